@@ -1,6 +1,13 @@
 #include "model/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::optional<bool> UserDefaults::boolValue(const QString& key) const {
     const QVariant stored = value(key);
@@ -38,8 +45,35 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const {
     return std::nullopt;
 }
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath)
-    : m_settings(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat)) {}
+namespace {
+
+// The settings hold remembered variable values, so the file is the user's alone: its folder
+// 0700 and the file 0600, also when an earlier version made them readable by others. QSettings
+// replaces the file through a temporary one that keeps the permissions of the file it replaces.
+void restrictSettingsFile(const QString& iniFilePath) {
+    const QFileInfo info(iniFilePath);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    if (!QDir().mkpath(info.absolutePath())) {
+        return;
+    }
+    ::chmod(folder.constData(), 0700);
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd >= 0) {
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+            ::fchmod(fd, 0600);
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath) {
+    restrictSettingsFile(iniFilePath);
+    m_settings = std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat);
+}
 
 SettingsUserDefaults::~SettingsUserDefaults() = default;
 
