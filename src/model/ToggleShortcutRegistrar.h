@@ -8,12 +8,14 @@ class ShortcutSettingsStore;
 
 // The rules for turning the stored and requested panel hot keys into a registration. The
 // register function installs one global hot key in place of the previous one and returns the
-// platform status (0 on success).
+// platform status (0 on success). The active function asks the hot-key service whether a hot
+// key is live, so that a failure reports what is really left (none at launch).
 class ToggleShortcutRegistrar {
 public:
     using RegisterFunction = std::function<qint32(const PromptKeyboardShortcut&)>;
+    using ActiveFunction = std::function<bool()>;
 
-    ToggleShortcutRegistrar(ShortcutSettingsStore& store, RegisterFunction registerHotKey);
+    ToggleShortcutRegistrar(ShortcutSettingsStore& store, RegisterFunction registerHotKey, ActiveFunction isActive);
 
     // At launch: registers the stored hot key; registered or failed. Nothing is written.
     void registerCurrentToggleShortcut();
@@ -24,4 +26,5 @@ public:
 private:
     ShortcutSettingsStore& m_store;
     RegisterFunction m_register;
+    ActiveFunction m_isActive;
 };
