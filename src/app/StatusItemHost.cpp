@@ -204,13 +204,15 @@ void StatusItemHost::showCapsule() {
     AccessibleText::setDescription(capsule, m_presentation.accessibilityHelp);
     capsule->setToolTip(m_presentation.accessibilityHelp);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
+        const QRect area = X11Desktop::availableGeometry(screen);
         capsule->move(area.center().x() - capsule->width() / 2, area.top() + 4);
     }
     // Where we put it: the window manager's first reports of a new window's position can lag.
     m_capsuleFrame = QRect(capsule->pos(), capsule->size());
     capsule->winId();
     X11Desktop::prepareFloatingWindow(capsule->windowHandle());
+    // A click on it must leave the keys where the user typed: it is never the active window.
+    X11Desktop::refuseKeyboardFocus(capsule->windowHandle());
     capsule->show();
     X11Desktop::requestAllDesktops(capsule->windowHandle());
 }
