@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The panel leaves the keys where the user typed: with a terminal active, the panel opened by a
 # click on the capsule and by the hot key, then closed with Escape, hands the keyboard back, and
-# text typed next lands in the terminal. Also run under i3 (where a click on a window makes it
+# text typed next lands in the terminal; so does the workspace manager, opened from the capsule's
+# menu and closed with Ctrl+W. Also run under i3 (where a click on a window makes it
 # active, unless it refuses the keyboard) and KWin (which leaves the keyboard on no window when
 # the panel goes).
 set -uo pipefail
@@ -62,5 +63,19 @@ wait_mapped "$panel" 5000 || fail "the hot key did not open the panel"
 close_with_escape key
 type_line third
 
-[ "$(cat "$typed")" = "$(printf 'first\nsecond\nthird')" ] || fail "the terminal got: $(cat "$typed")"
+read -r _ _ cw ch < <(window_geometry "$capsule")
+point_at_capsule
+sleep 0.3
+open_menu "$capsule" $((cw / 2)) $((ch / 2))
+screenshot "focus-return-$ORRIS_E2E_WM-menu"
+pick_menu_row 2
+manager=$(wait_for_window --onlyvisible --name '^Workspace Manager$') || exit 1
+poll_10s focus_on "$manager" || fail "the manager did not take the keys"
+xdotool key ctrl+w
+wait_unmapped "$manager" 5000 || fail "Ctrl+W did not close the manager"
+poll_10s focus_on "$terminal" ||
+    fail "after the manager closed the keys went elsewhere (active: $(xdotool getactivewindow 2>&1), capsule: $capsule, terminal: $terminal)"
+type_line fourth
+
+[ "$(cat "$typed")" = "$(printf 'first\nsecond\nthird\nfourth')" ] || fail "the terminal got: $(cat "$typed")"
 echo "PASS"
