@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -355,58 +356,70 @@ std::optional<QRect> areaLeftByDocks(const QRect& screenGeometry, qreal devicePi
                          xcb_get_property(connection, 0, window, strutPartial, XCB_ATOM_CARDINAL, 0, 12),
                          xcb_get_property(connection, 0, window, strut, XCB_ATOM_CARDINAL, 0, 4)});
     }
-    // In the server's pixels, the screen at its own origin and the root's size around it.
-    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    const QRect native(screenGeometry.topLeft(), screenGeometry.size() * ratio);
-    const int rootWidth = screen->width_in_pixels;
-    const int rootHeight = screen->height_in_pixels;
-    int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
+    QList<Strut> struts;
     for (const Asked& one : asked) {
         XcbReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(connection, one.attributes, nullptr), &std::free);
-        std::vector<quint32> values = cardinals(connection, one.partial, 12);
+        const std::vector<quint32> partial = cardinals(connection, one.partial, 12);
         const std::vector<quint32> plain = cardinals(connection, one.plain, 4);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             continue;
         }
-        if (values.size() < 12) {
-            if (plain.size() < 4) {
-                continue;
-            }
+        const QSize root(screen->width_in_pixels, screen->height_in_pixels);
+        if (partial.size() == 12) {
+            Strut strut{};
+            std::copy(partial.begin(), partial.end(), strut.begin());
+            struts.append(strut);
+        } else if (plain.size() == 4) {
             // The old form reserves along the whole edge.
-            values = {plain[0], plain[1],
-                      plain[2], plain[3],
-                      0,        quint32(rootHeight - 1),
-                      0,        quint32(rootHeight - 1),
-                      0,        quint32(rootWidth - 1),
-                      0,        quint32(rootWidth - 1)};
-        }
-        // Each edge's band, in root coordinates; it takes from the screen only where they meet.
-        const QRect leftBand(0, int(values[4]), int(values[0]), int(values[5]) - int(values[4]) + 1);
-        const QRect rightBand(rootWidth - int(values[1]), int(values[6]), int(values[1]),
-                              int(values[7]) - int(values[6]) + 1);
-        const QRect topBand(int(values[8]), 0, int(values[9]) - int(values[8]) + 1, int(values[2]));
-        const QRect bottomBand(int(values[10]), rootHeight - int(values[3]), int(values[11]) - int(values[10]) + 1,
-                               int(values[3]));
-        if (leftBand.intersects(native)) {
-            left = std::max(left, leftBand.right() + 1 - native.left());
-        }
-        if (rightBand.intersects(native)) {
-            right = std::max(right, native.right() + 1 - rightBand.left());
-        }
-        if (topBand.intersects(native)) {
-            top = std::max(top, topBand.bottom() + 1 - native.top());
-        }
-        if (bottomBand.intersects(native)) {
-            bottom = std::max(bottom, native.bottom() + 1 - bottomBand.top());
+            const auto lastRow = quint32(root.height() - 1);
+            const auto lastColumn = quint32(root.width() - 1);
+            struts.append(
+                Strut{plain[0], plain[1], plain[2], plain[3], 0, lastRow, 0, lastRow, 0, lastColumn, 0, lastColumn});
         }
     }
+    // In the server's pixels: the screen at its own origin, its size scaled.
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const QRect native(screenGeometry.topLeft(), screenGeometry.size() * ratio);
+    const QRect free = areaLeftByStruts(native, QSize(screen->width_in_pixels, screen->height_in_pixels), struts);
     const auto logical = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
-    const QRect free = screenGeometry.adjusted(logical(left), logical(top), -logical(right), -logical(bottom));
-    return free.isEmpty() ? screenGeometry : free;
+    return screenGeometry.adjusted(logical(free.left() - native.left()), logical(free.top() - native.top()),
+                                   -logical(native.right() - free.right()), -logical(native.bottom() - free.bottom()));
+}
+
+QRect areaLeftByStruts(const QRect& screen, const QSize& rootSize, const QList<Strut>& struts) {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    for (const Strut& values : struts) {
+        const auto at = [&values](int index) { return qint64(values[size_t(index)]); };
+        // Each edge's band, in the root's pixels; it takes from the screen only where they meet.
+        const auto band = [](qint64 x, qint64 y, qint64 width, qint64 height) {
+            return width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX
+                       ? QRect()
+                       : QRect(int(x), int(y), int(width), int(height));
+        };
+        const QRect leftBand = band(0, at(4), at(0), at(5) - at(4) + 1);
+        const QRect rightBand = band(rootSize.width() - at(1), at(6), at(1), at(7) - at(6) + 1);
+        const QRect topBand = band(at(8), 0, at(9) - at(8) + 1, at(2));
+        const QRect bottomBand = band(at(10), rootSize.height() - at(3), at(11) - at(10) + 1, at(3));
+        if (leftBand.intersects(screen)) {
+            left = std::max(left, leftBand.right() + 1 - screen.left());
+        }
+        if (rightBand.intersects(screen)) {
+            right = std::max(right, screen.right() + 1 - rightBand.left());
+        }
+        if (topBand.intersects(screen)) {
+            top = std::max(top, topBand.bottom() + 1 - screen.top());
+        }
+        if (bottomBand.intersects(screen)) {
+            bottom = std::max(bottom, screen.bottom() + 1 - bottomBand.top());
+        }
+    }
+    const QRect free = screen.adjusted(left, top, -right, -bottom);
+    // Docks that would leave nothing are not believed.
+    return free.isValid() ? free : screen;
 }
 
 QRect availableGeometry(const QScreen* screen) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRect>
 
+#include <array>
 #include <optional>
 
 class QScreen;
@@ -45,6 +46,13 @@ bool activateOtherWindow(quint32 window);
 // docks and bars leave free, read from their struts, when the window manager publishes no work
 // area of its own (as i3 does not); none when it does, or when that cannot be read.
 std::optional<QRect> areaLeftByDocks(const QRect& screenGeometry, qreal devicePixelRatio);
+// One dock's reservation: the twelve values of _NET_WM_STRUT_PARTIAL (left, right, top, bottom
+// widths, then the first and last pixel along each edge's band).
+using Strut = std::array<quint32, 12>;
+// What the struts leave of a screen (in the root window's pixels, the root being that size): each
+// edge's band takes from the screen only where it meets it, as a bar along the bottom of a taller
+// screen beside this one does not.
+QRect areaLeftByStruts(const QRect& screen, const QSize& rootSize, const QList<Strut>& struts);
 // The screen's available geometry as Qt reports it, less what the docks reserve where the window
 // manager does not say (areaLeftByDocks).
 QRect availableGeometry(const QScreen* screen);
