@@ -10,14 +10,19 @@ bar=$(xdotool search --class '^i3bar$' 2>/dev/null | head -n 1)
 [ -n "$bar" ] || fail "no bar"
 read -r _ bar_top _ _ < <(window_geometry "$bar")
 start_app "$1"
-icon=$(wait_for_window --onlyvisible --classname '^orris-hollows$') || exit 1
-panel=$(app_panel_window "$icon") || exit 1
-# The icon is embedded in the bar's tray: it lies within the bar.
+# The icon, embedded in the bar's tray, lies within the bar (a capsule shown before the tray came
+# up gives way to it).
 icon_in_bar() {
-    read -r ix iy iw ih < <(window_geometry "$icon")
-    [ "$iy" -ge "$bar_top" ]
+    local id
+    icon=""
+    for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+        read -r ix iy iw ih < <(window_geometry "$id")
+        [ "$iy" -ge "$bar_top" ] && icon=$id || return 1
+    done
+    [ -n "$icon" ]
 }
-poll_10s icon_in_bar || fail "the icon at y=$iy is not in the bar at y=$bar_top"
+poll_10s icon_in_bar || fail "no icon in the bar at y=$bar_top, only windows above it"
+panel=$(app_panel_window "$icon") || exit 1
 
 xdotool mousemove 640 300
 xdotool key super+shift+p
