@@ -28,8 +28,13 @@ QRect IslandPanelWindow::frame() const {
 }
 
 void IslandPanelWindow::setFrame(const QRect& frame) {
+    m_requestedFrame = frame;
     if (geometry() != frame) {
-        setGeometry(frame);
+        // Placed by its outer corner (north-west gravity), as the capsule is: with the static
+        // gravity a position without the frame gets, i3 shifts a floating window by a frame it
+        // does not draw. The panel has no frame, so both mean the same place.
+        resize(frame.size());
+        placeAt(frame.topLeft());
     }
 }
 
@@ -39,6 +44,7 @@ void IslandPanelWindow::orderFront() {
         winId();
         applyIgnoresInput(m_ignoresInput);
         X11Desktop::prepareFloatingWindow(windowHandle());
+        m_replaced = false;
         show();
         X11Desktop::requestAllDesktops(windowHandle());
     }
@@ -146,6 +152,25 @@ void IslandPanelWindow::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (onPointerExited) {
         onPointerExited();
+    }
+}
+
+void IslandPanelWindow::placeAt(const QPoint& topLeft) {
+    winId();
+    if (QWindow* window = windowHandle()) {
+        window->setFramePosition(topLeft);
+    } else {
+        move(topLeft);
+    }
+}
+
+void IslandPanelWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Some window managers (i3) map a floating window lower than it asked, by the height of a
+    // title bar they do not draw: ask once more for the place, which they then keep.
+    if (QWidget::isVisible() && !m_replaced && !m_requestedFrame.isNull() && pos() != m_requestedFrame.topLeft()) {
+        m_replaced = true;
+        placeAt(m_requestedFrame.topLeft());
     }
 }
 

@@ -35,10 +35,12 @@ public:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void makeContent();
+    void placeAt(const QPoint& topLeft);
     void applyIgnoresInput(bool ignores);
 
     ContentFactory m_makeContent;
@@ -46,4 +48,8 @@ private:
     bool m_compositing = false;
     // What the panel asked for; a hidden window's flag follows when it shows.
     bool m_ignoresInput = false;
+    // Where the controller put the panel, and whether the window manager was asked once more for
+    // that place since the panel was last shown.
+    QRect m_requestedFrame;
+    bool m_replaced = false;
 };

@@ -62,11 +62,11 @@ RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment) {
         QList<PanelPlacement::Screen> screens;
         QScreen* primary = QGuiApplication::primaryScreen();
         if (primary != nullptr) {
-            screens.append({primary->geometry(), primary->availableGeometry()});
+            screens.append({primary->geometry(), X11Desktop::availableGeometry(primary)});
         }
         for (QScreen* screen : QGuiApplication::screens()) {
             if (screen != primary) {
-                screens.append({screen->geometry(), screen->availableGeometry()});
+                screens.append({screen->geometry(), X11Desktop::availableGeometry(screen)});
             }
         }
         return screens;
@@ -165,6 +165,12 @@ void Runtime::start() {
     m_statusController->refreshStatusItem();
     m_statusController->bindIslandUpdates();
     m_statusController->makePanelIfNeeded();
+    // The panel, closed, gives the keys back like our other windows.
+    connect(m_statusController.get(), &StatusIslandController::panelHidden, this, [this] {
+        if (auto* panel = dynamic_cast<QWidget*>(m_statusController->panel())) {
+            handOverFocus(panel);
+        }
+    });
 
     QPointer<Runtime> self(this);
     m_promptStore->reloadAndWait().then(this, [self] {
@@ -284,18 +290,28 @@ constexpr std::chrono::milliseconds focusSettleDelay{150};
 } // namespace
 
 void Runtime::handOverFocus(QWidget* closing) {
-    const auto leaving = quint32(closing->internalWinId());
+    QPointer<QWidget> window(closing);
     QPointer<Runtime> self(this);
-    m_environment.scheduler->schedule(focusSettleDelay, [self, leaving] {
-        if (!self || !X11Desktop::focusIsNowhere(leaving)) {
+    m_environment.scheduler->schedule(focusSettleDelay, [self, window] {
+        // Shown again meanwhile (a panel toggled twice), it holds the keys itself.
+        if (!self || window == nullptr || window->isVisible()) {
             return;
         }
-        for (QWidget* window :
+        // Some window managers give the keys to a window of the same application when one
+        // closes: the capsule takes none, so they would reach nobody.
+        QList<quint32> cannotHold{quint32(window->internalWinId())};
+        if (auto* host = dynamic_cast<StatusItemHost*>(self->m_statusItem.get()); host && host->capsule()) {
+            cannotHold.append(quint32(host->capsule()->internalWinId()));
+        }
+        if (!X11Desktop::focusIsNowhere(cannotHold)) {
+            return;
+        }
+        for (QWidget* other :
              {static_cast<QWidget*>(self->m_workspaceManagerWindow), static_cast<QWidget*>(self->m_settingsWindow),
               static_cast<QWidget*>(self->m_welcomeWindow)}) {
-            if (window != nullptr && window->isVisible()) {
-                window->raise();
-                window->activateWindow();
+            if (other != nullptr && other->isVisible()) {
+                other->raise();
+                other->activateWindow();
                 return;
             }
         }

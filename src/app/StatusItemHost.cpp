@@ -204,23 +204,41 @@ void StatusItemHost::showCapsule() {
     AccessibleText::setDescription(capsule, m_presentation.accessibilityHelp);
     capsule->setToolTip(m_presentation.accessibilityHelp);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
+        const QRect area = X11Desktop::availableGeometry(screen);
         capsule->move(area.center().x() - capsule->width() / 2, area.top() + 4);
     }
     // Where we put it: the window manager's first reports of a new window's position can lag.
     m_capsuleFrame = QRect(capsule->pos(), capsule->size());
+    m_capsuleHome = m_capsuleFrame;
+    m_capsuleReplaced = false;
     capsule->winId();
     X11Desktop::prepareFloatingWindow(capsule->windowHandle());
+    // A click on it must leave the keys where the user typed: it is never the active window.
+    X11Desktop::refuseKeyboardFocus(capsule->windowHandle());
     capsule->show();
     X11Desktop::requestAllDesktops(capsule->windowHandle());
 }
 
 void StatusItemHost::capsuleGeometryChanged() {
-    if (m_capsule == nullptr || !m_capsule->isVisible() || m_capsule->size() == capsuleWindowSize) {
+    if (m_capsule == nullptr || !m_capsule->isVisible()) {
+        return;
+    }
+    const QRect frame = m_capsule->geometry();
+    // Some window managers (i3) map a floating window lower than it asked, by the height of a
+    // title bar they do not draw, and larger: ask once more for its place and size, which they
+    // then keep.
+    if (!m_capsuleReplaced && frame != m_capsuleHome) {
+        m_capsuleReplaced = true;
+        m_capsuleFrame = m_capsuleHome;
+        m_capsule->setGeometry(m_capsuleHome);
+        return;
+    }
+    if (frame.size() == capsuleWindowSize) {
+        // Its own size again: it stands where it was put (or is about to).
+        m_capsuleFrame = m_capsuleHome;
         return;
     }
     // The window manager chose another size: the capsule is drawn at the middle of what it gave.
-    const QRect frame = m_capsule->geometry();
     m_capsuleFrame = QRect(frame.center() - QPoint(capsuleWindowSize.width() / 2, capsuleWindowSize.height() / 2),
                            capsuleWindowSize);
 }

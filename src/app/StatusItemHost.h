@@ -43,6 +43,9 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QPointer<QWidget> m_capsule;
     QRect m_capsuleFrame;
+    // Where the capsule was put, and whether the window manager was asked once more for it.
+    QRect m_capsuleHome;
+    bool m_capsuleReplaced = false;
     X11TrayWatcher* m_trayWatcher = nullptr;
     StatusItemPresentation m_presentation;
     QPointer<QMenu> m_menu;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Under i3, which gives floating windows a minimum size larger than the capsule, and without a
-# compositor (so the capsule is cut to its shape): the pill shows in the window i3 gave, a click
-# on it opens the panel just below it, and another click closes it.
+# Under i3, which maps a floating window larger than the capsule and lower than asked, and
+# without a compositor (so the capsule is cut to its shape): the pill shows in the window i3 gave,
+# at the top centre of the screen as under other window managers, a click on it opens the panel
+# just below it, and another click closes it.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -17,6 +18,9 @@ read -r px py <<<"$at"
 # The pill sits at the middle of the window it was given.
 [ $((px - (cx + cw / 2))) -ge -2 ] && [ $((px - (cx + cw / 2))) -le 2 ] || fail "pill at x=$px in $cx+$cw"
 [ $((py - (cy + ch / 2))) -ge -2 ] && [ $((py - (cy + ch / 2))) -le 2 ] || fail "pill at y=$py in $cy+$ch"
+# Where a 38x24 capsule 4 below the top edge has it.
+[ "$py" -ge 14 ] && [ "$py" -le 18 ] || fail "pill at y=$py, not at the top"
+[ $((px - $(screen_width) / 2)) -ge -2 ] && [ $((px - $(screen_width) / 2)) -le 2 ] || fail "pill at x=$px, not centred"
 
 click_at "$px" "$py"
 wait_mapped "$panel" 3000 || fail "a click on the pill did not open the panel"

@@ -2,14 +2,19 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -96,6 +101,69 @@ quint32 windowProperty(xcb_connection_t* connection, xcb_window_t window, xcb_at
     return *static_cast<const quint32*>(xcb_get_property_value(reply.get()));
 }
 
+template <typename T> using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The values of a CARDINAL list property, at most `count` of them; empty when it is not set.
+std::vector<quint32> cardinals(xcb_connection_t* connection, xcb_get_property_cookie_t cookie, int count) {
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL) {
+        return {};
+    }
+    const auto* values = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+    const int length = std::min(xcb_get_property_value_length(reply.get()) / 4, count);
+    return std::vector<quint32>(values, values + length);
+}
+
+// The server's current time, for the requests a window manager weighs by their time (a request
+// stamped "now" without a time is one some refuse). It comes as the time of a property change,
+// an event, so it is read on a connection of our own: Qt's hands its events to Qt.
+xcb_timestamp_t serverTime() {
+    struct TimeSource {
+        xcb_connection_t* connection = nullptr;
+        xcb_window_t window = XCB_WINDOW_NONE;
+        xcb_atom_t atom = XCB_ATOM_NONE;
+        ~TimeSource() { reset(); }
+        void reset() {
+            if (connection != nullptr) {
+                xcb_disconnect(connection);
+            }
+            connection = nullptr;
+        }
+    };
+    static TimeSource source;
+    if (source.connection != nullptr && xcb_connection_has_error(source.connection) != 0) {
+        source.reset();
+    }
+    if (source.connection == nullptr) {
+        int screenNumber = 0;
+        xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+        xcb_screen_t* screen = xcb_connection_has_error(connection) == 0 ? screenOf(connection, screenNumber) : nullptr;
+        if (screen == nullptr) {
+            xcb_disconnect(connection);
+            return XCB_CURRENT_TIME;
+        }
+        source.connection = connection;
+        source.window = xcb_generate_id(connection);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, source.window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        source.atom = internAtom(connection, "_ORRIS_HOLLOWS_TIME");
+    }
+    // Appending nothing changes nothing but still tells the window's listeners, with the time.
+    xcb_change_property(source.connection, XCB_PROP_MODE_APPEND, source.window, source.atom, XCB_ATOM_STRING, 8, 0,
+                        nullptr);
+    xcb_flush(source.connection);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(source.connection)) {
+        const bool isNotify = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY;
+        const xcb_timestamp_t time = isNotify ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+        std::free(event);
+        if (isNotify) {
+            return time;
+        }
+    }
+    return XCB_CURRENT_TIME;
+}
+
 bool selectionHasOwner(const QByteArray& prefix) {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) {
@@ -172,7 +240,31 @@ bool trayAvailable() {
     return selectionHasOwner("_NET_SYSTEM_TRAY_S");
 }
 
-bool focusIsNowhere(quint32 leaving) {
+void refuseKeyboardFocus(QWindow* window) {
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr || window == nullptr) {
+        return;
+    }
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t protocolsAtom = internAtom(connection, "WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = internAtom(connection, "WM_TAKE_FOCUS");
+    XcbReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, protocolsAtom, XCB_ATOM_ATOM, 0, 32),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32) {
+        return;
+    }
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    std::vector<xcb_atom_t> kept(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
+    kept.erase(std::remove(kept.begin(), kept.end(), takeFocus), kept.end());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, protocolsAtom, XCB_ATOM_ATOM, 32, quint32(kept.size()),
+                        kept.data());
+    // The input hint is Qt's, from the window's "does not accept focus" flag.
+    xcb_flush(connection);
+}
+
+bool focusIsNowhere(const QList<quint32>& cannotHold) {
     xcb_connection_t* connection = qtConnection();
     xcb_screen_t* screen = connection != nullptr ? screenOf(connection, defaultScreenNumber()) : nullptr;
     if (screen == nullptr) {
@@ -180,11 +272,11 @@ bool focusIsNowhere(quint32 leaving) {
     }
     if (windowProperty(connection, screen->root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK")) != 0) {
         const quint32 active = windowProperty(connection, screen->root, internAtom(connection, "_NET_ACTIVE_WINDOW"));
-        return active == 0 || active == leaving;
+        return active == 0 || cannotHold.contains(active);
     }
-    std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> focus(
+    XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
-    return focus && (focus->focus == XCB_WINDOW_NONE || focus->focus == leaving);
+    return focus && (focus->focus == XCB_WINDOW_NONE || cannotHold.contains(focus->focus));
 }
 
 bool activateOtherWindow(quint32 window) {
@@ -200,7 +292,7 @@ bool activateOtherWindow(quint32 window) {
         return false;
     }
     if (windowProperty(connection, screen->root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK")) == 0) {
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, serverTime());
         xcb_flush(connection);
         return true;
     }
@@ -210,12 +302,137 @@ bool activateOtherWindow(quint32 window) {
     event.window = window;
     event.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
     event.data.data32[0] = 2; // from a pager
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[1] = serverTime();
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(connection);
     return true;
+}
+
+std::optional<QRect> areaLeftByDocks(const QRect& screenGeometry, qreal devicePixelRatio) {
+    xcb_connection_t* connection = qtConnection();
+    xcb_screen_t* screen = connection != nullptr ? screenOf(connection, defaultScreenNumber()) : nullptr;
+    if (screen == nullptr || screenGeometry.isEmpty()) {
+        return std::nullopt;
+    }
+    const xcb_atom_t workArea = internAtom(connection, "_NET_WORKAREA");
+    if (!cardinals(connection, xcb_get_property(connection, 0, screen->root, workArea, XCB_ATOM_CARDINAL, 0, 4), 4)
+             .empty()) {
+        return std::nullopt;
+    }
+    // Docks are the root's children, or their children where the window manager puts its frames
+    // around them: two levels of the tree, each asked for in one go.
+    std::vector<xcb_window_t> windows;
+    std::vector<xcb_window_t> level{screen->root};
+    for (int depth = 0; depth < 2; ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(level.size());
+        for (const xcb_window_t window : level) {
+            cookies.push_back(xcb_query_tree(connection, window));
+        }
+        std::vector<xcb_window_t> next;
+        for (const xcb_query_tree_cookie_t cookie : cookies) {
+            XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, cookie, nullptr), &std::free);
+            if (tree) {
+                const xcb_window_t* children = xcb_query_tree_children(tree.get());
+                next.insert(next.end(), children, children + xcb_query_tree_children_length(tree.get()));
+            }
+        }
+        windows.insert(windows.end(), next.begin(), next.end());
+        level = std::move(next);
+    }
+    const xcb_atom_t strutPartial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    const xcb_atom_t strut = internAtom(connection, "_NET_WM_STRUT");
+    struct Asked {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_property_cookie_t partial;
+        xcb_get_property_cookie_t plain;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(windows.size());
+    for (const xcb_window_t window : windows) {
+        asked.push_back({xcb_get_window_attributes(connection, window),
+                         xcb_get_property(connection, 0, window, strutPartial, XCB_ATOM_CARDINAL, 0, 12),
+                         xcb_get_property(connection, 0, window, strut, XCB_ATOM_CARDINAL, 0, 4)});
+    }
+    QList<Strut> struts;
+    for (const Asked& one : asked) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, one.attributes, nullptr), &std::free);
+        const std::vector<quint32> partial = cardinals(connection, one.partial, 12);
+        const std::vector<quint32> plain = cardinals(connection, one.plain, 4);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+            continue;
+        }
+        const QSize root(screen->width_in_pixels, screen->height_in_pixels);
+        if (partial.size() == 12) {
+            Strut strut{};
+            std::copy(partial.begin(), partial.end(), strut.begin());
+            struts.append(strut);
+        } else if (plain.size() == 4) {
+            // The old form reserves along the whole edge.
+            const auto lastRow = quint32(root.height() - 1);
+            const auto lastColumn = quint32(root.width() - 1);
+            struts.append(
+                Strut{plain[0], plain[1], plain[2], plain[3], 0, lastRow, 0, lastRow, 0, lastColumn, 0, lastColumn});
+        }
+    }
+    // In the server's pixels: the screen at its own origin, its size scaled.
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const QRect native(screenGeometry.topLeft(), screenGeometry.size() * ratio);
+    const QRect free = areaLeftByStruts(native, QSize(screen->width_in_pixels, screen->height_in_pixels), struts);
+    const auto logical = [ratio](int pixels) { return int(std::ceil(pixels / ratio)); };
+    return screenGeometry.adjusted(logical(free.left() - native.left()), logical(free.top() - native.top()),
+                                   -logical(native.right() - free.right()), -logical(native.bottom() - free.bottom()));
+}
+
+QRect areaLeftByStruts(const QRect& screen, const QSize& rootSize, const QList<Strut>& struts) {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+    for (const Strut& values : struts) {
+        const auto at = [&values](int index) { return qint64(values[size_t(index)]); };
+        // Each edge's band, in the root's pixels; it takes from the screen only where they meet.
+        const auto band = [](qint64 x, qint64 y, qint64 width, qint64 height) {
+            return width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX
+                       ? QRect()
+                       : QRect(int(x), int(y), int(width), int(height));
+        };
+        const QRect leftBand = band(0, at(4), at(0), at(5) - at(4) + 1);
+        const QRect rightBand = band(rootSize.width() - at(1), at(6), at(1), at(7) - at(6) + 1);
+        const QRect topBand = band(at(8), 0, at(9) - at(8) + 1, at(2));
+        const QRect bottomBand = band(at(10), rootSize.height() - at(3), at(11) - at(10) + 1, at(3));
+        if (leftBand.intersects(screen)) {
+            left = std::max(left, leftBand.right() + 1 - screen.left());
+        }
+        if (rightBand.intersects(screen)) {
+            right = std::max(right, screen.right() + 1 - rightBand.left());
+        }
+        if (topBand.intersects(screen)) {
+            top = std::max(top, topBand.bottom() + 1 - screen.top());
+        }
+        if (bottomBand.intersects(screen)) {
+            bottom = std::max(bottom, screen.bottom() + 1 - bottomBand.top());
+        }
+    }
+    const QRect free = screen.adjusted(left, top, -right, -bottom);
+    // Docks that would leave nothing are not believed.
+    return free.isValid() ? free : screen;
+}
+
+QRect availableGeometry(const QScreen* screen) {
+    if (screen == nullptr) {
+        return QRect();
+    }
+    const QRect available = screen->availableGeometry();
+    const std::optional<QRect> leftByDocks = areaLeftByDocks(screen->geometry(), screen->devicePixelRatio());
+    if (!leftByDocks) {
+        return available;
+    }
+    const QRect both = available & *leftByDocks;
+    return both.isEmpty() ? available : both;
 }
 
 } // namespace X11Desktop

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 
+#include <array>
+#include <optional>
+
+class QScreen;
 class QSocketNotifier;
 class QWindow;
 struct xcb_connection_t;
@@ -23,15 +29,33 @@ void requestAllDesktops(QWindow* window);
 void resetInputShape(QWindow* window);
 // Whether a system tray host runs on the default screen (the owner of _NET_SYSTEM_TRAY_S<n>).
 bool trayAvailable();
-// Whether the keyboard focus rests on no window: the window manager names no active window (or
-// names `leaving`, a window that is going away), or without a window manager the input focus is
-// on none.
-bool focusIsNowhere(quint32 leaving);
+// Keeps a window that is not mapped yet from ever taking the keyboard: no input hint and no
+// WM_TAKE_FOCUS among its protocols (which Qt always offers, and which some window managers take
+// as a wish to be made active on a click).
+void refuseKeyboardFocus(QWindow* window);
+// Whether the keyboard focus rests on no window that can hold it: the window manager names no
+// active window, or one of `cannotHold` (a window that is going away, or one of ours that takes no
+// keys); without a window manager, the input focus is on none of them and on some window.
+bool focusIsNowhere(const QList<quint32>& cannotHold);
 // Gives the keyboard back to a window of another application that is still shown, the way a
 // pager asks the window manager (a request from an application could be refused as focus
-// stealing); without a window manager, sets the input focus itself. False when the window is
-// gone or not viewable.
+// stealing), with the server's current time; without a window manager, sets the input focus
+// itself. False when the window is gone or not viewable.
 bool activateOtherWindow(quint32 window);
+// The part of a screen (its geometry in the desktop's coordinates, at that pixel ratio) that the
+// docks and bars leave free, read from their struts, when the window manager publishes no work
+// area of its own (as i3 does not); none when it does, or when that cannot be read.
+std::optional<QRect> areaLeftByDocks(const QRect& screenGeometry, qreal devicePixelRatio);
+// One dock's reservation: the twelve values of _NET_WM_STRUT_PARTIAL (left, right, top, bottom
+// widths, then the first and last pixel along each edge's band).
+using Strut = std::array<quint32, 12>;
+// What the struts leave of a screen (in the root window's pixels, the root being that size): each
+// edge's band takes from the screen only where it meets it, as a bar along the bottom of a taller
+// screen beside this one does not.
+QRect areaLeftByStruts(const QRect& screen, const QSize& rootSize, const QList<Strut>& struts);
+// The screen's available geometry as Qt reports it, less what the docks reserve where the window
+// manager does not say (areaLeftByDocks).
+QRect availableGeometry(const QScreen* screen);
 
 } // namespace X11Desktop
 
