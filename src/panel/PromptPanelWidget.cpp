@@ -52,7 +52,7 @@ BrandButton* toolbarButton(const QString& objectName, const QString& systemImage
 // Without a file manager seam "show in folder" does nothing.
 class NullFileRevealer final : public FileRevealer {
 public:
-    void reveal(const QString&) override {}
+    void reveal(const QString&, std::function<void()>) override {}
 };
 
 } // namespace
