@@ -318,7 +318,18 @@ void Runtime::bringForward(QWidget* window) {
     emit m_requests.requestClose();
     window->show();
     window->raise();
-    window->activateWindow();
+    // A dialog that waits over the window (a confirmation, a sheet) keeps the keyboard: the
+    // window under it takes no keys, and the dialog would be left without them.
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool blocked = modal != nullptr && modal != window &&
+                         (modal->windowModality() == Qt::ApplicationModal ||
+                          (modal->parentWidget() != nullptr && modal->parentWidget()->window() == window));
+    if (blocked) {
+        modal->raise();
+        modal->activateWindow();
+    } else {
+        window->activateWindow();
+    }
 }
 
 void Runtime::watchWindowHiding(QWidget* window) {

@@ -2,8 +2,9 @@
 # The application's keys reach the sheets and dialogs, whoever made them: in the New Workspace
 # sheet (a dialog over the workspace manager) Ctrl+, opens the settings and Ctrl+W closes the
 # sheet; Ctrl+Q in the import window and in the New Prompt window (dialogs over the panel) ends
-# the app with status 0. The sheet's unticked "Bind to agents" check boxes stand out from the
-# sheet by at least 3:1, measured in the screen's pixels.
+# the app with status 0, and so does Ctrl+Q in a confirmation dialog after Ctrl+, there, which
+# leaves the keyboard with the dialog. The sheet's unticked "Bind to agents" check boxes stand
+# out from the sheet by at least 3:1, measured in the screen's pixels.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -38,6 +39,27 @@ toolbar_click() {
     read -r px py pw ph < <(window_geometry "$1")
     click_at $((px + pw / 2 + ($2 - 2) * 145)) $((py + ph - 51))
 }
+
+# click_named WINDOW ROLE NAME: clicks the middle of the window's showing object of that role
+# and name.
+click_named() {
+    local x y
+    read -r x y < <(/usr/bin/python3 - "$@" <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["PROBE_DIR"])
+import atspi_probe as probe
+for acc in probe.walk(probe.window(sys.argv[1])):
+    if acc.get_role_name() == sys.argv[2] and acc.get_name() == sys.argv[3]:
+        box = acc.get_extents(probe.Atspi.CoordType.SCREEN)
+        print(box.x + box.width // 2, box.y + box.height // 2)
+        break
+PY
+    )
+    [ -n "${y:-}" ] || fail "$1 shows no $2 named $3"
+    click_at "$x" "$y"
+}
+export PROBE_DIR
+PROBE_DIR="$(cd "$(dirname "$0")/helpers" && pwd)"
 
 # contrast_of_box X Y HEIGHT: the highest contrast between a pixel of the check box's indicator
 # (the 16 pixels at the left of the control, where the box is drawn before the label's text) and
@@ -114,6 +136,27 @@ read -r tx ty tw th _ <<<"$(echo "$fields" | grep -m 1 ' Title$')"
 click_at $((tx + tw / 2)) $((ty + th / 2))
 xdotool type --delay 20 "Check"
 screenshot sheet-keys-4-new-prompt
+xdotool key ctrl+q
+wait_for_exit 10
+
+# The confirmation of the settings' Clear Usage Records: Ctrl+, brings the settings under it
+# forward and leaves the keyboard with the dialog, where Ctrl+Q then quits.
+launch_app "$1"
+open_panel "$panel"
+xdotool key ctrl+comma
+settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1
+wait_mapped "$settings" 10000 || fail "Ctrl+, in the panel opened no settings"
+sleep 0.5
+click_named "Orris Hollows Settings" "list item" "Prompts"
+sleep 0.3
+click_named "Orris Hollows Settings" "push button" "Clear Usage Records"
+confirmation=$(wait_for_window --onlyvisible --name '^Clear usage records\?$') || exit 1
+wait_mapped "$confirmation" 10000 || fail "the confirmation was not mapped"
+sleep 0.3
+xdotool key ctrl+comma
+poll_10s test "$(xdotool getactivewindow)" = "$confirmation" ||
+    fail "after Ctrl+, the confirmation lost the keyboard to $(xdotool getactivewindow)"
+screenshot sheet-keys-5-confirmation
 xdotool key ctrl+q
 wait_for_exit 10
 echo "PASS"
