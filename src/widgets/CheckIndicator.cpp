@@ -23,7 +23,7 @@ QPen outlinePen(const State& state) {
 } // namespace
 
 void paintBox(QPainter& painter, const QRectF& rect, const State& state, const QColor& accent) {
-    // The stroke's middle half a pixel in from the edge pixels, so the outline covers whole pixels.
+    // Inset so that the outline's middle pixel row is covered whole, with a pixel of room around it.
     const QRectF box = rect.adjusted(1.5, 1.5, -1.5, -1.5);
     const qreal radius = box.width() * 0.22;
     painter.save();
@@ -33,9 +33,11 @@ void paintBox(QPainter& painter, const QRectF& rect, const State& state, const Q
         painter.setBrush(state.enabled ? IslandDesignTokens::white(0.055) : QColor(Qt::transparent));
         painter.drawRoundedRect(box, radius, radius);
     } else {
+        // As large as an unticked box with its outline.
+        const qreal half = outlineWidth / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
-        painter.drawRoundedRect(box, radius, radius);
+        painter.drawRoundedRect(box.adjusted(-half, -half, half, half), radius + half, radius + half);
     }
     if (state.mark != Mark::none) {
         const QColor markColour = state.enabled ? QColor(Qt::white) : IslandDesignTokens::white(0.46);
@@ -65,11 +67,13 @@ void paintRadio(QPainter& painter, const QRectF& rect, const State& state, const
     if (!chosen || !state.enabled) {
         painter.setPen(outlinePen(state));
         painter.setBrush(state.enabled ? IslandDesignTokens::white(0.055) : QColor(Qt::transparent));
+        painter.drawEllipse(circle);
     } else {
+        const qreal half = outlineWidth / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent);
+        painter.drawEllipse(circle.adjusted(-half, -half, half, half));
     }
-    painter.drawEllipse(circle);
     if (chosen) {
         const qreal dot = circle.width() * 0.4;
         painter.setPen(Qt::NoPen);
