@@ -12,7 +12,7 @@ class RequestBus;
 // opens the settings, Ctrl+Q quits and Ctrl+W closes a window that can be closed. One filter on
 // the application sees each key press that reaches a top-level window unhandled, so a window or
 // dialog made anywhere has them without asking, while a control or view that takes a key itself
-// (the panel's keys, a shortcut being recorded, a text field) keeps it.
+// (the panel's own keys, a shortcut being recorded) keeps it.
 class ApplicationCommands final : public QObject {
     Q_OBJECT
 public:
