@@ -19,6 +19,7 @@
 #include "platform/SystemPromptCopySound.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11Desktop.h"
+#include "services/ApplicationCommands.h"
 #include "services/AppUpdateController.h"
 #include "services/Confirmer.h"
 #include "services/FileChooser.h"
@@ -122,6 +123,7 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
     m_confirmer = std::make_unique<MessageBoxConfirmer>();
     m_fileRevealer = std::make_unique<DesktopFileRevealer>();
     m_urlOpener = m_platform.urlOpener ? m_platform.urlOpener : std::make_shared<DesktopUrlOpener>();
+    m_applicationCommands = std::make_unique<ApplicationCommands>(m_requests);
 
     // A grab given up while a shortcut recorder listened could not be taken back: no hot key is
     // live now, and the settings window says so in its status line.
@@ -332,29 +334,28 @@ void Runtime::bringForward(QWidget* window) {
     emit m_requests.requestClose();
     window->show();
     window->raise();
-    window->activateWindow();
+    // A dialog that waits over the window (a confirmation, a sheet) keeps the keyboard: the
+    // window under it takes no keys, and the dialog would be left without them.
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool blocked = modal != nullptr && modal != window &&
+                         (modal->windowModality() == Qt::ApplicationModal ||
+                          (modal->parentWidget() != nullptr && modal->parentWidget()->window() == window));
+    if (blocked) {
+        modal->raise();
+        modal->activateWindow();
+    } else {
+        window->activateWindow();
+    }
 }
 
-void Runtime::addApplicationCommands(QWidget* window) {
-    // The application's own keys work in each of its windows: Ctrl+, opens the settings, Ctrl+Q
-    // quits.
-    auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), window);
-    settings->setContext(Qt::WindowShortcut);
-    connect(settings, &QShortcut::activated, this, [this] { emit m_requests.requestOpenSettings(); });
-    auto* quit = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), window);
-    quit->setContext(Qt::WindowShortcut);
-    connect(quit, &QShortcut::activated, this, [] { QCoreApplication::quit(); });
-    // Ctrl+W closes the window, as in other applications.
-    auto* close = new QShortcut(QKeySequence::Close, window);
-    close->setContext(Qt::WindowShortcut);
-    connect(close, &QShortcut::activated, window, &QWidget::close);
+void Runtime::watchWindowHiding(QWidget* window) {
     new HideWatcher(window, [this, window] { handOverFocus(window); });
 }
 
 QWidget* Runtime::makeWindow(const QString& objectName, const QSize& size, bool resizable) {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName(objectName);
-    addApplicationCommands(window);
+    watchWindowHiding(window);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     if (resizable) {
         window->resize(size);
@@ -467,7 +468,7 @@ void Runtime::presentWelcomeGuide() {
         window->setObjectName(QStringLiteral("welcomeWindow"));
         window->setWindowFlag(Qt::Window);
         applyInterfaceTextSize(window, *m_textSizeStore);
-        addApplicationCommands(window);
+        watchWindowHiding(window);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));

@@ -19,6 +19,7 @@
 #include <optional>
 
 class AppLanguageStore;
+class ApplicationCommands;
 class AppUpdateController;
 class Confirmer;
 class FileChooser;
@@ -110,7 +111,8 @@ private:
     void finishWelcomeGuide(const std::function<void()>& then = {});
     void retitleWindows();
     QWidget* makeWindow(const QString& objectName, const QSize& size, bool resizable);
-    void addApplicationCommands(QWidget* window);
+    // When one of our windows is hidden, the keyboard is handed on (handOverFocus).
+    void watchWindowHiding(QWidget* window);
     void bringForward(QWidget* window);
     // When one of our windows closes and the keyboard is left on no window, another of ours that
     // is still shown takes it, else the window the user worked in before ours.
@@ -142,6 +144,8 @@ private:
     std::unique_ptr<Confirmer> m_confirmer;
     std::unique_ptr<FileRevealer> m_fileRevealer;
     std::shared_ptr<UrlOpening> m_urlOpener;
+    // Ctrl+, Ctrl+Q and Ctrl+W in every window and sheet.
+    std::unique_ptr<ApplicationCommands> m_applicationCommands;
 
     QPointer<QWidget> m_settingsWindow;
     QPointer<SettingsView> m_settingsView;

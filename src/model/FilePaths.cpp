@@ -53,4 +53,21 @@ QString lastComponent(const QString& path) {
     return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
 }
 
+QString abbreviatingHome(const QString& path, const QString& home) {
+    QString base = home;
+    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) {
+        base.chop(1);
+    }
+    if (base.isEmpty() || base == QStringLiteral("/")) {
+        return path;
+    }
+    if (path == base) {
+        return QStringLiteral("~");
+    }
+    if (path.startsWith(base + QLatin1Char('/'))) {
+        return QLatin1Char('~') + path.mid(base.size());
+    }
+    return path;
+}
+
 } // namespace FilePaths

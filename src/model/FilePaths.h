@@ -26,4 +26,8 @@ QString normalized(const QString& path, const QString& homePath, const QString& 
 // The last component, trailing "/" ignored; "/" for the root.
 QString lastComponent(const QString& path);
 
+// A path as shown to the user: "~" for the home folder itself and for paths under home + "/";
+// any other path unchanged.
+QString abbreviatingHome(const QString& path, const QString& home);
+
 } // namespace FilePaths

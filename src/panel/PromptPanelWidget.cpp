@@ -52,7 +52,7 @@ BrandButton* toolbarButton(const QString& objectName, const QString& systemImage
 // Without a file manager seam "show in folder" does nothing.
 class NullFileRevealer final : public FileRevealer {
 public:
-    void reveal(const QString&) override {}
+    void reveal(const QString&, std::function<void()>) override {}
 };
 
 } // namespace
@@ -95,7 +95,8 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     m_banners = new QWidget(this);
     m_banners->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_bannerLayout = new QVBoxLayout(m_banners);
-    m_bannerLayout->setContentsMargins(16, 0, 16, 0);
+    // In the column of the header and the search field.
+    m_bannerLayout->setContentsMargins(28, 0, 28, 0);
     m_bannerLayout->setSpacing(8);
     layout->addWidget(m_banners);
     // A banner that places its buttons under its texts grows after it is laid out: the panel's

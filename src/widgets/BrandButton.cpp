@@ -228,6 +228,13 @@ void BrandButton::paintLabel(QPainter& painter, const ButtonLook& l, const QRect
         iconColor = m_labelEmphasis ? Brand::accent : white(0.9);
         circle = m_labelEmphasis ? withOpacity(Brand::accent, 0.14) : white(0.075);
     }
+    if (!isEnabled()) {
+        // A disabled button's icon dims with its title: no accent, so nothing calls for a click.
+        iconColor = white(0.46);
+        if (circle.isValid()) {
+            circle = white(0.1);
+        }
+    }
     if (circle.isValid()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(circle);

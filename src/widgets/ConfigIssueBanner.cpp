@@ -1,14 +1,17 @@
 #include "widgets/ConfigIssueBanner.h"
 
+#include "model/FilePaths.h"
 #include "services/FileRevealer.h"
 #include "services/RequestBus.h"
 #include "store/PromptStore.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -121,6 +124,16 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
     message->setPalette(secondary);
     texts->addWidget(name);
     texts->addWidget(message);
+    // Shown when the file's folder could not be shown: names the folder, so the user can open it
+    // another way (and copy its path from here).
+    m_revealFailure = new QLabel(this);
+    m_revealFailure->setObjectName(QStringLiteral("configIssueRevealFailure"));
+    m_revealFailure->setTextFormat(Qt::PlainText);
+    m_revealFailure->setWordWrap(true);
+    m_revealFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_revealFailure->setFont(messageFont);
+    m_revealFailure->hide();
+    texts->addWidget(m_revealFailure);
     layout->addLayout(texts, 0, 1);
     layout->setColumnStretch(1, 1);
 
@@ -139,7 +152,17 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
             connect(button, &QPushButton::clicked, &store, [&store] { store.reload(); });
             break;
         case PromptConfigRecoveryAction::showInFinder:
-            connect(button, &QPushButton::clicked, this, [&revealer, path = issue.fileURL] { revealer.reveal(path); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, &revealer, path = issue.fileURL, home = store.homeDirectory()] {
+                        QPointer<ConfigIssueBanner> self(this);
+                        m_revealFailure->hide();
+                        revealer.reveal(path, [self, path, home] {
+                            if (self) {
+                                self->showRevealFailure(
+                                    FilePaths::abbreviatingHome(QFileInfo(path).absolutePath(), home));
+                            }
+                        });
+                    });
             break;
         case PromptConfigRecoveryAction::openWorkspaceManager:
             if (requests != nullptr) {
@@ -153,6 +176,11 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
     m_layout = layout;
     m_buttons = buttons;
     placeButtons();
+}
+
+void ConfigIssueBanner::showRevealFailure(const QString& folder) {
+    m_revealFailure->setText(L10n::string(L10N("config.issue.reveal.failed"), std::nullopt, folder));
+    m_revealFailure->show();
 }
 
 void ConfigIssueBanner::placeButtons() {

@@ -9,13 +9,15 @@
 class FileRevealer;
 class QGridLayout;
 class QHBoxLayout;
+class QLabel;
 class PromptStore;
 class RequestBus;
 
 // One configuration problem of the last load (an unreadable, malformed or too large prompt
 // file): its name and message as the loader wrote them, and the recovery buttons it carries.
-// Keeps no state. The workspace manager shows it without "open the workspace manager", so that
-// the manager never offers to open itself.
+// Keeps no state but a note, once "show in folder" failed, that names the folder. The workspace
+// manager shows it without "open the workspace manager", so that the manager never offers to
+// open itself.
 class ConfigIssueBanner final : public QFrame {
     Q_OBJECT
 public:
@@ -35,8 +37,10 @@ protected:
 
 private:
     void placeButtons();
+    void showRevealFailure(const QString& folder);
 
     QGridLayout* m_layout = nullptr;
     QHBoxLayout* m_buttons = nullptr;
     bool m_buttonsBelow = false;
+    QLabel* m_revealFailure = nullptr;
 };

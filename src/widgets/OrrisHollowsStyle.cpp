@@ -1,5 +1,6 @@
 #include "widgets/OrrisHollowsStyle.h"
 
+#include "widgets/CheckIndicator.h"
 #include "widgets/IslandDesignTokens.h"
 
 #include <QPainter>
@@ -191,6 +192,29 @@ QRect OrrisHollowsStyle::subControlRect(ComplexControl control, const QStyleOpti
     }
     default:
         return QProxyStyle::subControlRect(control, option, subControl, widget);
+    }
+}
+
+void OrrisHollowsStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                      const QWidget* widget) const {
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton &&
+        element != PE_IndicatorItemViewItemCheck) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    CheckIndicator::State state;
+    state.enabled = option->state & State_Enabled;
+    state.hovered = option->state & State_MouseOver;
+    if (option->state & State_On) {
+        state.mark = CheckIndicator::Mark::tick;
+    } else if (option->state & State_NoChange) {
+        state.mark = CheckIndicator::Mark::partial;
+    }
+    const QColor accent = option->palette.color(QPalette::Active, QPalette::Highlight);
+    if (element == PE_IndicatorRadioButton) {
+        CheckIndicator::paintRadio(*painter, QRectF(option->rect), state, accent);
+    } else {
+        CheckIndicator::paintBox(*painter, QRectF(option->rect), state, accent);
     }
 }
 

@@ -10,7 +10,8 @@ class QPushButton;
 // light handle that brightens under the pointer, so a scrolling list reads as part of the dark
 // glass instead of a grey desktop control. Push buttons given a brand look (setBrandLook) are
 // drawn from their ButtonLook, so plain dialog buttons keep their keyboard behaviour (default
-// button, Return) and still look like the brand's.
+// button, Return) and still look like the brand's. Check boxes and radio buttons get a light
+// outline that shows on the dark surfaces.
 class OrrisHollowsStyle : public QProxyStyle {
     Q_OBJECT
 
@@ -35,6 +36,10 @@ public:
                      const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
                            const QWidget* widget = nullptr) const override;
+    // Check boxes and radio buttons, in the app's own drawing (CheckIndicator), which can be seen
+    // on the dark surfaces.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
 };

@@ -79,6 +79,30 @@ private slots:
         QVERIFY2(mismatched.isEmpty(), qPrintable("placeholders differ: " + mismatched.join(", ")));
     }
 
+    // A default is copied exactly as written, blanks included: a variable shown as an example in
+    // the interface is written the way that copies cleanly, {{name|default}}.
+    void variableExamplesHaveNoBlanksAroundTheirParts() {
+        static const QRegularExpression marker(QStringLiteral("\\{\\{([^{}]*)\\}\\}"));
+        const auto& values = AppLocalizationCatalog::shared().values();
+        QStringList spaced;
+        int examples = 0;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            for (const QString& text : *it) {
+                for (const auto& match : marker.globalMatch(text)) {
+                    ++examples;
+                    for (const QString& part : match.captured(1).split(QLatin1Char('|'))) {
+                        if (part != part.trimmed()) {
+                            spaced.append(it.key() + QLatin1String(": ") + match.captured(0));
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        QVERIFY2(examples > 0, "no variable example found in the catalog");
+        QVERIFY2(spaced.isEmpty(), qPrintable("examples with blanks: " + spaced.join(", ")));
+    }
+
     void catalogFileParses() {
         QVERIFY(AppLocalizationCatalog::load(QStringLiteral(ORRIS_SOURCE_DIR "/resources/Localizable.xcstrings")).ok());
     }

@@ -62,6 +62,37 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(FilePaths::lastComponent(path), expected);
     }
+
+    void homeAbbreviation_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the home itself") << "/home/u"
+                                         << "/home/u"
+                                         << "~";
+        QTest::newRow("under the home") << "/home/u/a/b.yaml"
+                                        << "/home/u"
+                                        << "~/a/b.yaml";
+        QTest::newRow("a home with a trailing slash") << "/home/u/a"
+                                                      << "/home/u/"
+                                                      << "~/a";
+        QTest::newRow("a neighbour sharing the prefix") << "/home/user2/a.yaml"
+                                                        << "/home/u"
+                                                        << "/home/user2/a.yaml";
+        QTest::newRow("outside") << "/srv/a.yaml"
+                                 << "/home/u"
+                                 << "/srv/a.yaml";
+        QTest::newRow("root as home never shortens") << "/etc/a"
+                                                     << "/"
+                                                     << "/etc/a";
+    }
+
+    void homeAbbreviation() {
+        QFETCH(QString, path);
+        QFETCH(QString, home);
+        QFETCH(QString, expected);
+        QCOMPARE(FilePaths::abbreviatingHome(path, home), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(FilePathsTest)

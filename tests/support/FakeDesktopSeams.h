@@ -48,5 +48,12 @@ public:
 class FakeFileRevealer final : public FileRevealer {
 public:
     QStringList revealed;
-    void reveal(const QString& path) override { revealed << path; }
+    // When set, every reveal fails at once.
+    bool fails = false;
+    void reveal(const QString& path, std::function<void()> failed) override {
+        revealed << path;
+        if (fails && failed) {
+            failed();
+        }
+    }
 };

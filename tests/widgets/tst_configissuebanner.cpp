@@ -4,6 +4,7 @@
 #include "services/RequestBus.h"
 #include "widgets/ConfigIssueBanner.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,28 @@ private slots:
 
         ConfigIssueBanner bare(issueWith({}), *h.store, revealer, nullptr, true);
         QVERIFY(buttonNames(bare).isEmpty());
+    }
+
+    // Without a file manager the press would do nothing at all: the banner says so and names
+    // the folder, as the user writes it, so that it can be opened another way.
+    void aFolderThatCannotBeShownIsNamed() {
+        PromptStoreHarness h;
+        FakeFileRevealer revealer;
+        PromptConfigIssue issue = issueWith({Action::showInFinder});
+        issue.fileURL = h.store->homeDirectory() + "/.orris-hollows/workspaces/broken.yaml";
+        ConfigIssueBanner banner(issue, *h.store, revealer, nullptr, false);
+        banner.show();
+        const auto* note = banner.findChild<QLabel*>("configIssueRevealFailure");
+        QVERIFY(note != nullptr);
+        banner.findChild<QPushButton*>("configIssueShowInFolderButton")->click();
+        QVERIFY(!note->isVisible());
+
+        revealer.fails = true;
+        banner.findChild<QPushButton*>("configIssueShowInFolderButton")->click();
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString("The folder ~/.orris-hollows/workspaces could not be shown: no file manager "
+                                       "opened it."));
+        QCOMPARE(revealer.revealed.size(), 2);
     }
 };
 

@@ -1,15 +1,20 @@
 // The island's scroll bars: arrowless, a handle sized by the visible share, a click on the track
-// jumps there, and a real scroll area still scrolls with them.
+// jumps there, and a real scroll area still scrolls with them. Check boxes and radio buttons can
+// be seen on every dark surface.
 
 #include "widgets/OrrisHollowsAppearance.h"
 #include "widgets/OrrisHollowsStyle.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTest>
+
+#include <cmath>
 
 class TestOrrisHollowsStyle : public QObject {
     Q_OBJECT
@@ -27,6 +32,27 @@ private:
         option.singleStep = bar.singleStep();
         option.upsideDown = bar.invertedAppearance();
         return option;
+    }
+
+    static double luminance(QRgb rgb) {
+        const auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    }
+
+    // The strongest contrast (the WCAG ratio) between a pixel of the image and the surface.
+    static double strongestContrast(const QImage& image, QColor surface) {
+        const double base = luminance(surface.rgb());
+        double strongest = 1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const double l = luminance(image.pixel(x, y));
+                strongest = std::max(strongest, (std::max(l, base) + 0.05) / (std::min(l, base) + 0.05));
+            }
+        }
+        return strongest;
     }
 
 private slots:
@@ -65,6 +91,46 @@ private slots:
         QCOMPARE(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar), handle);
         QVERIFY(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, &bar).isEmpty());
         QVERIFY(style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, &bar).isEmpty());
+    }
+
+    void indicatorsStandOutFromTheDarkSurfaces_data() {
+        QTest::addColumn<int>("element");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QColor>("surface");
+        // The windows' and sheets' backgrounds, a field's, and the panel's darkest glass.
+        const QList<QPair<const char*, QColor>> surfaces{{"window", QColor(30, 31, 36)},
+                                                         {"sheet", QColor(0x1E, 0x20, 0x27)},
+                                                         {"field", QColor(21, 22, 27)},
+                                                         {"glass", QColor(10, 11, 13)}};
+        for (const auto& [name, colour] : surfaces) {
+            for (const bool on : {false, true}) {
+                const QByteArray state = on ? " ticked" : " unticked";
+                QTest::newRow(QByteArray("check box on ") + name + state)
+                    << int(QStyle::PE_IndicatorCheckBox) << on << colour;
+                QTest::newRow(QByteArray("radio button on ") + name + state)
+                    << int(QStyle::PE_IndicatorRadioButton) << on << colour;
+                QTest::newRow(QByteArray("list check on ") + name + state)
+                    << int(QStyle::PE_IndicatorItemViewItemCheck) << on << colour;
+            }
+        }
+    }
+
+    void indicatorsStandOutFromTheDarkSurfaces() {
+        QFETCH(int, element);
+        QFETCH(bool, on);
+        QFETCH(QColor, surface);
+        QImage image(16, 16, QImage::Format_RGB32);
+        image.fill(surface);
+        QStyleOptionButton option;
+        option.rect = image.rect().adjusted(1, 1, -1, -1);
+        option.palette = QApplication::palette();
+        option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+        {
+            QPainter painter(&image);
+            QApplication::style()->drawPrimitive(QStyle::PrimitiveElement(element), &option, &painter);
+        }
+        const double contrast = strongestContrast(image, surface);
+        QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("%1:1").arg(contrast, 0, 'f', 2)));
     }
 
     void scrollAreaScrollsWithTheThinBar() {

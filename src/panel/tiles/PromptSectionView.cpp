@@ -45,12 +45,13 @@ void PromptSectionView::setHeader(const QString& title, bool showsLayoutPicker, 
             });
         }
         m_picker->setSelection(mode, language);
-        m_picker->move(blockWidth - headerTrailingPadding - m_picker->width(), 0);
+        // It ends where the tiles end: the header and the tiles keep to one column.
+        m_picker->move(blockWidth - m_picker->width(), 0);
         m_picker->show();
     } else if (m_picker) {
         m_picker->hide();
     }
-    const qreal available = blockWidth - headerTrailingPadding - (showsLayoutPicker ? m_picker->width() + spacing : 0);
+    const qreal available = blockWidth - (showsLayoutPicker ? m_picker->width() + spacing : 0);
     const QString elided = QFontMetricsF(headerFont()).elidedText(title, Qt::ElideRight, available);
     if (title != m_title || elided != m_elidedTitle) {
         m_title = title;

@@ -22,7 +22,6 @@ class PromptSectionView final : public QWidget {
 public:
     static constexpr int blockWidth = 410; // 3 x 130 + 2 x 10
     static constexpr int spacing = 10;
-    static constexpr int headerTrailingPadding = 20;
 
     explicit PromptSectionView(QWidget* parent = nullptr);
 

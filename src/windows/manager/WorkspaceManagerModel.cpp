@@ -2,6 +2,7 @@
 
 #include "config/PromptPackService.h"
 #include "context/ContextBindingStore.h"
+#include "model/FilePaths.h"
 #include "model/TextPrimitives.h"
 #include "store/PromptStore.h"
 
@@ -208,7 +209,7 @@ WorkspaceManagerModel::Row WorkspaceManagerModel::row(const PromptWorkspace& wor
                      L10n::string(bindings == 1 ? L10N("workspace.manager.bindings.short.one")
                                                 : L10N("workspace.manager.bindings.short"),
                                   interfaceLanguage);
-    row.pathText = workspace.fileURL ? abbreviatingHome(*workspace.fileURL, m_store.homeDirectory())
+    row.pathText = workspace.fileURL ? FilePaths::abbreviatingHome(*workspace.fileURL, m_store.homeDirectory())
                                      : L10n::string(L10N("workspace.not.saved"), interfaceLanguage);
     row.isTickable = isEditable(workspace);
     if (!row.isTickable) {
@@ -348,7 +349,7 @@ QList<WorkspaceManagerModel::Fact> WorkspaceManagerModel::facts(const PromptWork
         {text(L10N("settings.bound.environments")),
          QString::number(m_store.bindingStore().boundAgentCount(workspace.id))},
         {text(L10N("field.config.file")), workspace.fileURL
-                                              ? abbreviatingHome(*workspace.fileURL, m_store.homeDirectory())
+                                              ? FilePaths::abbreviatingHome(*workspace.fileURL, m_store.homeDirectory())
                                               : text(L10N("workspace.not.saved"))},
         {text(L10N("workspace.manager.modified")), modifiedTime(workspace)},
     };
@@ -436,23 +437,6 @@ QString WorkspaceManagerModel::exportDestination(const QString& chosenPath) {
         return chosenPath;
     }
     return chosenPath + QStringLiteral(".yaml");
-}
-
-QString WorkspaceManagerModel::abbreviatingHome(const QString& path, const QString& home) {
-    QString base = home;
-    while (base.size() > 1 && base.endsWith(QLatin1Char('/'))) {
-        base.chop(1);
-    }
-    if (base.isEmpty() || base == QStringLiteral("/")) {
-        return path;
-    }
-    if (path == base) {
-        return QStringLiteral("~");
-    }
-    if (path.startsWith(base + QLatin1Char('/'))) {
-        return QLatin1Char('~') + path.mid(base.size());
-    }
-    return path;
 }
 
 QString WorkspaceManagerModel::formatModifiedTime(const QDateTime& date, AppLanguage language) {

@@ -141,8 +141,6 @@ public:
     static QString proposedExportFileName(const QString& workspaceID);
     // The chosen path with ".yaml" added back when the user removed the extension.
     static QString exportDestination(const QString& chosenPath);
-    // "~" for the home folder itself and for paths under home + "/"; any other path unchanged.
-    static QString abbreviatingHome(const QString& path, const QString& home);
     // Medium date, short time, in the language, in local time.
     static QString formatModifiedTime(const QDateTime& date, AppLanguage language);
 
