@@ -435,6 +435,7 @@ void PanelViewModel::applyCopyResult(PromptCopyResult result, const PromptItem& 
         m_copyFeedback = PromptCopyFeedback{PromptCopyFeedback::Kind::failed, prompt.id};
         m_failedPrompt = prompt;
         emit changed();
+        emit copyFinished(*m_copyFeedback, prompt.title.toString());
         return;
     }
     if (m_deps.onSuccessfulCopy) {
@@ -461,6 +462,7 @@ void PanelViewModel::applyCopyResult(PromptCopyResult result, const PromptItem& 
     }
     // The copy was counted: a panel sorted by recent or frequent use shows the new order at once.
     evaluate();
+    emit copyFinished(PromptCopyFeedback{PromptCopyFeedback::Kind::copied, prompt.id}, prompt.title.toString());
 }
 
 void PanelViewModel::copySelectedPrompt() {

@@ -164,6 +164,9 @@ signals:
     void searchFocusRequested();
     void sheetChanged(Sheet sheet);
     void pendingDeletionChanged();
+    // A copy ended, copied or failed; sent after the feedback is drawn, once per copy, also when
+    // the same prompt is copied again while its feedback still shows.
+    void copyFinished(const PromptCopyFeedback& feedback, const QString& title);
 
 private:
     void applyCopyResult(PromptCopyResult result, const PromptItem& prompt, bool keepSearchFocused);
