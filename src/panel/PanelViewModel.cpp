@@ -197,11 +197,12 @@ void PanelViewModel::setSearchText(const QString& text) {
     evaluate();
 }
 
-void PanelViewModel::setSelectedPromptID(const std::optional<QString>& id) {
+void PanelViewModel::setSelectedPromptID(const std::optional<QString>& id, bool opening) {
     if (m_selectedPromptID == id) {
         return;
     }
     m_selectedPromptID = id;
+    m_openingSelection = opening && id.has_value();
     if (!m_evaluating) {
         emit changed();
     }
@@ -242,7 +243,7 @@ void PanelViewModel::scheduleInitialSelection() {
         }
         m_initialSelection.reset();
         if (m_deps.morphState.contentVisible() && !m_selectedPromptID) {
-            setSelectedPromptID(ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first()));
+            setSelectedPromptID(ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first()), true);
         }
     });
 }

@@ -366,10 +366,9 @@ void PromptPanelWidget::announce() {
                                             : L10N("accessibility.prompt.copy.failed")),
                                    title);
         }
-    } else if (selectionMoved && selected && m_selectionSpeakable && speaking) {
+    } else if (selectionMoved && selected && !m_model.isOpeningSelection() && speaking) {
         ActiveItemAccessibility::present(m_sections->tile(*selected));
     }
-    m_selectionSpeakable = m_selectionSpeakable || selected.has_value();
 }
 
 void PromptPanelWidget::settleLayouts() {
@@ -618,7 +617,6 @@ void PromptPanelWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_copyNotice->withdraw();
     m_spokenSelection.reset();
-    m_selectionSpeakable = false;
     m_unspokenCopy.reset();
     if (m_filterInstalled) {
         qApp->removeEventFilter(this);

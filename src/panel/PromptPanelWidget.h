@@ -131,7 +131,6 @@ private:
     // outcome waiting to be told.
     AccessibleNotice* m_copyNotice = nullptr;
     std::optional<QString> m_spokenSelection;
-    bool m_selectionSpeakable = false;
     std::optional<std::pair<PromptCopyFeedback, QString>> m_unspokenCopy;
     bool m_announcementScheduled = false;
 };

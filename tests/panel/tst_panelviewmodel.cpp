@@ -125,6 +125,12 @@ private slots:
         QVERIFY(!h.model->selectedPromptID());
         h.env.scheduler().advance(1ms);
         QCOMPARE(h.selected(), QStringLiteral("p1"));
+        QVERIFY(h.model->isOpeningSelection());
+        h.model->moveSelection(1);
+        QVERIFY(!h.model->isOpeningSelection());
+        h.model->moveSelection(-1);
+        QCOMPARE(h.selected(), QStringLiteral("p1"));
+        QVERIFY(!h.model->isOpeningSelection());
     }
 
     void reduceMotionSelectsAtOnceAndHidingClears() {
