@@ -38,7 +38,11 @@ start_orca() {
 }
 # Orca runs once per user: another run of this test may hold it for a while.
 started=""
-for _ in $(seq 1 120); do
+for _ in $(seq 1 60); do
+    if pgrep -u "$(id -u)" -x orca >/dev/null; then
+        sleep 1
+        continue
+    fi
     start_orca
     for _ in $(seq 1 300); do
         grep -q "SPEECH OUTPUT" "$speech" 2>/dev/null && started=yes && break
@@ -46,11 +50,11 @@ for _ in $(seq 1 120); do
         sleep 0.1
     done
     [ -n "$started" ] && break
+    kill -0 "$orca_pid" 2>/dev/null && fail "Orca started but said nothing: $(cat "$orca_dir/orca.out")"
     wait "$orca_pid" 2>/dev/null
     orca_pid=""
-    sleep 1
 done
-[ -n "$started" ] || fail "Orca did not start: $(cat "$orca_dir/orca.out")"
+[ -n "$started" ] || fail "Orca did not start (another Orca of this user runs?): $(cat "$orca_dir/orca.out")"
 
 # spoken_after LINE TEXT: the speech after line LINE of the debug file holds TEXT (a fixed
 # string); waits up to 20 s.
