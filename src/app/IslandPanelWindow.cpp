@@ -4,6 +4,7 @@
 #include "panel/PromptPanelWidget.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
+#include "widgets/accessibility/WindowAccessibility.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -11,6 +12,7 @@
 IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_makeContent(std::move(factory)) {
+    WindowAccessibility::mark(this);
     setObjectName(QStringLiteral("islandPanel"));
     setWindowTitle(QStringLiteral("Orris Hollows"));
     m_compositing = X11CompositorProbe::isCompositing();

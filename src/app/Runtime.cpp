@@ -33,6 +33,7 @@
 #include "store/PromptCopySoundPlayer.h"
 #include "store/PromptStore.h"
 #include "store/PromptVariableValueStore.h"
+#include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/ReduceMotion.h"
 #include "windows/firstrun/FirstRunWelcomeView.h"
@@ -354,6 +355,7 @@ void Runtime::watchWindowHiding(QWidget* window) {
 
 QWidget* Runtime::makeWindow(const QString& objectName, const QSize& size, bool resizable) {
     auto* window = new QWidget(nullptr, Qt::Window);
+    WindowAccessibility::mark(window);
     window->setObjectName(objectName);
     watchWindowHiding(window);
     window->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -3,6 +3,7 @@
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/accessibility/WindowAccessibility.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -64,6 +65,7 @@ public:
         : QWidget(nullptr,
                   Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
           m_host(host) {
+        WindowAccessibility::mark(this);
         setObjectName(QStringLiteral("statusCapsule"));
         setFixedSize(capsuleWindowSize);
         setWindowTitle(QStringLiteral("Orris Hollows"));

@@ -149,6 +149,11 @@ void OverlaySheetHost::dismiss(QWidget* sheet) {
     }
     m_sheet = nullptr;
     if (m_backdrop != nullptr) {
+        // Hiding a sheet that holds the focus would hand it to the sheet's next control, hidden
+        // as well, before the panel takes it back: a screen reader would announce that control.
+        if (QWidget* focused = QApplication::focusWidget(); focused != nullptr && m_backdrop->isAncestorOf(focused)) {
+            focused->clearFocus();
+        }
         m_backdrop->hide();
         m_backdrop->deleteLater();
         m_backdrop = nullptr;

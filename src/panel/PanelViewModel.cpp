@@ -197,11 +197,12 @@ void PanelViewModel::setSearchText(const QString& text) {
     evaluate();
 }
 
-void PanelViewModel::setSelectedPromptID(const std::optional<QString>& id) {
+void PanelViewModel::setSelectedPromptID(const std::optional<QString>& id, bool opening) {
     if (m_selectedPromptID == id) {
         return;
     }
     m_selectedPromptID = id;
+    m_openingSelection = opening && id.has_value();
     if (!m_evaluating) {
         emit changed();
     }
@@ -242,7 +243,7 @@ void PanelViewModel::scheduleInitialSelection() {
         }
         m_initialSelection.reset();
         if (m_deps.morphState.contentVisible() && !m_selectedPromptID) {
-            setSelectedPromptID(ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first()));
+            setSelectedPromptID(ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.first()), true);
         }
     });
 }
@@ -435,6 +436,7 @@ void PanelViewModel::applyCopyResult(PromptCopyResult result, const PromptItem& 
         m_copyFeedback = PromptCopyFeedback{PromptCopyFeedback::Kind::failed, prompt.id};
         m_failedPrompt = prompt;
         emit changed();
+        emit copyFinished(*m_copyFeedback, prompt.title.toString());
         return;
     }
     if (m_deps.onSuccessfulCopy) {
@@ -461,6 +463,7 @@ void PanelViewModel::applyCopyResult(PromptCopyResult result, const PromptItem& 
     }
     // The copy was counted: a panel sorted by recent or frequent use shows the new order at once.
     evaluate();
+    emit copyFinished(PromptCopyFeedback{PromptCopyFeedback::Kind::copied, prompt.id}, prompt.title.toString());
 }
 
 void PanelViewModel::copySelectedPrompt() {

@@ -104,6 +104,8 @@ public:
     bool listLayout() const { return m_listLayout; }
     bool isLocked() const;
     bool hasPendingInitialSelection() const { return m_initialSelection.has_value(); }
+    // The selection is the first prompt the panel chose as it opened; nothing has moved it since.
+    bool isOpeningSelection() const { return m_openingSelection; }
     bool hasPendingHoverPreview() const { return m_hoverPreview.has_value(); }
     // What the header's diagnostics show of the detector.
     bool needsAutomationPermission() const;
@@ -164,6 +166,9 @@ signals:
     void searchFocusRequested();
     void sheetChanged(Sheet sheet);
     void pendingDeletionChanged();
+    // A copy ended, copied or failed; sent after the feedback is drawn, once per copy, also when
+    // the same prompt is copied again while its feedback still shows.
+    void copyFinished(const PromptCopyFeedback& feedback, const QString& title);
 
 private:
     void applyCopyResult(PromptCopyResult result, const PromptItem& prompt, bool keepSearchFocused);
@@ -171,7 +176,7 @@ private:
     void validateSelection();
     void focusSearchWhenReady();
     void syncInteractionLock();
-    void setSelectedPromptID(const std::optional<QString>& id);
+    void setSelectedPromptID(const std::optional<QString>& id, bool opening = false);
     void openSheet(Sheet sheet);
     void contentVisibilityChanged(bool visible);
     PromptCopyCoordinator coordinator() const;
@@ -185,6 +190,7 @@ private:
 
     QString m_searchText;
     std::optional<QString> m_selectedPromptID;
+    bool m_openingSelection = false;
     std::optional<QString> m_hoveredPromptID;
     std::optional<PromptItem> m_previewPrompt;
     std::optional<PromptCopyFeedback> m_copyFeedback;

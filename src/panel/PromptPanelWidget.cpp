@@ -1,5 +1,7 @@
 #include "panel/PromptPanelWidget.h"
+#include "widgets/accessibility/AccessibleNotice.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/accessibility/ActiveItemAccessibility.h"
 #include "widgets/BrandButton.h"
 
 #include "model/environment/ShortcutSettingsStore.h"
@@ -75,6 +77,11 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
         }
         if (!presenting && m_search != nullptr && window()->isActiveWindow()) {
             m_search->focusField();
+        }
+        if (!presenting && m_unspokenCopy) {
+            // A copy from a form is told after the focus is back in the search field, whose own
+            // announcement would cut it off.
+            scheduleAnnouncement();
         }
         if (!presenting && m_model.openSheet() != PanelViewModel::Sheet::none) {
             m_model.sheetClosed();
@@ -234,6 +241,12 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     });
     connect(&m_model, &PanelViewModel::sheetChanged, this, &PromptPanelWidget::showSheet);
     connect(&m_model, &PanelViewModel::pendingDeletionChanged, this, &PromptPanelWidget::showPendingDeletion);
+    m_copyNotice = new AccessibleNotice(this);
+    connect(&m_model, &PanelViewModel::copyFinished, this,
+            [this](const PromptCopyFeedback& feedback, const QString& title) {
+                m_unspokenCopy = std::make_pair(feedback, title);
+                scheduleAnnouncement();
+            });
     m_search->setText(m_model.searchText());
     retranslate();
     render();
@@ -319,6 +332,43 @@ void PromptPanelWidget::render() {
         // asks for its first paint with a posted event of its own, which would arrive after the
         // frame and paint a second one: deliver those now, so the change paints in one frame.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+        scheduleAnnouncement();
+    }
+    if (!m_model.copyFeedback()) {
+        m_copyNotice->withdraw();
+    }
+}
+
+void PromptPanelWidget::scheduleAnnouncement() {
+    // Once the event that changed things is over: a copy moves the selection and reports its
+    // outcome in one go, and only the outcome is told.
+    if (!m_announcementScheduled) {
+        m_announcementScheduled = true;
+        QMetaObject::invokeMethod(this, &PromptPanelWidget::announce, Qt::QueuedConnection);
+    }
+}
+
+void PromptPanelWidget::announce() {
+    m_announcementScheduled = false;
+    if (m_sheetHost->isPresenting()) {
+        // The sheet has the reader's attention; what changed under it is told once it is gone.
+        return;
+    }
+    const std::optional<QString> selected = m_model.selectedPromptID();
+    const bool selectionMoved = selected != m_spokenSelection;
+    m_spokenSelection = selected;
+    const bool speaking = isVisible() && isActiveWindow();
+    if (m_unspokenCopy) {
+        const auto [feedback, title] = *m_unspokenCopy;
+        m_unspokenCopy.reset();
+        if (speaking && m_model.copyFeedback() == feedback) {
+            m_copyNotice->announce(text(feedback.kind == PromptCopyFeedback::Kind::copied
+                                            ? L10N("prompt.copied")
+                                            : L10N("accessibility.prompt.copy.failed")),
+                                   title);
+        }
+    } else if (selectionMoved && selected && !m_model.isOpeningSelection() && speaking) {
+        ActiveItemAccessibility::present(m_sections->tile(*selected));
     }
 }
 
@@ -543,6 +593,11 @@ void PromptPanelWidget::showPendingDeletion() {
 
 void PromptPanelWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!m_sheetHost->isPresenting() && !window()->isActiveWindow()) {
+        // The window gives its focus to this field as it becomes active; without it, the first
+        // control would take the focus for a moment, and a screen reader would announce it.
+        m_search->focusField();
+    }
     bringUpToDate();
     if (!m_filterInstalled) {
         qApp->installEventFilter(this);
@@ -561,6 +616,9 @@ void PromptPanelWidget::changeEvent(QEvent* event) {
 
 void PromptPanelWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    m_copyNotice->withdraw();
+    m_spokenSelection.reset();
+    m_unspokenCopy.reset();
     if (m_filterInstalled) {
         qApp->removeEventFilter(this);
         m_filterInstalled = false;

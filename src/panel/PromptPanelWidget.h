@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class AccessibleNotice;
 class FirstRunChecklistView;
 class ContextHeaderView;
 class EmptyPromptView;
@@ -92,6 +93,8 @@ private:
     void revealSelection();
     void settleLayouts();
     void updateStageArea();
+    void scheduleAnnouncement();
+    void announce();
 
     PanelViewModel& m_model;
     PanelSheetFactories m_factories;
@@ -123,4 +126,11 @@ private:
     // The selection and order last brought into view.
     std::optional<QString> m_revealedSelection;
     QStringList m_revealedOrder;
+    // What a screen reader was last told: the tile the arrows chose (not told for the selection the
+    // panel opens with, which would cut off the search field's own announcement), and a copy's
+    // outcome waiting to be told.
+    AccessibleNotice* m_copyNotice = nullptr;
+    std::optional<QString> m_spokenSelection;
+    std::optional<std::pair<PromptCopyFeedback, QString>> m_unspokenCopy;
+    bool m_announcementScheduled = false;
 };

@@ -221,7 +221,10 @@ int PromptVariableSheet::contentHeight(int width) const {
 void PromptVariableSheet::confirm() {
     m_model.confirmOnce();
     render();
-    focusModelField();
+    // A confirmed copy has closed the sheet: its field would take the focus back from the panel.
+    if (isVisible()) {
+        focusModelField();
+    }
 }
 
 void PromptVariableSheet::render() {

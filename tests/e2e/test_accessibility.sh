@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # What a screen reader gets, read through AT-SPI on the private session bus: every control that
-# takes focus has a name; moving the selection with the keyboard names the newly selected tile
-# while the search field keeps focus, and sends name changes only for names that changed; a copy
-# puts "Copied" first in the tile's description; the grid/list switch is a checked choice and
-# the variable form a modal dialog; the environment card is found and read. The settings window's pages likewise, with their
-# controls tied to their labels, the welcome guide and the workspace manager.
+# takes focus has a name; the panel opens with the focus straight in its search field; moving the
+# selection with the keyboard presents the newly selected tile as the focused object while the
+# search field keeps focus, and sends name changes only for names that changed; a copy puts
+# "Copied" first in the tile's description and shows a notification; the grid/list switch is a
+# checked choice and the variable form a modal dialog; the environment card is found and read. The
+# settings window's pages likewise, with their controls tied to their labels, the welcome guide and
+# the workspace manager, whose chosen row is selected and whose labels take no focus. Windows are
+# frames.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -34,6 +37,9 @@ echo "$events" | grep -q "^object:state-changed:selected 1 \[push button\] 'Prom
     fail "opening the panel sent no event naming the selected first tile:
 $events"
 [ "$(probe focused "Orris Hollows")" = "[text] 'Search prompts'" ] || fail "the search field has no focus"
+first_focus=$(echo "$events" | grep "^focus:" | head -n 1)
+[ "$first_focus" = "focus: 0 [text] 'Search prompts'" ] || fail "the focus passed through another control first:
+$events"
 screenshot accessibility-1-panel
 
 probe names "Orris Hollows" || fail "the panel has unnamed controls"
@@ -46,6 +52,10 @@ $events"
 echo "$events" | grep -q "^object:state-changed:selected 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1'" ||
     fail "Right did not take the selection off the first tile:
 $events"
+echo "$events" | grep -q "^focus: 0 \[push button\] 'Prompt 2, Shortcut Ctrl+2'" ||
+    fail "Right did not present the second tile as the focused object:
+$events"
+[ "$(probe focused "Orris Hollows")" = "[text] 'Search prompts'" ] || fail "Right took the focus from the search field"
 renamed=$(echo "$events" | grep -c "accessible-name")
 [ "$renamed" -le 3 ] || fail "Right sent $renamed name changes:
 $events"
@@ -55,6 +65,9 @@ events=$(probe events ctrl+1) || fail "could not listen to the accessibility eve
 wait_clipboard "Text 1" || fail "Ctrl+1 did not copy the first prompt"
 echo "$events" | grep -q "^object:property-change:accessible-description 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1' = Copied, " ||
     fail "the copy did not change the first tile's value to Copied:
+$events"
+echo "$events" | grep -q "^object:state-changed:showing 1 \[notification\] 'Copied'" ||
+    fail "the copy showed no notification:
 $events"
 renamed=$(echo "$events" | grep -c "accessible-name")
 [ "$renamed" -le 3 ] || fail "Ctrl+1 sent $renamed name changes:
@@ -123,6 +136,7 @@ xdotool windowactivate "$settings" 2>/dev/null
 sleep 0.8
 [ "$(probe focused "Orris Hollows Settings")" = "[list] 'Settings'" ] ||
     fail "the settings page list has no focus: $(probe focused "Orris Hollows Settings")"
+[ "$(probe role "Orris Hollows Settings")" = frame ] || fail "the settings window is no frame"
 for page in "Getting Started" General Prompts Shortcuts Updates; do
     probe names "Orris Hollows Settings" || fail "the settings page $page has unnamed controls"
     [ "$page" = General ] && screenshot accessibility-5-settings-general
@@ -146,6 +160,7 @@ probe press "Orris Hollows Settings" "push button" "Show the Welcome Guide" || f
 wait_for_window --onlyvisible --name 'Welcome to Orris Hollows' >/dev/null || exit 1
 sleep 0.5
 probe names "Welcome to Orris Hollows" || fail "the welcome guide has unnamed controls"
+[ "$(probe role "Welcome to Orris Hollows")" = frame ] || fail "the welcome guide is no frame"
 probe press "Orris Hollows Settings" "push button" "Manage Workspaces" || fail "could not ask for the manager"
 wait_for_window --onlyvisible --name 'Workspace Manager' >/dev/null || exit 1
 sleep 0.8
@@ -160,4 +175,11 @@ screenshot accessibility-6-manager
 probe find "Workspace Manager" label "Prompts: 1" >/dev/null || fail "the manager did not show Alpha"
 probe names "Workspace Manager" || fail "the workspace manager has unnamed controls"
 probe find "Workspace Manager" "push button" "Clear Search" >/dev/null || fail "the search's clear button has no name"
+[ "$(probe role "Workspace Manager")" = frame ] || fail "the workspace manager is no frame"
+chosen=$(probe with-state "Workspace Manager" "list item" selected)
+case "$chosen" in "[list item] 'Alpha, "*) ;; *) fail "the chosen workspace is not the selected row: $chosen" ;; esac
+[ "$(echo "$chosen" | wc -l)" = 1 ] || fail "more than one row is selected: $chosen"
+focusable=$(probe with-state "Workspace Manager" label focusable)
+[ -z "$focusable" ] || fail "labels that Tab never reaches take focus:
+$focusable"
 echo "PASS"

@@ -99,6 +99,18 @@ struct PanelHarness {
     QString selected() const { return model->selectedPromptID().value_or(QString()); }
 };
 
+// The copies a spy on copyFinished heard, as "copied|failed ID TITLE".
+QStringList copyOutcomes(const QSignalSpy& spy) {
+    QStringList outcomes;
+    for (const QList<QVariant>& arguments : spy) {
+        const auto feedback = arguments.at(0).value<PromptCopyFeedback>();
+        outcomes << (feedback.kind == PromptCopyFeedback::Kind::copied ? QStringLiteral("copied ")
+                                                                       : QStringLiteral("failed ")) +
+                        feedback.promptID + QLatin1Char(' ') + arguments.at(1).toString();
+    }
+    return outcomes;
+}
+
 } // namespace
 
 class TestPanelViewModel : public QObject {
@@ -113,6 +125,12 @@ private slots:
         QVERIFY(!h.model->selectedPromptID());
         h.env.scheduler().advance(1ms);
         QCOMPARE(h.selected(), QStringLiteral("p1"));
+        QVERIFY(h.model->isOpeningSelection());
+        h.model->moveSelection(1);
+        QVERIFY(!h.model->isOpeningSelection());
+        h.model->moveSelection(-1);
+        QCOMPARE(h.selected(), QStringLiteral("p1"));
+        QVERIFY(!h.model->isOpeningSelection());
     }
 
     void reduceMotionSelectsAtOnceAndHidingClears() {
@@ -406,10 +424,13 @@ private slots:
     void copiedBadgeClearsAfterTheLastCopy() {
         PanelHarness h;
         h.open();
+        QSignalSpy outcomes(h.model.get(), &PanelViewModel::copyFinished);
         const QList<PromptItem> prompts = h.model->snapshot().visiblePrompts;
         h.model->copyPrompt(prompts.at(0));
         h.env.scheduler().advance(1s);
         h.model->copyPrompt(prompts.at(0));
+        // Each copy is told, also the second while the first one's badge still shows.
+        QCOMPARE(copyOutcomes(outcomes), (QStringList{"copied p1 Prompt 1", "copied p1 Prompt 1"}));
         h.env.scheduler().advance(600ms);
         QVERIFY(h.model->copyFeedback().has_value()); // the first copy's clearing found a newer one
         h.env.scheduler().advance(1000ms);
@@ -422,6 +443,7 @@ private slots:
     void failedBadgeStaysAndOnlyItsTileRetries() {
         PanelHarness h;
         h.open();
+        QSignalSpy outcomes(h.model.get(), &PanelViewModel::copyFinished);
         const QList<PromptItem> prompts = h.model->snapshot().visiblePrompts;
         h.model->copyPrompt(prompts.at(0));
         h.clipboard->refusesWrites = true;
@@ -435,12 +457,15 @@ private slots:
         h.model->retry(QStringLiteral("p2"));
         QCOMPARE(h.clipboard->content, QStringLiteral("Text 2"));
         QCOMPARE(h.model->copyFeedback(), (PromptCopyFeedback{PromptCopyFeedback::Kind::copied, "p2"}));
+        QCOMPARE(copyOutcomes(outcomes),
+                 (QStringList{"copied p1 Prompt 1", "failed p2 Prompt 2", "copied p2 Prompt 2"}));
     }
 
     void variableCopy() {
         PanelHarness h("prompts:\n  - id: v\n    title: Review\n    text: \"Review {{file}} please\"\n");
         h.open();
         QSignalSpy sheets(h.model.get(), &PanelViewModel::sheetChanged);
+        QSignalSpy outcomes(h.model.get(), &PanelViewModel::copyFinished);
         h.model->copySelectedPrompt();
         QCOMPARE(h.clipboard->attempts, QStringList());
         QCOMPARE(h.model->openSheet(), PanelViewModel::Sheet::variableForm);
@@ -465,6 +490,8 @@ private slots:
         QCOMPARE(h.clipboard->content, QStringLiteral("Review main.cpp please"));
         QCOMPARE(h.values.value(QStringLiteral("file")), std::optional<QString>(QStringLiteral("main.cpp")));
         QCOMPARE(h.store.usageStore().records().value(QStringLiteral("v")).successfulCopyCount, 1);
+        // A form that asks again tells nothing; each copy it makes is told.
+        QCOMPARE(copyOutcomes(outcomes), (QStringList{"failed v Review", "copied v Review"}));
     }
 
     void deletionGoesToTheWorkspaceShownWhenAsked() {

@@ -14,6 +14,7 @@
 #include "windows/manager/WorkspaceManagerView.h"
 #include "windows/manager/WorkspaceRowDelegate.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -147,6 +148,41 @@ private slots:
         const QList<QAbstractButton*> rowButtons = h.find<QWidget>("promptList")->findChildren<QAbstractButton*>();
         QVERIFY(!rowButtons.isEmpty());
         QVERIFY(std::none_of(rowButtons.cbegin(), rowButtons.cend(), [](auto* b) { return b->isEnabled(); }));
+    }
+
+    void aScreenReaderFindsTheChosenRowAndNoUnreachableLabel() {
+        ViewHarness h(WorkspaceManagerHome::Content::files, QString("beta"));
+        auto* rows = static_cast<WorkspaceManagerListModel*>(h.view->listView()->model());
+        const auto selectedIDs = [&] {
+            QStringList ids;
+            for (const QModelIndex& index : h.view->listView()->selectionModel()->selectedIndexes()) {
+                ids << rows->rowAt(index)->id;
+            }
+            return ids;
+        };
+        const auto cellSelected = [&](const QString& id) {
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(h.view->listView());
+            QAccessibleInterface* cell = list->tableInterface()->cellAt(rows->indexOf(id).row(), 0);
+            return cell != nullptr && cell->state().selected;
+        };
+        QCOMPARE(selectedIDs(), QStringList{"beta"});
+        QVERIFY(cellSelected("beta"));
+        // A click chooses another row; a search that rebuilds the list keeps the chosen one selected.
+        h.clickRow("alpha");
+        QCOMPARE(selectedIDs(), QStringList{"alpha"});
+        QVERIFY(!cellSelected("beta"));
+        QTest::keyClicks(h.find<QLineEdit>("workspaceSearchField"), "Al");
+        QCoreApplication::processEvents();
+        QCOMPARE(selectedIDs(), QStringList{"alpha"});
+        QVERIFY(cellSelected("alpha"));
+
+        // The labels that the pointer may select text in are out of the focus chain.
+        const QList<QLabel*> labels = h.view->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                            [](QLabel* label) { return label->textInteractionFlags() & Qt::TextSelectableByMouse; }));
+        for (QLabel* label : labels) {
+            QVERIFY2(label->focusPolicy() == Qt::NoFocus, qPrintable(label->objectName()));
+        }
     }
 
     void tickingTwoAndDeletingRemovesTheirFiles() {

@@ -2,6 +2,7 @@
 
 #include "model/environment/AppLanguageStore.h"
 #include "model/environment/ShortcutSettingsStore.h"
+#include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/FirstRunLook.h"
 #include "widgets/FirstRunRoundedFrame.h"
 #include "widgets/FirstRunSymbols.h"
@@ -28,6 +29,9 @@ FirstRunWelcomeView::FirstRunWelcomeView(const ShortcutSettingsStore* shortcutSt
                                          const AppLanguageStore* languageStore, FirstRunWelcomeModel::Actions actions,
                                          QWidget* parent)
     : QWidget(parent), m_shortcutStore(shortcutStore), m_languageStore(languageStore), m_model(std::move(actions)) {
+    if (parent == nullptr) {
+        WindowAccessibility::mark(this);
+    }
     setObjectName(QStringLiteral("firstRunWelcomeView"));
     setFixedSize(contentSize);
 

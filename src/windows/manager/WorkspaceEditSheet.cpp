@@ -58,6 +58,8 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     m_filePath->setObjectName(QStringLiteral("workspaceEditFilePath"));
     m_filePath->setFont(SheetLook::captionFont(textSize()));
     m_filePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Selectable by the pointer for copying; Tab never reaches it, so it takes no focus.
+    m_filePath->setFocusPolicy(Qt::NoFocus);
     m_filePath->setWordWrap(true);
     SheetLook::setTextColour(m_filePath, SheetLook::secondaryText());
     fileBox->addWidget(m_fileCaption);

@@ -78,7 +78,9 @@ Qt::ItemFlags WorkspaceManagerListModel::flags(const QModelIndex& index) const {
     if (row == nullptr) {
         return Qt::NoItemFlags;
     }
-    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    // Selectable for assistive technology, which reads the chosen workspace as the selected row;
+    // the list's selection mode keeps keys and clicks from selecting.
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (row->isTickable) {
         flags |= Qt::ItemIsUserCheckable;
     }

@@ -21,6 +21,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,13 @@ QLabel* makeLabel(const QString& objectName, QWidget* parent) {
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// Text the pointer can select for copying. Qt would let such a label take the focus on a click,
+// though Tab never reaches it, and a screen reader would offer it among the controls.
+void makeSelectableByMouse(QLabel* label) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setFocusPolicy(Qt::NoFocus);
 }
 
 // The settings window's action buttons: a white wash (red when destructive) that fades plainly
@@ -340,7 +348,7 @@ void WorkspaceManagerView::buildSidebar(QWidget* sidebar) {
     m_resultLabel->setWordWrap(true);
     InterfaceEnvironment::setScaledFont(m_resultLabel,
                                         WorkspaceManagerStyle::font(m_resultLabel->font(), captionPixels));
-    m_resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeSelectableByMouse(m_resultLabel);
     setSecondary(m_resultLabel);
     layout->addWidget(m_resultLabel);
 
@@ -382,7 +390,7 @@ void WorkspaceManagerView::buildDetailPane(QWidget* pane) {
     InterfaceEnvironment::setScaledFont(
         m_detailName, WorkspaceManagerStyle::font(m_detailName->font(), title2Pixels, QFont::DemiBold));
     m_detailName->setWordWrap(true);
-    m_detailName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    makeSelectableByMouse(m_detailName);
     m_detailSource = makeLabel(QStringLiteral("detailSource"), pane);
     setSecondary(m_detailSource);
     titles->addWidget(m_detailName);
@@ -437,7 +445,7 @@ void WorkspaceManagerView::buildDetailPane(QWidget* pane) {
         auto* title = makeLabel(QStringLiteral("factTitle%1").arg(row), pane);
         setSecondary(title);
         auto* value = makeLabel(QStringLiteral("factValue%1").arg(row), pane);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        makeSelectableByMouse(value);
         value->setWordWrap(true);
         m_factsGrid->addWidget(title, row, 0, Qt::AlignLeft | Qt::AlignTop);
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -538,6 +546,21 @@ void WorkspaceManagerView::refreshList() {
     QList<WorkspaceManagerModel::Row> rows = m_model.rows();
     const bool empty = rows.isEmpty();
     m_listModel->setRows(std::move(rows));
+    // The row drawn as chosen is the list's one selected row (a new list starts unselected).
+    QModelIndex chosen;
+    for (int row = 0; row < m_listModel->rowCount(); ++row) {
+        const QModelIndex index = m_listModel->index(row);
+        if (m_listModel->rowAt(index)->isSelected) {
+            chosen = index;
+            break;
+        }
+    }
+    QItemSelectionModel* selection = m_listView->selectionModel();
+    if (!chosen.isValid()) {
+        selection->clearSelection();
+    } else if (!selection->isSelected(chosen) || selection->selectedIndexes().size() != 1) {
+        selection->select(chosen, QItemSelectionModel::ClearAndSelect);
+    }
     if (empty) {
         const WorkspaceManagerEmptyState state = m_model.listEmptyState();
         if (m_listEmptyState == nullptr || m_listEmptyKind != state) {

@@ -5,6 +5,8 @@
   atspi_probe.py find WINDOW ROLE NAME   prints the states and description of the first such object
   atspi_probe.py press WINDOW ROLE NAME  does the first action (Press) of the first such object
   atspi_probe.py focused WINDOW          prints the object of the window that has keyboard focus
+  atspi_probe.py role WINDOW             prints the role of the window (its top-level object)
+  atspi_probe.py with-state WINDOW ROLE STATE  prints each showing object of that role in that state
   atspi_probe.py events KEYS...          presses the keys with xdotool and prints the events that follow
   atspi_probe.py extents WINDOW_ROLE ROLE  prints "x y width height name" of each showing object of
                                          that role in the app's showing windows of WINDOW_ROLE
@@ -119,6 +121,16 @@ def command_focused(name):
     print("[none]")
 
 
+def command_role(name):
+    print(window(name).get_role_name())
+
+
+def command_with_state(name, role, state):
+    for acc in walk(window(name)):
+        if acc.get_role_name() == role and state in states(acc):
+            print(describe(acc))
+
+
 def command_events(keys):
     events = []
 
@@ -181,6 +193,10 @@ def main():
         command_press(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "focused":
         command_focused(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "role":
+        command_role(sys.argv[2])
+    elif len(sys.argv) == 5 and sys.argv[1] == "with-state":
+        command_with_state(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "extents":
         command_extents(*sys.argv[2:])
     elif len(sys.argv) >= 3 and sys.argv[1] == "events":

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# What the Orca screen reader says, run on the private session bus: Orca writes what it would speak
+# to its debug file ("SPEECH OUTPUT:" lines), no synthesizer needed. With the keyboard in the
+# search field, Right names the newly chosen tile; a copy through the variable form, and a plain
+# copy, are told as notifications naming the prompt, after the focus is back in the search field.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+
+command -v orca >/dev/null 2>&1 || fail "orca is not installed (script/deps test installs it)"
+
+make_home
+mkdir -p "$app_home/.orris-hollows"
+{
+    echo "prompts:"
+    for i in 1 2 3; do
+        printf '  - id: "p%s"\n    title: "Prompt %s"\n    text: "Text %s"\n' "$i" "$i" "$i"
+    done
+    printf '  - id: "p4"\n    title: "Greeting"\n    text: "Hello {{name|friend}} in {{place|here}}"\n'
+} >"$app_home/.orris-hollows/global.yaml"
+
+# Orca with its own settings in the temporary home and a speech service that fails at once.
+orca_dir="$app_home/orca"
+speech="$orca_dir/debug.log"
+mkdir -p "$orca_dir/prefs"
+orca_pid=""
+stop_orca() {
+    # Orca may not end on a polite signal while the bus goes away.
+    [ -n "$orca_pid" ] && kill -KILL "$orca_pid" 2>/dev/null && wait "$orca_pid" 2>/dev/null
+    orca_pid=""
+}
+trap 'stop_orca; cleanup_app' EXIT
+start_orca() {
+    HOME="$app_home" XDG_CONFIG_HOME="$app_home/.config" XDG_DATA_HOME="$app_home/.local/share" \
+        SPEECHD_ADDRESS="unix_socket:$orca_dir/no-speech" SPEECHD_CMD=/bin/false \
+        /usr/bin/python3 "$(dirname "$0")/helpers/orca_speech.py" --debug-file="$speech" -u "$orca_dir/prefs" \
+        >"$orca_dir/orca.out" 2>&1 &
+    orca_pid=$!
+}
+# Orca runs once per user: another run of this test may hold it for a while.
+started=""
+for _ in $(seq 1 60); do
+    if pgrep -u "$(id -u)" -x orca >/dev/null; then
+        sleep 1
+        continue
+    fi
+    start_orca
+    for _ in $(seq 1 300); do
+        grep -q "SPEECH OUTPUT" "$speech" 2>/dev/null && started=yes && break
+        kill -0 "$orca_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$started" ] && break
+    kill -0 "$orca_pid" 2>/dev/null && fail "Orca started but said nothing: $(cat "$orca_dir/orca.out")"
+    wait "$orca_pid" 2>/dev/null
+    orca_pid=""
+done
+[ -n "$started" ] || fail "Orca did not start (another Orca of this user runs?): $(cat "$orca_dir/orca.out")"
+
+# spoken_after LINE TEXT: the speech after line LINE of the debug file holds TEXT (a fixed
+# string); waits up to 20 s.
+spoken_after() {
+    for _ in $(seq 1 200); do
+        tail -n +"$(($1 + 1))" "$speech" | grep "SPEECH OUTPUT: " | grep -qF -- "$2" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+mark() { wc -l <"$speech"; }
+said() { grep "SPEECH OUTPUT: " "$speech" | sed -e "s/^.*SPEECH OUTPUT: //" -e "s/{'established'.*//" | tail -n "${1:-12}"; }
+
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+launch_app "$1"
+line=$(mark)
+xdotool key super+shift+p
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
+spoken_after "$line" "'Orris Hollows frame.'" || fail "Orca did not name the panel's window:
+$(said)"
+spoken_after "$line" "'Search prompts text.'" || fail "Orca did not announce the search field:
+$(said)"
+# The first tile is chosen a moment after the panel opens; Right moves from it. Orca logs the
+# event it hears (read there: another client of the accessibility bus would slow Orca's keys).
+for _ in $(seq 1 200); do
+    tail -n +"$((line + 1))" "$speech" |
+        grep -qF "object:state-changed:selected for [push button | Prompt 1, Shortcut Ctrl+1] in [application | Orris Hollows] (1," &&
+        break
+    sleep 0.1
+done
+
+line=$(mark)
+xdotool key Right
+spoken_after "$line" "'Prompt 2, Shortcut Ctrl+2 push button.'" || fail "Orca did not name the second tile after Right:
+$(said)"
+
+# The form: Return copies, and the copy is told once the focus is back in the search field.
+line=$(mark)
+xdotool key ctrl+4
+spoken_after "$line" "'Fill in the variables dialog" || fail "Orca did not announce the form:
+$(said)"
+# Its values have defaults: Return copies at once. (Typed text is left out: with a screen
+# reader, Qt hands each key to the accessibility bus first, which is slow to answer on a loaded
+# machine, and a quick run of keys may lose some.)
+line=$(mark)
+xdotool key Return
+wait_clipboard "Hello friend in here" || fail "the form did not copy: $(clipboard)"
+spoken_after "$line" "'notification Copied.'" || fail "Orca did not tell the form's copy:
+$(said)"
+spoken_after "$line" "'Greeting.'" || fail "Orca did not name the copied prompt:
+$(said)"
+screenshot screen-reader-1-form-copied
+
+# A plain copy by its shortcut is told too. From the form's notice on, Orca says nothing but the
+# notices and the keys: the search field's announcement came before the notice, not over it.
+form_copy=$line
+line=$(mark)
+xdotool key ctrl+1
+wait_clipboard "Text 1" || fail "Ctrl+1 did not copy"
+spoken_after "$line" "'Prompt 1.'" || fail "Orca did not tell the copy of Prompt 1:
+$(said)"
+after=$(tail -n +"$((form_copy + 1))" "$speech" | grep "SPEECH OUTPUT: " |
+    sed -n "/SPEECH OUTPUT: 'notification Copied.'/,\$p" | grep -vF -e "'Greeting.'" -e "'notification Copied.'" -e "'Prompt 1.'" |
+    grep -v "SPEECH OUTPUT: '[^']* '" || true)
+[ -z "$after" ] || fail "Orca spoke over the copy's notice:
+$after"
+echo "PASS"
