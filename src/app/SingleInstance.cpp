@@ -100,6 +100,15 @@ Status SingleInstance::ensurePrivateFolder(const QString& folder) {
     return {};
 }
 
+InstanceLock::Outcome SingleInstance::claim() const {
+    if (const Status folder = ensurePrivateFolder(QFileInfo(m_socketPath).absolutePath()); !folder.ok()) {
+        logSocketFailure(QStringLiteral("Take stand-in instance lock failed: socket folder not private"), m_socketPath,
+                         folder.error());
+        return InstanceLock::Outcome::unavailable;
+    }
+    return InstanceLock::tryAcquireFile(m_socketPath + QStringLiteral(".lock"));
+}
+
 bool SingleInstance::sendToRunningInstance(const QByteArray& request, int timeoutMs) const {
     sockaddr_un address{};
     if (!makeAddress(m_socketPath, address) || !ensurePrivateFolder(QFileInfo(m_socketPath).absolutePath()).ok()) {

@@ -24,6 +24,10 @@ public:
         int keptCopies = 0;           // files kept because it could not be told whose they are
         int failures = 0;             // files that could be neither removed nor put back; they stay as they are
         bool skipped = false;         // another process holds the instance lock: nothing was touched
+        bool cautious = false;        // the lock could not be taken: nothing was removed or replaced
+        // Files that may hold someone's text and are still under a hidden name no load shows,
+        // because they could be neither put back nor kept under a kept-copy name.
+        QStringList unrecoveredFiles;
 
         bool operator==(const Counts& other) const = default;
     };
@@ -33,6 +37,10 @@ public:
     static bool isKeptCopyName(const QString& fileName);
 
     // Looks in the data folder and its "workspaces" folder, not deeper and not through links.
-    // Takes the instance lock first (see InstanceLock) and does nothing without it.
+    // Takes the instance lock first (see InstanceLock) and does nothing while another process
+    // holds it. When the lock cannot be taken at all (a read-only folder, a file system without
+    // locks), it works cautiously: it removes and replaces nothing, puts isolated workspace files
+    // back only where nothing is, and moves a displaced file that may be someone's only copy of
+    // their text to a kept-copy name.
     static Counts run(const AppEnvironment& environment);
 };

@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(h.store->statusMessage(), english("status.export.failed"));
         QVERIFY(h.store->lastErrorMessage() && !h.store->lastErrorMessage()->isEmpty());
         QVERIFY(log.contains("Export prompt pack failed workspaceID=web file=missing/web.yaml promptCount=2 "
-                             "error=FileWriteError domain=qt.file code="));
+                             "error=PosixError domain=posix code=2"));
         QVERIFY(QDir(h.env.home()).mkpath("taken/web.yaml"));
         QVERIFY(!h.store->exportPromptPack("web", QDir(h.env.home()).filePath("taken/web.yaml")));
         QVERIFY(QFileInfo(QDir(h.env.home()).filePath("taken/web.yaml")).isDir());
