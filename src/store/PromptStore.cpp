@@ -1,6 +1,7 @@
 #include "store/PromptStore.h"
 
 #include "config/BackgroundPromptConfigLoader.h"
+#include "config/BackgroundWork.h"
 #include "config/ProjectConfigTrustStore.h"
 #include "config/ProjectPromptConfigLoader.h"
 #include "config/PromptConfigLoader.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <vector>
@@ -202,7 +204,26 @@ PromptStore::PromptStore(const AppEnvironment& environment, std::function<AppLan
         m_persistence = std::make_shared<PromptPersistenceService>(m_environment, m_languageProvider);
     }
     m_projectConfigLoader = std::make_unique<ProjectPromptConfigLoader>(m_environment, m_languageProvider, 2);
-    m_projectConfigTrustStore = std::make_unique<ProjectConfigTrustStore>(m_environment);
+    // Read off this thread: the file can hold any number of records, each resolved on disk. Until
+    // it is in, no project file counts as trusted.
+    m_projectConfigTrustStore =
+        std::make_unique<ProjectConfigTrustStore>(m_environment, ProjectConfigTrustStore::Loading::later);
+    auto* trustWatcher = new QFutureWatcher<LoadedProjectConfigTrust>(this);
+    connect(trustWatcher, &QFutureWatcherBase::finished, this, [this, trustWatcher] {
+        trustWatcher->deleteLater();
+        // Only trust can change what a match shows; an empty file changes nothing.
+        if (trustWatcher->future().resultCount() > 0 &&
+            m_projectConfigTrustStore->adopt(trustWatcher->future().result()) &&
+            !m_projectConfigTrustStore->trustedConfigHashesByPath().isEmpty()) {
+            clearProjectWorkspaceCaches();
+            emit contentChanged();
+        }
+    });
+    trustWatcher->setFuture(
+        QtConcurrent::run(BackgroundWork::pool(),
+                          [reader = ProjectConfigTrustStore(m_environment, ProjectConfigTrustStore::Loading::later)] {
+                              return reader.read();
+                          }));
     m_promptPackService = std::make_unique<PromptPackService>(m_environment, m_languageProvider);
     if (!m_usageStore) {
         m_usageStore = new PromptUsageStore(m_environment, this);
