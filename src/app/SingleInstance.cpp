@@ -159,8 +159,8 @@ bool SingleInstance::listen() {
         logSocketFailure(QStringLiteral("Listen for later launches failed"), m_socketPath, AppError::posix(errno));
         return false;
     }
-    // The caller holds the instance lock: a socket at our name is one a crash left behind. Anything
-    // else there is not ours to remove.
+    // The caller holds the instance lock (or the stand-in lock of claim()): a socket at our name is
+    // one a crash left behind. Anything else there is not ours to remove.
     struct stat existing {};
     if (::lstat(address.sun_path, &existing) == 0 && S_ISSOCK(existing.st_mode)) {
         ::unlink(address.sun_path);
