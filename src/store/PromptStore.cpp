@@ -459,7 +459,9 @@ int PromptStore::dropBindingsOfMissingWorkspaces() {
     // Only a load that read every file knows which workspaces are gone; a folder that is not
     // there at all (a home not mounted yet) says nothing.
     const QString workspacesFolder = m_persistence->workspacesDirectory();
-    if (!m_lastLoadWasClean || !QFileInfo(workspacesFolder).isDir()) {
+    // An unusable bindings file is reported by its own load and must not be written over.
+    if (!m_lastLoadWasClean || !QFileInfo(workspacesFolder).isDir() ||
+        m_bindingStore->agentWorkspaceBindingLoadError()) {
         return 0;
     }
     QSet<QString> present;
