@@ -5,15 +5,17 @@
 #include <QString>
 
 // Tidies the data folder at start, before the first load, after a run that ended in the middle
-// of a write or a deletion. It runs only while this process holds the instance lock of the data
-// folder (InstanceLock), so no other instance can be in the middle of a write then.
+// of a write or a deletion. It does its full work only while this process holds the instance lock
+// of the data folder (InstanceLock), so no other instance can be in the middle of a write then;
+// where that lock cannot be taken at all, it works cautiously (see run()).
 // - A new content that never replaced its target is removed.
 // - A guarded save killed between swapping its file in and swapping a refused file back leaves
 //   the displaced file under the swap name: a file the save would have replaced goes, a refused
 //   one is swapped back over the save's own file. When neither can be told (the target changed
 //   since), nothing is removed: the displaced file is kept under a kept-copy name, which the loader
 //   reports as a configuration issue naming it.
-// - A workspace file moved aside by a deletion that did not finish is put back.
+// - A workspace file moved aside by a deletion that did not finish is put back, under its whole
+//   name also when a long id had it moved into a folder of its own.
 // Logs counts only, never names.
 class StartupFileRecovery {
 public:
