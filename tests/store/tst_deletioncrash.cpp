@@ -1,3 +1,4 @@
+#include "FileInspection.h"
 #include "PromptStoreFileHarness.h"
 #include "TestEnvironment.h"
 
@@ -134,6 +135,13 @@ private slots:
         }
 
         QCOMPARE(QFile::exists(workspaces + "/" + id + ".yaml"), filePutBack);
+        // Nothing set aside is left behind, no folder of a long id's isolation either.
+        QStringList expected{QStringLiteral("keep.yaml")};
+        if (filePutBack) {
+            expected.prepend(id + ".yaml");
+        }
+        expected.sort();
+        QCOMPARE(entriesOf(workspaces), expected);
         const ContextBindingStore bindings(env.environment());
         const auto present = [&](const QString& workspaceID) {
             return QFile::exists(workspaces + "/" + workspaceID + ".yaml");
