@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -112,7 +113,12 @@ Outcome tryAcquire(const QString& dataFolder) {
     }
     const bool quiet = reportedUnavailable().contains(folder);
     Outcome outcome = Outcome::unavailable;
-    if (Status created = StateFiles::createPrivateDirectory(folder); !created.ok()) {
+    Status created = StateFiles::createPrivateDirectory(folder);
+    // A read-only folder cannot be restricted, yet a lock file already in it still locks.
+    if (!created.ok() && QFileInfo(folder).isDir() && StateFiles::exists(lockFilePath(folder))) {
+        created = {};
+    }
+    if (!created.ok()) {
         if (!quiet) {
             qCCritical(lcPersistence).noquote()
                 << "Create data folder for the instance lock failed folder=" + AppLog::fileContext(folder)
