@@ -4,7 +4,9 @@
 #include "app/IslandPanelWindow.h"
 #include "app/StatusIslandController.h"
 #include "app/StatusItemHost.h"
+#include "config/InstanceLock.h"
 #include "config/StartupFileRecovery.h"
+#include "model/AppLog.h"
 #include "model/environment/AppLanguageStore.h"
 #include "model/environment/ShortcutSettingsStore.h"
 #include "model/environment/TextSizeStore.h"
@@ -88,7 +90,7 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
     // A save or deletion that a crash cut short leaves files behind; they are put right before
     // anything reads them, by the process that holds the data folder's instance lock (main takes
     // it first; the recovery takes it itself otherwise and does nothing when another process has it).
-    StartupFileRecovery::run(m_environment);
+    const StartupFileRecovery::Counts recovery = StartupFileRecovery::run(m_environment);
 
     // Built in dependency order; each later object may use the earlier ones.
     m_languageStore = std::make_unique<AppLanguageStore>(m_environment.defaults, m_environment.preferredLanguages);
@@ -97,6 +99,7 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
     L10n::setCurrentLanguageProvider(languageProvider);
 
     m_promptStore = std::make_unique<PromptStore>(m_environment, languageProvider, true);
+    reportStartIssues(recovery);
 
     PromptStore* store = m_promptStore.get();
     ContextDetector::Platform detectorPlatform;
@@ -154,6 +157,26 @@ Runtime::~Runtime() {
     L10n::setCurrentLanguageProvider({});
 }
 
+void Runtime::reportStartIssues(const StartupFileRecovery::Counts& recovery) {
+    const QString dataFolder = m_environment.dataDirectory();
+    // Said once, here: the lock's own log line tells why it failed.
+    if (recovery.cautious ||
+        (!recovery.skipped && InstanceLock::tryAcquire(dataFolder) == InstanceLock::Outcome::unavailable)) {
+        qCCritical(lcPersistence).noquote()
+            << "Data folder cannot be locked: one instance per home is kept on this computer only, and "
+               "interrupted saves are kept as copies instead of being undone";
+        m_promptStore->addStandingIssue(InstanceLock::lockFilePath(dataFolder), PromptConfigSourceKind::global,
+                                        PromptConfigIssueKind::unlockedDataFolder);
+    }
+    for (const QString& file : recovery.unrecoveredFiles) {
+        m_promptStore->addStandingIssue(file, PromptConfigSourceKind::workspace, PromptConfigIssueKind::setAsideFile);
+    }
+    if (m_environment.refusedSettingsFile) {
+        m_promptStore->addStandingIssue(*m_environment.refusedSettingsFile, PromptConfigSourceKind::global,
+                                        PromptConfigIssueKind::refusedSettingsFile);
+    }
+}
+
 void Runtime::start() {
     StatusIslandController::Dependencies dependencies{
         *m_promptStore,     *m_contextDetector, *m_shortcutStore, *m_hotKeyService,       *m_languageStore,
@@ -181,6 +204,8 @@ void Runtime::start() {
             return;
         }
         // The guide is due only once the first load has shown whether the user has a workspace.
+        // A deletion that a crash cut short can leave bindings to a workspace that is gone.
+        self->m_promptStore->dropBindingsOfMissingWorkspaces();
         FirstRunChecklistStore& checklist = *self->m_firstRunChecklistStore;
         checklist.prepareWelcomeForLaunch(
             FirstRunChecklistProgressResolver::hasPersistedUserWorkspace(self->m_promptStore->workspaces()));

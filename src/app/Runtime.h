@@ -2,6 +2,7 @@
 
 #include "app/IslandPanelHosting.h"
 #include "app/PanelPlacement.h"
+#include "config/StartupFileRecovery.h"
 #include "context/ContextDetector.h"
 #include "model/environment/AppEnvironment.h"
 #include "panel/PromptPanelWidget.h"
@@ -110,6 +111,8 @@ private:
     void presentWelcomeGuide();
     void finishWelcomeGuide(const std::function<void()>& then = {});
     void retitleWindows();
+    // What the start found and could not put right: shown as standing configuration issues.
+    void reportStartIssues(const StartupFileRecovery::Counts& recovery);
     QWidget* makeWindow(const QString& objectName, const QSize& size, bool resizable);
     // When one of our windows is hidden, the keyboard is handed on (handOverFocus).
     void watchWindowHiding(QWidget* window);

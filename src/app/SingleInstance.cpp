@@ -100,6 +100,15 @@ Status SingleInstance::ensurePrivateFolder(const QString& folder) {
     return {};
 }
 
+InstanceLock::Outcome SingleInstance::claim() const {
+    if (const Status folder = ensurePrivateFolder(QFileInfo(m_socketPath).absolutePath()); !folder.ok()) {
+        logSocketFailure(QStringLiteral("Take stand-in instance lock failed: socket folder not private"), m_socketPath,
+                         folder.error());
+        return InstanceLock::Outcome::unavailable;
+    }
+    return InstanceLock::tryAcquireFile(m_socketPath + QStringLiteral(".lock"));
+}
+
 bool SingleInstance::sendToRunningInstance(const QByteArray& request, int timeoutMs) const {
     sockaddr_un address{};
     if (!makeAddress(m_socketPath, address) || !ensurePrivateFolder(QFileInfo(m_socketPath).absolutePath()).ok()) {
@@ -150,8 +159,8 @@ bool SingleInstance::listen() {
         logSocketFailure(QStringLiteral("Listen for later launches failed"), m_socketPath, AppError::posix(errno));
         return false;
     }
-    // The caller holds the instance lock: a socket at our name is one a crash left behind. Anything
-    // else there is not ours to remove.
+    // The caller holds the instance lock (or the stand-in lock of claim()): a socket at our name is
+    // one a crash left behind. Anything else there is not ours to remove.
     struct stat existing {};
     if (::lstat(address.sun_path, &existing) == 0 && S_ISSOCK(existing.st_mode)) {
         ::unlink(address.sun_path);

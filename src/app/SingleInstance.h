@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/InstanceLock.h"
 #include "model/Result.h"
 
 #include <QByteArray>
@@ -9,8 +10,9 @@
 class QSocketNotifier;
 
 // One running app per home. Which process is the app is decided by the data folder's instance
-// lock (InstanceLock), held for the life of the process; the socket only carries the requests of
-// later launches ("show" or "toggle") to it. The socket lies in a folder of our own, checked to be
+// lock (InstanceLock), held for the life of the process, or, where that folder cannot be locked,
+// by a stand-in lock beside the socket (claim()); the socket only carries the requests of later
+// launches ("show" or "toggle") to it. The socket lies in a folder of our own, checked to be
 // ours and 0700, and each side checks that the other runs as the same user. Plain sockets rather
 // than Qt's network module, which would add a dozen libraries to every start.
 class SingleInstance : public QObject {
@@ -28,6 +30,10 @@ public:
     // Makes the folder when missing (0700) and checks it: a real folder, not a link, owned by
     // this user. A folder of ours open to others is restricted to 0700; anyone else's is refused.
     static Status ensurePrivateFolder(const QString& folder);
+
+    // Takes the stand-in lock "<socket path>.lock" in the socket's private folder (local to this
+    // computer, so it locks where a network home may not), held until the process ends.
+    InstanceLock::Outcome claim() const;
 
     // Hands the request to a running instance; false when none answers within the time. Until
     // then it tries again, for an instance that holds the lock but is not listening yet.

@@ -106,8 +106,20 @@ int main(int argc, char* argv[]) {
         std::fputs("orris-hollows: another instance is running for this home and did not answer\n", stderr);
         return 1;
     }
-    if (lock == InstanceLock::Outcome::unavailable && instance.sendToRunningInstance(request)) {
-        return 0;
+    if (lock == InstanceLock::Outcome::unavailable) {
+        // The data folder cannot be locked (a read-only folder, a network home without locks): one
+        // instance per home on this computer is still kept, by a lock beside the socket.
+        const InstanceLock::Outcome standIn = instance.claim();
+        if (standIn == InstanceLock::Outcome::heldElsewhere) {
+            if (instance.sendToRunningInstance(request, 10'000)) {
+                return 0;
+            }
+            std::fputs("orris-hollows: another instance is running for this home and did not answer\n", stderr);
+            return 1;
+        }
+        if (standIn == InstanceLock::Outcome::unavailable && instance.sendToRunningInstance(request)) {
+            return 0;
+        }
     }
     instance.listen();
 

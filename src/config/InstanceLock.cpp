@@ -5,12 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace InstanceLock {
@@ -40,26 +43,42 @@ bool acquire(const QString& dataFolder) {
     return tryAcquire(dataFolder) == Outcome::held;
 }
 
-Outcome tryAcquire(const QString& dataFolder) {
-    std::lock_guard guard(heldMutex);
-    const QString folder = key(dataFolder);
-    if (heldLocks().contains(folder)) {
+namespace {
+
+// Folders whose lock could not be taken were reported once; later attempts stay quiet.
+QSet<QString>& reportedUnavailable() {
+    static QSet<QString> reported;
+    return reported;
+}
+
+// Takes the flock of the file at `path`, remembered under `key`. Caller holds heldMutex.
+Outcome lockAt(const QString& key, const QString& path, bool quiet) {
+    if (heldLocks().contains(key)) {
         return Outcome::held;
     }
-    if (Status created = StateFiles::createPrivateDirectory(folder); !created.ok()) {
-        qCCritical(lcPersistence).noquote()
-            << "Create data folder for the instance lock failed folder=" + AppLog::fileContext(folder)
-            << "error=" + AppLog::errorSummary(created.error());
-        return Outcome::unavailable;
-    }
-    const QByteArray path = QFile::encodeName(lockFilePath(folder));
+    const QByteArray encoded = QFile::encodeName(path);
     // O_NOFOLLOW: a link planted at the lock's name could make us open someone else's file.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // O_NONBLOCK: a pipe planted there must not hold up the start.
+    int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0 && (errno == EROFS || errno == EACCES)) {
+        // A lock file that a read-only folder still holds locks as well read-only.
+        fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    }
     if (fd < 0) {
         const AppError error = AppError::posix(errno);
-        qCCritical(lcPersistence).noquote()
-            << "Open instance lock failed file=" + AppLog::fileContext(lockFilePath(folder))
-            << "error=" + AppLog::errorSummary(error);
+        if (!quiet) {
+            qCCritical(lcPersistence).noquote() << "Open instance lock failed file=" + AppLog::fileContext(path)
+                                                << "error=" + AppLog::errorSummary(error);
+        }
+        return Outcome::unavailable;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (!quiet) {
+            qCCritical(lcPersistence).noquote() << "Open instance lock failed file=" + AppLog::fileContext(path)
+                                                << "error=" + AppLog::errorSummary(StateFiles::notRegularFile());
+        }
         return Outcome::unavailable;
     }
     int result = 0;
@@ -69,16 +88,54 @@ Outcome tryAcquire(const QString& dataFolder) {
     if (result != 0) {
         const int error = errno;
         ::close(fd);
+        // Only this answer means that another process holds the lock; any other failure (ENOLCK
+        // on a network home, say) says nothing about other instances.
         if (error == EWOULDBLOCK) {
             return Outcome::heldElsewhere;
         }
-        qCCritical(lcPersistence).noquote()
-            << "Take instance lock failed file=" + AppLog::fileContext(lockFilePath(folder))
-            << "error=" + AppLog::errorSummary(AppError::posix(error));
+        if (!quiet) {
+            qCCritical(lcPersistence).noquote() << "Take instance lock failed file=" + AppLog::fileContext(path)
+                                                << "error=" + AppLog::errorSummary(AppError::posix(error));
+        }
         return Outcome::unavailable;
     }
-    heldLocks().insert(folder, fd);
+    heldLocks().insert(key, fd);
     return Outcome::held;
+}
+
+} // namespace
+
+Outcome tryAcquire(const QString& dataFolder) {
+    std::lock_guard guard(heldMutex);
+    const QString folder = key(dataFolder);
+    if (heldLocks().contains(folder)) {
+        return Outcome::held;
+    }
+    const bool quiet = reportedUnavailable().contains(folder);
+    Outcome outcome = Outcome::unavailable;
+    Status created = StateFiles::createPrivateDirectory(folder);
+    // A read-only folder cannot be restricted, yet a lock file already in it still locks.
+    if (!created.ok() && QFileInfo(folder).isDir() && StateFiles::exists(lockFilePath(folder))) {
+        created = {};
+    }
+    if (!created.ok()) {
+        if (!quiet) {
+            qCCritical(lcPersistence).noquote()
+                << "Create data folder for the instance lock failed folder=" + AppLog::fileContext(folder)
+                << "error=" + AppLog::errorSummary(created.error());
+        }
+    } else {
+        outcome = lockAt(folder, lockFilePath(folder), quiet);
+    }
+    if (outcome == Outcome::unavailable) {
+        reportedUnavailable().insert(folder);
+    }
+    return outcome;
+}
+
+Outcome tryAcquireFile(const QString& lockFile) {
+    std::lock_guard guard(heldMutex);
+    return lockAt(QStringLiteral("file:") + QDir::cleanPath(lockFile), lockFile, false);
 }
 
 bool isHeld(const QString& dataFolder) {

@@ -20,8 +20,13 @@ enum class Outcome {
 };
 
 // Takes the lock without waiting. Creates the data folder (0700) and the lock file (0600) when
-// missing.
+// missing. `heldElsewhere` only when flock says another process holds it; every other failure
+// (a read-only folder, a lock file that is not a regular file, ENOLCK) is `unavailable`, logged
+// the first time for that folder only.
 Outcome tryAcquire(const QString& dataFolder);
+// The same lock on a file of the caller's choice (made 0600 when missing; its folder must exist),
+// for a stand-in lock where the data folder cannot be locked. Failures are logged.
+Outcome tryAcquireFile(const QString& lockFile);
 // tryAcquire() == held.
 bool acquire(const QString& dataFolder);
 // Whether this process holds the lock of that data folder.

@@ -20,10 +20,12 @@
 
 using namespace Qt::StringLiterals;
 
-ProjectConfigTrustStore::ProjectConfigTrustStore(const AppEnvironment& environment)
+ProjectConfigTrustStore::ProjectConfigTrustStore(const AppEnvironment& environment, Loading loading)
     : m_homeDirectory(QDir::cleanPath(environment.homePath)), m_dataDirectory(environment.dataDirectory()),
       m_clock(environment.clock ? environment.clock : std::make_shared<SystemClock>()) {
-    reload();
+    if (loading == Loading::now) {
+        reload();
+    }
 }
 
 QString ProjectConfigTrustStore::trustFilePath() const {
@@ -46,30 +48,49 @@ Result<QString> ProjectConfigTrustStore::sha256(const QString& normalizedPath) c
 }
 
 void ProjectConfigTrustStore::reload() {
-    m_trustedConfigHashesByPath.clear();
-    m_unreadableFileOnDisk = false;
+    m_loaded = false;
+    adopt(read());
+}
+
+LoadedProjectConfigTrust ProjectConfigTrustStore::read() const {
+    LoadedProjectConfigTrust loaded;
     const Result<QByteArray> bytes = StateFiles::readRegularFile(trustFilePath());
     if (!bytes.ok()) {
+        // A pipe or a device there is not ours to move aside or replace: the save refuses it.
+        if (bytes.error() != AppError::posix(ENOENT) && bytes.error() != StateFiles::notRegularFile()) {
+            loaded.unreadableFileOnDisk = true;
+        }
         if (bytes.error() != AppError::posix(ENOENT)) {
-            m_unreadableFileOnDisk = true;
             qCWarning(lcPersistence).noquote()
                 << "Load trusted project configs failed file=" + AppLog::fileContext(trustFilePath())
                 << "error=" + AppLog::errorSummary(bytes.error());
         }
-        return;
+        return loaded;
     }
     const std::optional<QList<TrustedProjectConfig>> records = decode(*bytes);
     if (!records) {
-        m_unreadableFileOnDisk = true;
+        loaded.unreadableFileOnDisk = true;
         qCWarning(lcPersistence).noquote()
             << "Decode trusted project configs failed file=" + AppLog::fileContext(trustFilePath())
             << "bytes=" + QString::number(bytes->size());
-        return;
+        return loaded;
     }
     // Two records for one file can only come from a hand edit; the later one wins.
+    loaded.hashesByPath.reserve(records->size());
     for (const TrustedProjectConfig& record : *records) {
-        m_trustedConfigHashesByPath.insert(normalizedPath(record.path), record.sha256);
+        loaded.hashesByPath.insert(normalizedPath(record.path), record.sha256);
     }
+    return loaded;
+}
+
+bool ProjectConfigTrustStore::adopt(LoadedProjectConfigTrust loaded) {
+    if (m_loaded) {
+        return false;
+    }
+    m_trustedConfigHashesByPath = std::move(loaded.hashesByPath);
+    m_unreadableFileOnDisk = loaded.unreadableFileOnDisk;
+    m_loaded = true;
+    return true;
 }
 
 std::optional<QList<TrustedProjectConfig>> ProjectConfigTrustStore::decode(const QByteArray& data) {
@@ -146,6 +167,10 @@ Status ProjectConfigTrustStore::moveUnreadableFileAside() {
 }
 
 Status ProjectConfigTrustStore::trust(const QString& configPath) {
+    // The records not loaded yet would be dropped by the save.
+    if (!m_loaded) {
+        adopt(read());
+    }
     const QString key = normalizedPath(configPath);
     const Result<QString> hash = sha256(key);
     if (!hash.ok()) {

@@ -11,6 +11,12 @@
 #include <memory>
 #include <optional>
 
+// What a read of the trust file gives.
+struct LoadedProjectConfigTrust {
+    QHash<QString, QString> hashesByPath;
+    bool unreadableFileOnDisk = false;
+};
+
 // One record of the trust file.
 struct TrustedProjectConfig {
     QString path;
@@ -26,8 +32,22 @@ class ProjectConfigTrustStore {
 public:
     static inline const QString fileName = QStringLiteral("trusted-project-configs.json");
 
-    // Loads the trust file at once.
-    explicit ProjectConfigTrustStore(const AppEnvironment& environment);
+    enum class Loading {
+        now,   // the constructor reads the file
+        later, // the owner reads it off the interface thread (read()) and hands it over (adopt())
+    };
+
+    // Loads the trust file at once, unless told to wait for adopt(): a trust file can be made to
+    // hold any number of records, and each path is resolved on disk.
+    explicit ProjectConfigTrustStore(const AppEnvironment& environment, Loading loading = Loading::now);
+
+    // Reads and decodes the trust file; safe on any thread.
+    LoadedProjectConfigTrust read() const;
+    // Takes what read() gave, unless the store has loaded since (a trust given meanwhile reads the
+    // file itself first); true when it was taken.
+    bool adopt(LoadedProjectConfigTrust loaded);
+    // Until the file is loaded nothing counts as trusted.
+    bool isLoaded() const { return m_loaded; }
 
     QString trustFilePath() const;
     // Normalised path of a project file -> lower-case hex SHA-256 of its trusted content.
@@ -65,4 +85,5 @@ private:
     // The file was there but could not be read: it is moved aside, not overwritten, by the next
     // save, so the trust it held can still be recovered by hand.
     bool m_unreadableFileOnDisk = false;
+    bool m_loaded = false;
 };

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,7 @@ namespace {
 constexpr qsizetype maximumStemBytes = 120;
 // The isolated name holds the whole id whenever it fits a file name, so that a start after a
 // crash puts the file back under the id its bindings name: prefix + id + "-" + UUID + ".tmp".
+// A longer id is isolated in a folder of its own instead.
 constexpr qsizetype maximumFileNameBytes = 255;
 const qsizetype maximumIsolatedIDBytes =
     maximumFileNameBytes - PromptPersistenceService::isolatedFilePrefix.size() - 1 - 36 - 4;
@@ -400,13 +402,31 @@ PromptPersistenceService::isolateWorkspaceFile(const PromptWorkspace& workspace)
     if (!StateFiles::exists(original)) {
         return std::optional<WorkspaceFileIsolation>();
     }
-    QString idPart = prefixWithinUtf8Bytes(workspace.id, maximumIsolatedIDBytes);
+    QString idPart = workspace.id;
     idPart.replace(u'/', u'-'); // the isolated file stays beside the original
     idPart.replace(QChar(u'\0'), u'-');
-    const QString isolated = QFileInfo(original).absolutePath() + u'/' + isolatedFilePrefix + idPart + u'-' +
-                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".tmp"_s;
-    if (::rename(QFile::encodeName(original).constData(), QFile::encodeName(isolated).constData()) != 0) {
-        return AppError::posix(errno);
+    const QString folder = QFileInfo(original).absolutePath();
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QString isolated;
+    if (Text::utf8Length(idPart) <= maximumIsolatedIDBytes) {
+        isolated = folder + u'/' + isolatedFilePrefix + idPart + u'-' + uuid + u".tmp"_s;
+        if (::rename(QFile::encodeName(original).constData(), QFile::encodeName(isolated).constData()) != 0) {
+            return AppError::posix(errno);
+        }
+    } else {
+        // An id too long for the isolated name goes into a hidden folder of its own under its
+        // whole file name, so that a start after a crash puts it back under the id its bindings name.
+        const QString isolationFolder = folder + u'/' + isolatedFilePrefix + uuid + u".tmp"_s;
+        const QByteArray encodedFolder = QFile::encodeName(isolationFolder);
+        if (::mkdir(encodedFolder.constData(), 0700) != 0) {
+            return AppError::posix(errno);
+        }
+        isolated = isolationFolder + u'/' + QFileInfo(original).fileName();
+        if (::rename(QFile::encodeName(original).constData(), QFile::encodeName(isolated).constData()) != 0) {
+            const AppError error = AppError::posix(errno);
+            ::rmdir(encodedFolder.constData());
+            return error;
+        }
     }
     WorkspaceFileIsolation isolation{original, isolated, std::nullopt};
     // Once moved aside nobody else writes to the file, so its content can be checked without a
@@ -438,7 +458,26 @@ PromptPersistenceService::restoreIsolatedWorkspaceFile(const std::optional<Works
                  QFile::encodeName(isolation->originalURL).constData()) != 0) {
         return AppError::posix(errno);
     }
+    removeIsolationFolderOf(isolation->isolatedURL);
     return {};
+}
+
+std::optional<QString> PromptPersistenceService::isolationFolderOf(const QString& isolatedURL) {
+    const QFileInfo folder(QFileInfo(isolatedURL).absolutePath());
+    const QString name = folder.fileName();
+    constexpr qsizetype uuidLength = 36;
+    if (name.size() != isolatedFilePrefix.size() + uuidLength + 4 || !name.startsWith(isolatedFilePrefix) ||
+        !name.endsWith(u".tmp"_s) || QUuid::fromString(name.mid(isolatedFilePrefix.size(), uuidLength)).isNull()) {
+        return std::nullopt;
+    }
+    return folder.absoluteFilePath();
+}
+
+void PromptPersistenceService::removeIsolationFolderOf(const QString& isolatedURL) {
+    // Only an empty folder goes: rmdir(2) refuses any other.
+    if (const std::optional<QString> folder = isolationFolderOf(isolatedURL)) {
+        ::rmdir(QFile::encodeName(*folder).constData());
+    }
 }
 
 Result<QString> PromptPersistenceService::putBackIsolatedWorkspaceFile(const QString& isolatedURL,
@@ -457,6 +496,7 @@ Result<QString> PromptPersistenceService::putBackIsolatedWorkspaceFile(const QSt
             }
         }
         if (result == 0) {
+            removeIsolationFolderOf(isolatedURL);
             return destination;
         }
         if (errno != EEXIST) {
@@ -490,10 +530,15 @@ Result<QString> PromptPersistenceService::restoreRemovedWorkspaceFile(const Work
 
 Status PromptPersistenceService::finalWorkspaceRemoval(const QString& isolatedURL) const {
     if (m_finalWorkspaceRemoval) {
-        return m_finalWorkspaceRemoval(isolatedURL);
+        Status removed = m_finalWorkspaceRemoval(isolatedURL);
+        if (removed) {
+            removeIsolationFolderOf(isolatedURL);
+        }
+        return removed;
     }
     if (::unlink(QFile::encodeName(isolatedURL).constData()) != 0) {
         return AppError::posix(errno);
     }
+    removeIsolationFolderOf(isolatedURL);
     return {};
 }

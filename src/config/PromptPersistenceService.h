@@ -142,7 +142,9 @@ public:
                                           const std::optional<WorkspaceFileVersion>& expectedVersion);
 
     // First phase of a deletion: moves the file aside in its folder, under a hidden ".tmp" name
-    // that no load reads. None when the workspace has no file or the file is already gone.
+    // that no load reads: "<prefix><id>-<UUID>.tmp", or, for an id too long for that name, the
+    // file's own name inside a hidden folder "<prefix><UUID>.tmp". None when the workspace has no
+    // file or the file is already gone.
     Result<std::optional<WorkspaceFileIsolation>> isolateWorkspaceFile(const PromptWorkspace& workspace) const;
     // Undoes the first phase; the isolated file replaces whatever appeared at its old place.
     Status restoreIsolatedWorkspaceFile(const std::optional<WorkspaceFileIsolation>& isolation) const;
@@ -155,7 +157,12 @@ public:
     // free, else to a new unique name beside it. Returns where the file now is.
     Result<QString> putBackIsolatedWorkspaceFile(const QString& isolatedURL, const QString& originalURL) const;
 
+    // The hidden folder "<prefix><UUID>.tmp" that holds an isolated file of a long id; none for
+    // a file isolated beside the original.
+    static std::optional<QString> isolationFolderOf(const QString& isolatedURL);
+
 private:
+    static void removeIsolationFolderOf(const QString& isolatedURL);
     enum class Guard { none, mustNotExist, version };
     Result<PromptWorkspace> write(PromptWorkspace workspace, const QString& target, Guard guard,
                                   const std::optional<WorkspaceFileVersion>& version);

@@ -1,5 +1,6 @@
 #include "config/SecureFileWriter.h"
 
+#include "config/StateFiles.h"
 #include "model/AppLog.h"
 #include "model/Sha256.h"
 
@@ -107,19 +108,33 @@ mode_t defaultFileMode() {
 
 // A data file the user replaced with a link to a file elsewhere (a dotfiles folder, say) is
 // written where the link points, so that the link stays and the user's file gets the change.
-// A link to nothing, or to something that is not a regular file, is replaced like a file.
-QString writeTarget(const QString& path) {
+// A link to nothing is replaced like a file. Anything else that is not a regular file (a folder,
+// a pipe, a device, a socket, or a link to one) is refused: a rename would put our file in its
+// place, and a device node or a pipe that someone made there is not ours to replace. A guarded
+// write leaves that answer to its guard, which reads what it would replace.
+Result<QString> writeTarget(const QString& path, bool guarded) {
     struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) {
         return path;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        if (guarded) {
+            return path;
+        }
+        return StateFiles::notRegularFile();
+    }
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0) {
+        return path;
+    }
+    if (!S_ISREG(target.st_mode)) {
+        if (guarded) {
+            return path;
+        }
+        return StateFiles::notRegularFile();
     }
     const QString resolved = QFileInfo(path).canonicalFilePath();
-    struct stat target {};
-    if (resolved.isEmpty() || ::stat(QFile::encodeName(resolved).constData(), &target) != 0 ||
-        !S_ISREG(target.st_mode)) {
-        return path;
-    }
-    return resolved;
+    return resolved.isEmpty() ? path : resolved;
 }
 
 struct WriteOutcome {
@@ -259,7 +274,11 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
 
 WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions permissions,
                         const ReplaceGuard& guard) {
-    const QString destination = writeTarget(path);
+    const Result<QString> resolvedTarget = writeTarget(path, bool(guard.check));
+    if (!resolvedTarget.ok()) {
+        return {resolvedTarget.error()};
+    }
+    const QString destination = *resolvedTarget;
     const QFileInfo target(destination);
     const QByteArray directory = QFile::encodeName(target.absolutePath());
     QByteArray temporary = directory + '/' + QFile::encodeName(temporaryFilePrefix) + "XXXXXX";

@@ -98,7 +98,12 @@ bool keepCopy(const QString& path) {
     return false;
 }
 
-enum class Outcome { removed, restoredRefusedEdit, kept, failed };
+enum class Outcome { removed, restoredRefusedEdit, kept, left, failed };
+
+// Without the instance lock another process may be in the middle of the very write a file was
+// left by: nothing is removed or swapped back then, and a file that may be someone's only copy of
+// their text is only moved to a kept-copy name, which the load names as an issue.
+enum class Mode { exclusive, cautious };
 
 Outcome remove(const QString& path) {
     return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT ? Outcome::removed : Outcome::failed;
@@ -109,7 +114,8 @@ Outcome keep(const QString& path) {
 }
 
 // A swap file: the save's own new content, or the file the swap displaced.
-Outcome recoverSwapFile(const QString& folder, const QString& path, const SecureFileWriter::SwapFileName& name) {
+Outcome recoverSwapFile(const QString& folder, const QString& path, const SecureFileWriter::SwapFileName& name,
+                        Mode mode) {
     const std::optional<QString> hash = contentHash(path);
     if (!hash) {
         return keep(path);
@@ -117,12 +123,15 @@ Outcome recoverSwapFile(const QString& folder, const QString& path, const Secure
     // The save's own content, never swapped in or already swapped back: the target holds what it
     // held before the save.
     if (hash->startsWith(name.newHashPrefix)) {
-        return remove(path);
+        return mode == Mode::exclusive ? remove(path) : Outcome::left;
     }
     // The version the save had read: the save was allowed, and its content replaces it.
     if (name.acceptedHashPrefix != QString(SecureFileWriter::swapHashPrefixLength, u'0') &&
         hash->startsWith(name.acceptedHashPrefix)) {
-        return remove(path);
+        return mode == Mode::exclusive ? remove(path) : Outcome::left;
+    }
+    if (mode == Mode::cautious) {
+        return keep(path);
     }
     // Someone else's file, which the save would have refused: it goes back where the save's own
     // content now stands, when exactly one file there is that content.
@@ -147,13 +156,13 @@ Outcome recoverSwapFile(const QString& folder, const QString& path, const Secure
 
 // An earlier version's temporary file: a new content never renamed, or the file displaced by a
 // guarded save of that version. Only a copy of a file still in the folder can go.
-Outcome recoverLegacyTemporaryFile(const QString& folder, const QString& path, bool mayBeDisplaced) {
+Outcome recoverLegacyTemporaryFile(const QString& folder, const QString& path, bool mayBeDisplaced, Mode mode) {
     if (!mayBeDisplaced) {
-        return remove(path);
+        return mode == Mode::exclusive ? remove(path) : Outcome::left;
     }
     const std::optional<QString> hash = contentHash(path);
     if (hash && !filesWithHashPrefix(folder, *hash).isEmpty()) {
-        return remove(path);
+        return mode == Mode::exclusive ? remove(path) : Outcome::left;
     }
     return keep(path);
 }
@@ -180,10 +189,18 @@ StartupFileRecovery::Counts StartupFileRecovery::run(const AppEnvironment& envir
         return counts;
     }
     // Another instance's writes in progress look exactly like a crash's leftovers.
-    if (!InstanceLock::acquire(dataFolder)) {
+    Mode mode = Mode::exclusive;
+    switch (InstanceLock::tryAcquire(dataFolder)) {
+    case InstanceLock::Outcome::held:
+        break;
+    case InstanceLock::Outcome::heldElsewhere:
         qCWarning(lcPersistence).noquote() << "Skip data folder recovery: another instance holds the data folder";
         counts.skipped = true;
         return counts;
+    case InstanceLock::Outcome::unavailable:
+        mode = Mode::cautious;
+        counts.cautious = true;
+        break;
     }
 
     std::optional<AppError> lastError;
@@ -194,13 +211,17 @@ StartupFileRecovery::Counts StartupFileRecovery::run(const AppEnvironment& envir
                 continue;
             }
             Outcome outcome = Outcome::removed;
+            // Only a displaced file can be the only copy of someone's text.
+            bool mayHoldText = true;
             if (const auto swap = SecureFileWriter::parseSwapFileName(name)) {
-                outcome = recoverSwapFile(folder, path, *swap);
+                outcome = recoverSwapFile(folder, path, *swap, mode);
             } else if (name.startsWith(SecureFileWriter::legacyTemporaryFilePrefix)) {
                 // Guarded saves wrote prompt files only, in the workspaces folder.
-                outcome = recoverLegacyTemporaryFile(folder, path, folder == workspacesFolder);
+                mayHoldText = folder == workspacesFolder;
+                outcome = recoverLegacyTemporaryFile(folder, path, mayHoldText, mode);
             } else {
-                outcome = remove(path);
+                mayHoldText = false;
+                outcome = mode == Mode::exclusive ? remove(path) : Outcome::left;
             }
             switch (outcome) {
             case Outcome::removed:
@@ -212,26 +233,50 @@ StartupFileRecovery::Counts StartupFileRecovery::run(const AppEnvironment& envir
             case Outcome::kept:
                 ++counts.keptCopies;
                 break;
+            case Outcome::left:
+                break;
             case Outcome::failed:
                 lastError = AppError::posix(errno);
                 ++counts.failures;
                 break;
             }
+            // Still under its hidden name, where no load would show it: named, so it is not lost
+            // from sight.
+            if (mayHoldText && outcome == Outcome::failed) {
+                counts.unrecoveredFiles.append(path);
+            }
         }
     }
-    for (const QString& name : hiddenNames(workspacesFolder)) {
-        const std::optional<QString> stem = isolatedStem(name);
-        if (!stem) {
-            continue;
-        }
-        const Result<QString> restored = persistence.putBackIsolatedWorkspaceFile(
-            workspacesFolder + u'/' + name, workspacesFolder + u'/' + *stem + u".yaml"_s);
+    const auto putBack = [&](const QString& isolated, const QString& original) {
+        const Result<QString> restored = persistence.putBackIsolatedWorkspaceFile(isolated, original);
         if (restored.ok()) {
             ++counts.restoredWorkspaceFiles;
         } else {
             lastError = restored.error();
             ++counts.failures;
+            counts.unrecoveredFiles.append(isolated);
         }
+    };
+    for (const QString& name : hiddenNames(workspacesFolder)) {
+        if (const std::optional<QString> stem = isolatedStem(name)) {
+            putBack(workspacesFolder + u'/' + name, workspacesFolder + u'/' + *stem + u".yaml"_s);
+        }
+    }
+    // A file of a long id isolated in a folder of its own keeps its whole name there.
+    const QStringList folders =
+        QDir(workspacesFolder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& folderName : folders) {
+        const QString folder = workspacesFolder + u'/' + folderName;
+        if (!PromptPersistenceService::isolationFolderOf(folder + u"/file"_s)) {
+            continue;
+        }
+        for (const QString& name : hiddenNames(folder)) {
+            if (isRegularFile(folder + u'/' + name)) {
+                putBack(folder + u'/' + name, workspacesFolder + u'/' + name);
+            }
+        }
+        // Empty once everything went back (or when the deletion had removed the file already).
+        ::rmdir(QFile::encodeName(folder).constData());
     }
 
     if (counts.removedTemporaryFiles > 0) {

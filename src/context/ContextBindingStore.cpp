@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 namespace {
 
@@ -476,6 +477,47 @@ Status ContextBindingStore::deleteWorkspaceReferences(const QString& workspaceID
     return legacySaved;
 }
 
+Result<int> ContextBindingStore::deleteReferencesToMissingWorkspaces(
+    const std::function<bool(const QString& workspaceID)>& workspaceExists) {
+    if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
+        return guard.error();
+    }
+    const auto agentGone = [&](const AgentWorkspaceBinding& binding) { return !workspaceExists(binding.workspaceID); };
+    const auto selectionGone = [&](const auto& entry) { return !workspaceExists(entry.value()); };
+    const auto legacyGone = [&](const ContextBinding& binding) { return !workspaceExists(binding.workspaceID); };
+    const int agentCount =
+        int(std::count_if(m_agentWorkspaceBindings.cbegin(), m_agentWorkspaceBindings.cend(), agentGone));
+    const int selectionCount =
+        int(std::count_if(m_lastSelectedWorkspaceIDs.cbegin(), m_lastSelectedWorkspaceIDs.cend(),
+                          [&](const QString& workspaceID) { return !workspaceExists(workspaceID); }));
+    const int legacyCount = int(std::count_if(m_bindings.cbegin(), m_bindings.cend(), legacyGone));
+    if (agentCount + selectionCount > 0) {
+        Status saved = mutateAgentWorkspaceState([&] {
+            m_agentWorkspaceBindings.removeIf(agentGone);
+            m_lastSelectedWorkspaceIDs.removeIf(selectionGone);
+        });
+        if (!saved) {
+            return saved.error();
+        }
+    }
+    if (legacyCount > 0) {
+        Status saved = mutateLegacyBindings([&] { m_bindings.removeIf(legacyGone); });
+        if (!saved) {
+            emit stateChanged();
+            return saved.error();
+        }
+    }
+    const int dropped = agentCount + selectionCount + legacyCount;
+    if (dropped > 0) {
+        qCWarning(lcContext).noquote() << "Removed bindings of missing workspaces agentBindings=" +
+                                              QString::number(agentCount)
+                                       << "lastSelections=" + QString::number(selectionCount)
+                                       << "legacyBindings=" + QString::number(legacyCount);
+        emit stateChanged();
+    }
+    return dropped;
+}
+
 Status ContextBindingStore::setLastSelectedWorkspaceID(const QString& workspaceID, const AgentContext& context) {
     if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
         return guard;
@@ -593,10 +635,35 @@ std::optional<ContextBinding> ContextBindingStore::binding(const AgentContext& c
 
 // ---- Hashed title keywords ----------------------------------------------------------------------
 
+bool ContextBindingStore::isValidTitleHashSalt(const QByteArray& salt) {
+    return salt.size() >= minimumTitleHashSaltBytes && salt.size() <= maximumTitleHashSaltBytes;
+}
+
 QByteArray ContextBindingStore::titleHashSalt() const {
     const QString path = titleHashSaltFilePath();
-    if (const Result<QByteArray> stored = StateFiles::readRegularFile(path); stored && !stored->isEmpty()) {
+    const Result<QByteArray> stored = StateFiles::readRegularFile(path, maximumTitleHashSaltBytes);
+    if (stored && isValidTitleHashSalt(*stored)) {
         return *stored;
+    }
+    if (!stored && stored.error() == StateFiles::notRegularFile()) {
+        // A pipe or a device at the salt's name is not ours to replace. Said once: every hashed
+        // keyword asks for the salt.
+        if (!m_saltRefusalLogged) {
+            m_saltRefusalLogged = true;
+            qCCritical(lcContext).noquote() << "Refuse title hash salt file=" + AppLog::fileContext(path)
+                                            << "error=" + AppLog::errorSummary(stored.error());
+        }
+        return fallbackTitleHashSalt;
+    }
+    if (stored || stored.error() == StateFiles::fileTooLarge()) {
+        // Too short to hide a title, or too long to be one of ours: hashed keywords made with it
+        // stop matching, which is why the replacement is logged.
+        const qint64 bytes = stored ? stored->size() : QFileInfo(path).size();
+        qCWarning(lcContext).noquote() << "Replace invalid title hash salt file=" + AppLog::fileContext(path)
+                                       << "bytes=" + QString::number(bytes);
+    } else if (stored.error() != AppError::posix(ENOENT)) {
+        qCWarning(lcContext).noquote() << "Replace unreadable title hash salt file=" + AppLog::fileContext(path)
+                                       << "error=" + AppLog::errorSummary(stored.error());
     }
     std::array<quint32, titleHashSaltLength / sizeof(quint32)> words{};
     QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));

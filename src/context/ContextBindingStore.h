@@ -37,6 +37,10 @@ public:
     // Used when no salt can be read or created; never written anywhere.
     static inline const QByteArray fallbackTitleHashSalt = QByteArrayLiteral("cobalt-wicker-seed-mix-backupsalt");
     static constexpr int titleHashSaltLength = 32;
+    // A salt file outside these sizes is not one of ours: it is replaced (and the replacement logged).
+    static constexpr qsizetype minimumTitleHashSaltBytes = 16;
+    static constexpr qsizetype maximumTitleHashSaltBytes = 4096;
+    static bool isValidTitleHashSalt(const QByteArray& salt);
 
     // Loads both files at once.
     explicit ContextBindingStore(const AppEnvironment& environment, QObject* parent = nullptr);
@@ -65,6 +69,11 @@ public:
     // Removes the workspace's agent bindings and last selections, then its legacy bindings.
     Status deleteWorkspaceReferences(const QString& workspaceID);
     Status setLastSelectedWorkspaceID(const QString& workspaceID, const AgentContext& context);
+    // Removes the agent bindings, last selections and legacy bindings whose workspace the
+    // predicate says is gone, writing only the files that change; logs the counts. Returns how
+    // many entries went.
+    Result<int>
+    deleteReferencesToMissingWorkspaces(const std::function<bool(const QString& workspaceID)>& workspaceExists);
 
     ContextBindingStateSnapshot stateSnapshot() const;
     // Writes the snapshot back to both files; on failure memory stays as it was before the call.
@@ -81,7 +90,9 @@ public:
     // The first legacy binding whose application and keyword match the context.
     std::optional<ContextBinding> binding(const AgentContext& context) const;
 
-    // The salt of hashed title keywords, read anew on every call; created when missing or empty.
+    // The salt of hashed title keywords, read anew on every call; created when missing, and
+    // replaced with a log line when it is not a valid salt. A file there that is not a regular
+    // file is left alone and the fixed fallback salt is used.
     QByteArray titleHashSalt() const;
     QString hashedTitleKeyword(const QString& text) const;
 
@@ -124,4 +135,5 @@ private:
     // is written only when the bindings differ from it, so an unreadable file is never replaced
     // by an empty list and no empty file is created.
     QList<ContextBinding> m_legacyBindingsOnDisk;
+    mutable bool m_saltRefusalLogged = false;
 };

@@ -47,6 +47,12 @@ QString messageKey(PromptConfigIssueKind kind) {
         return L10N("config.issue.aggregate.limit");
     case PromptConfigIssueKind::keptCopy:
         return L10N("config.issue.kept.copy");
+    case PromptConfigIssueKind::setAsideFile:
+        return L10N("config.issue.set.aside.file");
+    case PromptConfigIssueKind::unlockedDataFolder:
+        return L10N("config.issue.unlocked.data.folder");
+    case PromptConfigIssueKind::refusedSettingsFile:
+        return L10N("config.issue.refused.settings.file");
     }
     return {};
 }

@@ -26,7 +26,15 @@ enum class PromptConfigIssueKind {
     aggregateLimitExceeded,
     // Not a failed file: a copy that a start kept after an interrupted save, because it could not
     // tell whether it or the file beside it is the user's. The rest of the load stands.
-    keptCopy
+    keptCopy,
+    // Found by the start, not by a load (see PromptStore::addStandingIssue):
+    // a file an interrupted save or deletion left under a hidden name, which could be neither put
+    // back nor kept under a kept-copy name;
+    setAsideFile,
+    // the data folder's instance lock cannot be taken;
+    unlockedDataFolder,
+    // the settings file is not a regular file, so the settings were neither read nor kept.
+    refusedSettingsFile
 };
 
 namespace PromptConfigIssueKinds {

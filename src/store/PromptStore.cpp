@@ -1,11 +1,14 @@
 #include "store/PromptStore.h"
 
 #include "config/BackgroundPromptConfigLoader.h"
+#include "config/BackgroundWork.h"
 #include "config/ProjectConfigTrustStore.h"
 #include "config/ProjectPromptConfigLoader.h"
 #include "config/PromptConfigLoader.h"
 #include "config/PromptPackService.h"
 #include "config/PromptYAMLEncoder.h"
+#include "config/SecureFileWriter.h"
+#include "config/StateFiles.h"
 #include "context/ContextBindingStore.h"
 #include "context/PromptSorter.h"
 #include "context/WorkspaceMatcher.h"
@@ -20,7 +23,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QPromise>
-#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <vector>
@@ -201,7 +204,26 @@ PromptStore::PromptStore(const AppEnvironment& environment, std::function<AppLan
         m_persistence = std::make_shared<PromptPersistenceService>(m_environment, m_languageProvider);
     }
     m_projectConfigLoader = std::make_unique<ProjectPromptConfigLoader>(m_environment, m_languageProvider, 2);
-    m_projectConfigTrustStore = std::make_unique<ProjectConfigTrustStore>(m_environment);
+    // Read off this thread: the file can hold any number of records, each resolved on disk. Until
+    // it is in, no project file counts as trusted.
+    m_projectConfigTrustStore =
+        std::make_unique<ProjectConfigTrustStore>(m_environment, ProjectConfigTrustStore::Loading::later);
+    auto* trustWatcher = new QFutureWatcher<LoadedProjectConfigTrust>(this);
+    connect(trustWatcher, &QFutureWatcherBase::finished, this, [this, trustWatcher] {
+        trustWatcher->deleteLater();
+        // Only trust can change what a match shows; an empty file changes nothing.
+        if (trustWatcher->future().resultCount() > 0 &&
+            m_projectConfigTrustStore->adopt(trustWatcher->future().result()) &&
+            !m_projectConfigTrustStore->trustedConfigHashesByPath().isEmpty()) {
+            clearProjectWorkspaceCaches();
+            emit contentChanged();
+        }
+    });
+    trustWatcher->setFuture(
+        QtConcurrent::run(BackgroundWork::pool(),
+                          [reader = ProjectConfigTrustStore(m_environment, ProjectConfigTrustStore::Loading::later)] {
+                              return reader.read();
+                          }));
     m_promptPackService = std::make_unique<PromptPackService>(m_environment, m_languageProvider);
     if (!m_usageStore) {
         m_usageStore = new PromptUsageStore(m_environment, this);
@@ -351,17 +373,22 @@ void PromptStore::applyLoadResult(PromptLoadResult result, const std::optional<Q
         status = L10n::string(L10N("status.config.samples.hidden"), language);
     }
 
+    // A kept copy is named beside the files, but the load itself did not fail.
+    const bool loadFailed = std::any_of(result.issues.cbegin(), result.issues.cend(), [](const auto& issue) {
+        return issue.kind != PromptConfigIssueKind::keptCopy;
+    });
+    const bool loadHadIssues = !result.issues.isEmpty();
+    m_lastLoadWasClean = !loadFailed;
     m_configIssues = std::move(result.issues);
+    for (const PromptConfigIssue& standing : std::as_const(m_standingIssues)) {
+        m_configIssues.append(PromptConfigIssue::make(standing.fileURL, standing.sourceKind, standing.kind, language));
+    }
     emit configIssuesChanged();
 
     // The samples, or an empty library, are no state of the user's files worth keeping: a folder
     // restored from a backup with one broken file must show the rest of it.
     const bool keepsLastGoodState = m_hasSuccessfulConfigSnapshot && !m_showsTransientSamples &&
                                     (!m_globalPrompts.isEmpty() || !m_workspaces.isEmpty());
-    // A kept copy is named beside the files, but the load itself did not fail.
-    const bool loadFailed = std::any_of(m_configIssues.cbegin(), m_configIssues.cend(), [](const auto& issue) {
-        return issue.kind != PromptConfigIssueKind::keptCopy;
-    });
     if (loadFailed) {
         if (keepsLastGoodState) {
             status = text(L10N("status.config.preserved.previous"));
@@ -410,10 +437,55 @@ void PromptStore::applyLoadResult(PromptLoadResult result, const std::optional<Q
     // A plain reload that read every file shows the library as it is now: the error of an
     // earlier failed edit no longer describes it. A reload that keeps an operation's status
     // keeps that operation's error too.
-    if (!preservedStatus && m_configIssues.isEmpty()) {
+    if (!preservedStatus && !loadHadIssues) {
         setLastErrorMessage(std::nullopt);
     }
     setStatusMessage(preservedStatus.value_or(status));
+}
+
+void PromptStore::addStandingIssue(const QString& fileURL, PromptConfigSourceKind sourceKind,
+                                   PromptConfigIssueKind kind) {
+    const PromptConfigIssue issue = PromptConfigIssue::make(fileURL, sourceKind, kind, language());
+    const auto sameID = [&issue](const PromptConfigIssue& other) { return other.id == issue.id; };
+    if (std::any_of(m_standingIssues.cbegin(), m_standingIssues.cend(), sameID)) {
+        return;
+    }
+    m_standingIssues.append(issue);
+    m_configIssues.append(issue);
+    emit configIssuesChanged();
+}
+
+int PromptStore::dropBindingsOfMissingWorkspaces() {
+    // Only a load that read every file knows which workspaces are gone; a folder that is not
+    // there at all (a home not mounted yet) says nothing.
+    const QString workspacesFolder = m_persistence->workspacesDirectory();
+    // An unusable bindings file is reported by its own load and must not be written over.
+    if (!m_lastLoadWasClean || !QFileInfo(workspacesFolder).isDir() ||
+        m_bindingStore->agentWorkspaceBindingLoadError()) {
+        return 0;
+    }
+    QSet<QString> present;
+    for (const PromptWorkspace& workspace : std::as_const(m_workspaces)) {
+        present.insert(workspace.id);
+    }
+    const auto exists = [&present, &workspacesFolder](const QString& workspaceID) {
+        // Project workspaces and the global prompts are not files of the workspaces folder; a
+        // file the load skipped (a duplicate id) still holds its workspace.
+        return present.contains(workspaceID) || workspaceID.startsWith(QStringLiteral("project:")) ||
+               workspaceID == globalWorkspaceID || !PromptPersistenceService::isValidWorkspaceID(workspaceID) ||
+               StateFiles::exists(workspacesFolder + u'/' + workspaceID + QStringLiteral(".yaml")) ||
+               StateFiles::exists(workspacesFolder + u'/' + workspaceID + QStringLiteral(".yml"));
+    };
+    const Result<int> dropped = m_bindingStore->deleteReferencesToMissingWorkspaces(exists);
+    if (!dropped) {
+        qCCritical(lcContext).noquote() << "Drop bindings of missing workspaces failed error=" +
+                                               AppLog::errorSummary(dropped.error());
+        return 0;
+    }
+    if (*dropped > 0) {
+        emit bindingsChanged();
+    }
+    return *dropped;
 }
 
 // Forgets the usage of prompts that the store showed until now and that this load no longer
@@ -1217,18 +1289,22 @@ bool PromptStore::exportPromptPack(const QString& workspaceID, const QString& de
     // The workspace as the store holds it; its file is not read again.
     const QByteArray data = PromptYAMLEncoder::encodePack(*found, metadata).toUtf8();
 
-    // Written where the user chose, with the ordinary permissions of a user's document.
-    QSaveFile file(destination);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
+    // Written where the user chose, with the ordinary permissions of a user's document: to a new
+    // name, over a regular file or through a link to one. A folder, pipe, device or socket there is
+    // refused and left as it is.
+    const Status written =
+        SecureFileWriter::writeData(data, destination, SecureFileWriter::Permissions::platformDefault);
     if (!written) {
-        const AppError error = AppError::make(QStringLiteral("FileWriteError"), QStringLiteral("qt.file"),
-                                              qint64(file.error()), file.errorString());
+        const AppError& error = written.error();
         qCCritical(lcPrompts).noquote() << "Export prompt pack failed workspaceID=" +
                                                AppLog::workspaceIDContext(found->id)
                                         << "file=" + AppLog::fileContext(destination)
                                         << "promptCount=" + QString::number(found->prompts.size())
                                         << "error=" + AppLog::errorSummary(error);
-        setLastErrorMessage(error.message);
+        setLastErrorMessage(
+            error == StateFiles::notRegularFile()
+                ? L10n::string(L10N("error.export.not.regular.file"), language(), QFileInfo(destination).fileName())
+                : error.message);
         setStatusMessage(text(L10N("status.export.failed")));
         return false;
     }

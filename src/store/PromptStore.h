@@ -91,6 +91,14 @@ public:
     // failure of another kind.
     const std::optional<WorkspaceSaveError>& lastWorkspaceSaveIssue() const { return m_lastWorkspaceSaveIssue; }
     const QList<PromptConfigIssue>& configIssues() const { return m_configIssues; }
+    // An issue found outside the library's load (by the start): shown after the issues of every
+    // load from now on, for the life of the store, without making a load count as failed. The
+    // same issue twice is shown once.
+    void addStandingIssue(const QString& fileURL, PromptConfigSourceKind sourceKind, PromptConfigIssueKind kind);
+    // After a load that read every file: removes the bindings and last selections that name a
+    // workspace no file holds any more (left by a deletion that a crash cut short), and logs how
+    // many. Returns that count; nothing happens after a load with issues.
+    int dropBindingsOfMissingWorkspaces();
     bool showsTransientSamples() const { return m_showsTransientSamples; }
     bool advancedAutomaticMatchingEnabled() const { return m_advancedAutomaticMatchingEnabled; }
     bool projectConfigsEnabled() const { return m_projectConfigsEnabled; }
@@ -288,6 +296,8 @@ private:
     std::optional<QString> m_lastErrorMessage;
     std::optional<WorkspaceSaveError> m_lastWorkspaceSaveIssue;
     QList<PromptConfigIssue> m_configIssues;
+    QList<PromptConfigIssue> m_standingIssues;
+    bool m_lastLoadWasClean = false;
     bool m_showsTransientSamples = false;
     bool m_advancedAutomaticMatchingEnabled = false;
     bool m_projectConfigsEnabled = true;

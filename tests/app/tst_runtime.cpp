@@ -414,6 +414,54 @@ private slots:
         QVERIFY(QFile::encodeName(fallback).size() < 108);
     }
 
+    // A lock that cannot be taken is not another instance: it is said once (the log and an issue
+    // naming the lock), and the stand-in lock beside the socket keeps one instance per home.
+    void anUnlockableDataFolderIsToldApartAndSaidOnce() {
+        TestEnvironment env;
+        const QString dataFolder = env.dataDirectory();
+        QVERIFY(QDir().mkpath(InstanceLock::lockFilePath(dataFolder)));
+        LogCapture log;
+        QCOMPARE(InstanceLock::tryAcquire(dataFolder), InstanceLock::Outcome::unavailable);
+        {
+            Runtime runtime(env.environment(), fakeRuntimePlatform());
+            QSignalSpy launched(&runtime, &Runtime::launched);
+            runtime.start();
+            QVERIFY(launched.wait(5000));
+            const QList<PromptConfigIssue> issues = runtime.promptStore().configIssues();
+            QCOMPARE(issues.size(), 1);
+            QCOMPARE(issues.first().kind, PromptConfigIssueKind::unlockedDataFolder);
+            QCOMPARE(issues.first().fileURL, InstanceLock::lockFilePath(dataFolder));
+            // A reload keeps it.
+            const QFuture<void> reloaded = runtime.promptStore().reloadAndWait();
+            QTRY_VERIFY_WITH_TIMEOUT(reloaded.isFinished(), 10000);
+            QCOMPARE(runtime.promptStore().configIssues().size(), 1);
+        }
+        QCOMPARE(log.lines().filter("Open instance lock failed").size(), 1);
+        QCOMPARE(log.lines().filter("Data folder cannot be locked").size(), 1);
+        QVERIFY(!log.contains("another instance"));
+
+        QTemporaryDir sockets;
+        SingleInstance instance(sockets.filePath(QStringLiteral("orris-hollows-test.socket")));
+        BackgroundWork::pool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        int go[2];
+        QVERIFY(::pipe(go) == 0);
+        // Forked before this process claims, so that the child's claim is its own.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(go[1]);
+            char byte = 0;
+            [[maybe_unused]] ssize_t got = ::read(go[0], &byte, 1);
+            ::_exit(instance.claim() == InstanceLock::Outcome::heldElsewhere ? 0 : 1);
+        }
+        ::close(go[0]);
+        QCOMPARE(instance.claim(), InstanceLock::Outcome::held);
+        ::close(go[1]);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
     // Of many processes started at once for one home, exactly one takes the instance lock, and it
     // keeps it until it ends.
     void oneOfManySimultaneousStartsHoldsTheLock() {

@@ -289,6 +289,39 @@ private slots:
         QCOMPARE(QDir(env.dataDirectory()).entryList({"trusted-project-configs.json.unreadable-*"}).size(), 1);
     }
 
+    // Read later, off the interface thread: nothing is trusted until then, a trust given meanwhile
+    // keeps the records on disk, and a read that arrives after it is not taken.
+    void aTrustFileReadLaterKeepsItsRecords() {
+        TestEnvironment env;
+        const QString first = env.writeFile("p/.orris-hollows.yaml", projectFile);
+        const QString second = env.writeFile("q/.orris-hollows.yaml", projectFile);
+        QVERIFY(ProjectConfigTrustStore(env.environment()).trust(first).ok());
+
+        ProjectConfigTrustStore trust(env.environment(), ProjectConfigTrustStore::Loading::later);
+        QVERIFY(!trust.isLoaded());
+        QVERIFY(!trust.isTrusted(first));
+        const LoadedProjectConfigTrust early = trust.read();
+        QVERIFY(trust.trust(second).ok());
+        QVERIFY(!trust.adopt(early));
+        QVERIFY(trust.isTrusted(first) && trust.isTrusted(second));
+        const ProjectConfigTrustStore reread(env.environment());
+        QVERIFY(reread.isTrusted(first) && reread.isTrusted(second));
+    }
+
+    // A pipe at the trust file's name is neither read (no hang), moved aside nor replaced.
+    void aTrustFileThatIsNoFileIsLeftAlone() {
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        const QString trustPath = env.dataDirectory() + "/trusted-project-configs.json";
+        QCOMPARE(::mkfifo(QFile::encodeName(trustPath).constData(), 0600), 0);
+        ProjectConfigTrustStore trust(env.environment());
+        QVERIFY(!trust.trust(env.writeFile("p/.orris-hollows.yaml", projectFile)).ok());
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(trustPath).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        QCOMPARE(QDir(env.dataDirectory()).entryList({"trusted-project-configs.json*"}, QDir::System | QDir::Files),
+                 QStringList{"trusted-project-configs.json"});
+    }
+
     void readableTrustFiles() {
         TestEnvironment env;
         const QString path = env.writeFile("p/.orris-hollows.yaml", projectFile);

@@ -473,10 +473,23 @@ private slots:
         PromptWorkspace workspace;
         workspace.id = QFileInfo(path).completeBaseName();
         workspace.fileURL = path;
-        const auto isolation = englishService(env).isolateWorkspaceFile(workspace);
+        const PromptPersistenceService service = englishService(env);
+        const auto isolation = service.isolateWorkspaceFile(workspace);
         QVERIFY2(isolation.ok(), qPrintable(isolation.ok() ? QString() : isolation.error().message));
         QVERIFY(isolation->has_value());
         QVERIFY(!QFileInfo::exists(path));
+        // Too long for the isolated name: set aside whole, in a hidden folder of its own, so that
+        // it comes back under its own id. Neither undoing nor finishing leaves the folder behind.
+        const QString isolated = (*isolation)->isolatedURL;
+        QCOMPARE(QFileInfo(isolated).fileName(), name);
+        QVERIFY(PromptPersistenceService::isolationFolderOf(isolated));
+        QVERIFY(service.restoreIsolatedWorkspaceFile(*isolation).ok());
+        const QString folder = QDir(env.home()).filePath(workspacesDir);
+        QCOMPARE(entriesOf(folder), QStringList{name});
+        const auto again = service.isolateWorkspaceFile(workspace);
+        QVERIFY(again.ok() && again->has_value());
+        QVERIFY(service.finalWorkspaceRemoval((*again)->isolatedURL).ok());
+        QCOMPARE(entriesOf(folder), QStringList{});
     }
 
     // Another writer acting between the check and the replacement, the moment a save used to lose

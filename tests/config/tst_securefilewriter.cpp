@@ -3,6 +3,7 @@
 
 #include "config/SecureFileWriter.h"
 #include "config/StartupFileRecovery.h"
+#include "config/StateFiles.h"
 #include "model/AppLog.h"
 
 #include <QDir>
@@ -180,6 +181,42 @@ private slots:
         QVERIFY(!SecureFileWriter::writeData("data", folder).ok());
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(entriesOf(env.home()), QStringList{"x.yaml"});
+    }
+
+    // Neither directly nor through a link: a rename would put the new file in the node's place.
+    void whatIsNoRegularFileIsRefusedAndKept_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("throughLink");
+        for (const char* kind : {"fifo", "device", "directory", "socket"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind) << false;
+            QTest::newRow(QByteArray(kind) + " behind a link") << QString::fromLatin1(kind) << true;
+        }
+    }
+    void whatIsNoRegularFileIsRefusedAndKept() {
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        TestEnvironment env;
+        const QString folder = env.dataDirectory();
+        QVERIFY(QDir().mkpath(folder));
+        const QString node = folder + (throughLink ? "/elsewhere" : "/state.json");
+        QVERIFY(makeSpecialFile(node, kind));
+        const QString target = folder + "/state.json";
+        if (throughLink) {
+            QVERIFY(QFile::link(node, target));
+        }
+        const QStringList before = entriesOf(folder);
+        const Result<void> written = SecureFileWriter::writeData("data", target);
+        QVERIFY(!written.ok());
+        QCOMPARE(written.error(), StateFiles::notRegularFile());
+        QCOMPARE(entriesOf(folder), before);
+        const mode_t type = fileTypeOf(node);
+        QCOMPARE(type, kind == "fifo"     ? mode_t(S_IFIFO)
+                       : kind == "device" ? mode_t(S_IFCHR)
+                       : kind == "socket" ? mode_t(S_IFSOCK)
+                                          : mode_t(S_IFDIR));
+        if (throughLink) {
+            QCOMPARE(fileTypeOf(target), mode_t(S_IFLNK));
+        }
     }
 
     void fileContextAndErrorSummary() {

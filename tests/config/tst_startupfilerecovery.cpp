@@ -205,6 +205,42 @@ private slots:
         QCOMPARE(contentOf(kept), theirs);
     }
 
+    // A lock that cannot be taken (a folder at its name) is not another instance: recovery still
+    // runs, but removes and replaces nothing, and the other editor's text, whatever the step the
+    // save was killed at, ends in the file or in a kept copy the load names, never in a swap file.
+    void withoutTheLockTheirTextIsKeptInSight_data() { aRefusedSaveKilledAtAnyStepLosesNoExternalEdit_data(); }
+    void withoutTheLockTheirTextIsKeptInSight() {
+        QFETCH(SecureFileWriter::SwapStep, step);
+        TestEnvironment env;
+        SavedWorkspace saved = savedWorkspace(env);
+        env.writeFile(workspacesDir + "/web.yaml", theirs);
+        PromptWorkspace mine = saved.workspace;
+        mine.name = "Mine";
+        QVERIFY(saveKilledAt(env, mine, saved.workspace.fileVersion, step));
+        env.writeFile(workspacesDir + "/.orris-hollows-new-a1B2c3", "half");
+        QVERIFY(QDir().mkpath(InstanceLock::lockFilePath(env.dataDirectory())));
+
+        const StartupFileRecovery::Counts counts = StartupFileRecovery::run(env.environment());
+        QVERIFY(counts.cautious);
+        QVERIFY(!counts.skipped);
+        QCOMPARE(counts.removedTemporaryFiles, 0);
+        QCOMPARE(counts.failures, 0);
+        QVERIFY(QFileInfo::exists(QDir(env.home()).filePath(workspacesDir + "/.orris-hollows-new-a1B2c3")));
+        QStringList kept;
+        for (const QString& name : leftovers(env)) {
+            const QString path = QDir(env.home()).filePath(workspacesDir + "/" + name);
+            if (StartupFileRecovery::isKeptCopyName(name)) {
+                kept.append(path);
+                QCOMPARE(contentOf(path), theirs);
+            } else {
+                QVERIFY2(contentOf(path) != theirs, qPrintable(name));
+            }
+        }
+        QCOMPARE(contentOf(saved.path) == theirs ? 1 : 0, 1 - kept.size());
+        PromptConfigLoader loader(env.environment(), [] { return AppLanguage::english; });
+        QCOMPARE(loader.loadAllConfigs().issues.size(), kept.size());
+    }
+
     // Recovery runs only in the process that holds the data folder's instance lock.
     void anotherInstanceHoldingTheLockStopsRecovery() {
         TestEnvironment env;

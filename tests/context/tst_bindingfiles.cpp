@@ -267,10 +267,31 @@ private slots:
     void saltFallsBackOrIsReplaced() {
         TestEnvironment env;
         ContextBindingStore store(env.environment());
-        env.writeFile(".orris-hollows/title-hash-salt", "");
-        QCOMPARE(store.titleHashSalt().size(), 32); // an empty salt file is replaced
-        env.writeFile(".orris-hollows/title-hash-salt", "short");
-        QCOMPARE(store.titleHashSalt(), QByteArray("short")); // any non-empty content is the salt
+        // Too short or too long to be a salt: replaced by a new one, and the replacement logged.
+        for (const QByteArray& invalid : {QByteArray(), QByteArray("ab"), QByteArray(15, 'x'), QByteArray(4097, 'x')}) {
+            env.writeFile(".orris-hollows/title-hash-salt", invalid);
+            LogCapture replaced;
+            const QByteArray salt = store.titleHashSalt();
+            QCOMPARE(salt.size(), 32);
+            QCOMPARE(env.readFile(".orris-hollows/title-hash-salt"), salt);
+            QVERIFY(replaced.contains("Replace invalid title hash salt file=.orris-hollows/title-hash-salt bytes=" +
+                                      QString::number(invalid.size())));
+        }
+        env.writeFile(".orris-hollows/title-hash-salt", "sixteen bytes ok");
+        QCOMPARE(store.titleHashSalt(), QByteArray("sixteen bytes ok")); // any valid salt stands
+
+        // A pipe at the salt's name is neither read (no hang) nor replaced.
+        const QString saltPath = store.titleHashSaltFilePath();
+        QVERIFY(QFile::remove(saltPath));
+        QCOMPARE(::mkfifo(QFile::encodeName(saltPath).constData(), 0600), 0);
+        {
+            LogCapture refused;
+            QCOMPARE(store.titleHashSalt(), QByteArray("cobalt-wicker-seed-mix-backupsalt"));
+            QCOMPARE(store.titleHashSalt(), QByteArray("cobalt-wicker-seed-mix-backupsalt"));
+            QCOMPARE(refused.lines().filter("Refuse title hash salt").size(), 1);
+        }
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(saltPath).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 
         TestEnvironment blocked;
         blocked.writeFile(".orris-hollows", "a file where the folder belongs");

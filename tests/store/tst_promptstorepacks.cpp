@@ -200,13 +200,55 @@ private slots:
         QCOMPARE(h.store->statusMessage(), english("status.export.failed"));
         QVERIFY(h.store->lastErrorMessage() && !h.store->lastErrorMessage()->isEmpty());
         QVERIFY(log.contains("Export prompt pack failed workspaceID=web file=missing/web.yaml promptCount=2 "
-                             "error=FileWriteError domain=qt.file code="));
+                             "error=PosixError domain=posix code=2"));
         QVERIFY(QDir(h.env.home()).mkpath("taken/web.yaml"));
         QVERIFY(!h.store->exportPromptPack("web", QDir(h.env.home()).filePath("taken/web.yaml")));
         QVERIFY(QFileInfo(QDir(h.env.home()).filePath("taken/web.yaml")).isDir());
         QCOMPARE(QDir(QDir(h.env.home()).filePath("taken"))
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"web.yaml"});
+    }
+
+    // An export goes to a new name, over a regular file or through a link to one; anything else
+    // there is refused with a message naming it, and stays as it was.
+    void anExportReplacesOnlyARegularFile_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"fifo", "device", "directory", "socket"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+        }
+    }
+    void anExportReplacesOnlyARegularFile() {
+        QFETCH(QString, kind);
+        PromptStoreFileHarness h;
+        h.env.writeFile(".orris-hollows/workspaces/web.yaml", webYaml);
+        h.loadHome();
+        const QString folder = QDir(h.env.home()).filePath("exports");
+        QVERIFY(QDir().mkpath(folder));
+        const QString node = folder + "/pack.yaml";
+        QVERIFY(makeSpecialFile(node, kind));
+        const mode_t type = fileTypeOf(node);
+        LogCapture log;
+        QVERIFY(!h.store->exportPromptPack("web", node));
+        QCOMPARE(h.store->statusMessage(), english("status.export.failed"));
+        QCOMPARE(h.store->lastErrorMessage(), std::optional<QString>(L10n::string("error.export.not.regular.file",
+                                                                                  AppLanguage::english, "pack.yaml")));
+        QVERIFY(log.contains("Export prompt pack failed workspaceID=web"));
+        QCOMPARE(fileTypeOf(node), type);
+        QCOMPARE(entriesOf(folder), QStringList{"pack.yaml"});
+
+        // The same through a link; a link to a regular file is written through and stays a link.
+        const QString link = folder + "/linked.yaml";
+        QVERIFY(QFile::link(node, link));
+        QVERIFY(!h.store->exportPromptPack("web", link));
+        QCOMPARE(fileTypeOf(node), type);
+        const QString regular = h.env.writeFile("exports/old.yaml", "old");
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(regular, link));
+        QVERIFY(h.store->exportPromptPack("web", link));
+        QCOMPARE(fileTypeOf(link), mode_t(S_IFLNK));
+        QVERIFY(contentOf(regular).contains("Web"));
+        QVERIFY(h.store->exportPromptPack("web", folder + "/new.yaml"));
+        QVERIFY(contentOf(folder + "/new.yaml").contains("Web"));
     }
 
     void installingABuiltInPackTwiceGivesASecondWorkspace() {

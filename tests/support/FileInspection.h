@@ -27,3 +27,14 @@ inline QStringList entriesOf(const QString& directory) {
     entries.sort();
     return entries;
 }
+
+// Makes something that is not a regular file at the path: "fifo", "device" (a character device
+// like /dev/null; needs root), "directory" or "socket" (a bound, closed Unix socket). False when it
+// could not be made.
+bool makeSpecialFile(const QString& path, const QString& kind);
+
+// The type bits (S_IFMT) of what is at the path, links not followed; 0 when nothing is there.
+inline mode_t fileTypeOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}

@@ -1,5 +1,7 @@
 #include "model/environment/AppEnvironment.h"
 
+#include "model/AppLog.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
@@ -16,8 +18,15 @@ AppEnvironment AppEnvironment::system() {
     AppEnvironment environment;
     environment.homePath = QDir::homePath();
     const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    environment.defaults =
-        std::make_shared<SettingsUserDefaults>(QDir(configDir).filePath(QStringLiteral("orris-hollows/settings.ini")));
+    const QString settingsFile = QDir(configDir).filePath(QStringLiteral("orris-hollows/settings.ini"));
+    if (SettingsUserDefaults::isUsableFile(settingsFile)) {
+        environment.defaults = std::make_shared<SettingsUserDefaults>(settingsFile);
+    } else {
+        qCCritical(lcPersistence).noquote()
+            << "Refuse settings file: not a regular file file=" + AppLog::fileContext(settingsFile);
+        environment.defaults = std::make_shared<MemoryUserDefaults>();
+        environment.refusedSettingsFile = settingsFile;
+    }
     environment.preferredLanguages = &AppEnvironment::systemPreferredLanguages;
     environment.environmentVariable = &AppEnvironment::systemEnvironmentVariable;
     environment.clock = std::make_shared<SystemClock>();

@@ -21,6 +21,9 @@ struct AppEnvironment {
     std::function<std::optional<QString>(const QString& name)> environmentVariable;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Scheduler> scheduler;
+    // The settings file, when it is there but is not a regular file (a pipe would hold up every
+    // read): the settings then live in memory for this run, and the start says so.
+    std::optional<QString> refusedSettingsFile;
 
     // "<home>/.orris-hollows", the folder of every file the system keeps.
     QString dataDirectory() const;

@@ -70,6 +70,14 @@ void restrictSettingsFile(const QString& iniFilePath) {
 
 } // namespace
 
+bool SettingsUserDefaults::isUsableFile(const QString& iniFilePath) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(iniFilePath).constData(), &info) != 0) {
+        return true; // nothing there to block on; QSettings creates it or reports the failure
+    }
+    return S_ISREG(info.st_mode);
+}
+
 SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath) {
     restrictSettingsFile(iniFilePath);
     m_settings = std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat);

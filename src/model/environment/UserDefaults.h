@@ -39,6 +39,11 @@ public:
     explicit SettingsUserDefaults(const QString& iniFilePath);
     ~SettingsUserDefaults() override;
 
+    // Whether the file can back the settings: missing (it is created), or a regular file, also
+    // through a link. Anything else (a pipe, a device, a socket, a folder) is no settings file:
+    // reading a pipe would block, and a save would replace it. Checked without opening it.
+    static bool isUsableFile(const QString& iniFilePath);
+
     QVariant value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
