@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The text size reaches the sheets and the list, and Tab reaches every control of the panel with a
+# ring: in English at Large and in Chinese at System, with a workspace the panel shows, the list
+# layout's first row holds its "Ctrl+1" badge, Tab from the search field visits the workspace
+# picker and the info button (each drawn with the pink ring), the New Prompt sheet opens from the
+# toolbar and the Edit Workspace sheet from the manager (screenshots of each).
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+
+# toolbar_click N: clicks the Nth of the panel's three toolbar buttons, 51 above its bottom edge.
+toolbar_click() {
+    local height
+    read -r _ _ _ height < <(window_geometry "$panel")
+    xdotool mousemove --window "$panel" $((18 + 28 + 71 + ($1 - 1) * 142)) $((height - 51)) click 1
+}
+
+# ring_in X Y WIDTH HEIGHT: succeeds when the panel's area (relative to the panel) holds a run of
+# the focus ring's pink.
+ring_in() {
+    local x y
+    read -r x y _ _ < <(window_geometry "$panel")
+    import -window root png:- 2>/dev/null | convert - -crop "${3}x${4}+$((x + $1))+$((y + $2))" -depth 8 txt:- |
+        awk '/^[0-9]+,[0-9]+:/ { c = $2; gsub(/[()]/, "", c); split(c, v, ",")
+                 if (v[1] > 200 && v[2] < 130 && v[3] > 90 && v[3] < 170) n++ }
+             END { exit n >= 12 ? 0 : 1 }'
+}
+
+run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TITLE
+    make_home
+    set_setting OrrisHollows.panelTextSize.v1 "$2"
+    set_setting OrrisHollows.interfaceLanguage.v1 "$1"
+    set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
+    set_setting OrrisHollows.firstRunTipsDismissed.v1 true
+    set_setting OrrisHollows.panelLayoutMode.v1 list
+    mkdir -p "$app_home/.orris-hollows/workspaces" "$app_home/shop"
+    {
+        printf 'workspace:\n  name: "Shop"\n  match_paths:\n    - "%s"\nprompts:\n' "$app_home/shop"
+        printf '  - id: "p1"\n    title: "Review the pull request and every risk in it"\n'
+        printf '    text: "Review the change and list every risk you find, with the file and line."\n'
+        printf '  - id: "p2"\n    title: "审查这个拉取请求中的每一处改动和风险"\n    text: "列出每个风险。"\n'
+        printf '  - id: "p3"\n    title: "Short"\n    text: "Text 3"\n'
+    } >"$app_home/.orris-hollows/workspaces/shop.yaml"
+    ORRIS_HOLLOWS_WORKSPACE="$app_home/shop" launch_app "$4"
+    xdotool mousemove 40 780
+    open_panel "$panel"
+    # The folder is detected in the background: copy until the workspace's first prompt is there.
+    local deadline=$(($(now_ms) + 10000))
+    until clipboard | grep -q '^Review the change'; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Ctrl+1 never copied the workspace's prompt ($3)"
+        xdotool key ctrl+1
+        sleep 0.3
+    done
+    sleep 0.5
+    screenshot "sheets-$3-1-list"
+
+    # Tab from the search field: the workspace picker's button first, then on to the info button.
+    local picker_seen="" info_seen="" step
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool key Tab
+        sleep 0.3
+        screenshot "sheets-$3-2-tab-$step"
+        # The picker's row stands under the search field; the info button at the header's end.
+        ring_in 28 150 470 80 && [ -z "$picker_seen" ] && picker_seen=$step
+        ring_in 430 10 80 80 && [ -z "$info_seen" ] && info_seen=$step
+    done
+    [ -n "$picker_seen" ] || fail "Tab never showed a ring on the workspace picker ($3)"
+    [ -n "$info_seen" ] || fail "Tab never showed a ring on the info button ($3)"
+    xdotool key Escape
+    sleep 0.3
+
+    open_panel "$panel"
+    toolbar_click 1
+    local editor
+    editor=$(wait_for_window --onlyvisible --name "^$5\$") || exit 1
+    sleep 0.8
+    screenshot "sheets-$3-3-new-prompt"
+    xdotool key Escape
+    wait_unmapped "$editor" 10000 || fail "Escape did not close the New Prompt sheet ($3)"
+
+    open_panel "$panel"
+    toolbar_click 2
+    local manager sheet width
+    manager=$(wait_for_window --onlyvisible --name "^$7\$") || exit 1
+    sleep 0.8
+    read -r _ _ width _ < <(window_geometry "$manager")
+    xdotool mousemove --window "$manager" $((width - 170)) 28 click 1
+    sheet=$(wait_for_window --onlyvisible --name "^$6\$") || exit 1
+    sleep 0.8
+    screenshot "sheets-$3-4-edit-workspace"
+    xdotool key Escape
+    wait_unmapped "$sheet" 10000 || fail "Escape did not close the Edit Workspace sheet ($3)"
+    cleanup_app
+    app_home=""
+    app_pid=""
+}
+
+run_case english large en-large "$1" "New Prompt" "Edit Workspace" "Workspace Manager"
+run_case zhHans system zh-system "$1" "新建提示词" "编辑工作区" "$(printf '工作区管理')"
+echo "PASS"
