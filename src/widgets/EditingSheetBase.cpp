@@ -142,6 +142,17 @@ void EditingSheetBase::submit() {
     }
 }
 
+void EditingSheetBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A form sized by its scroll area before it was shown (a new text size, a dialog host) keeps
+    // the layout of that first size, its rows squeezed: lay it out again at the size it has.
+    for (QScrollArea* scroll : findChildren<QScrollArea*>()) {
+        if (scroll->widget() != nullptr && scroll->widget()->layout() != nullptr) {
+            scroll->widget()->layout()->invalidate();
+        }
+    }
+}
+
 void EditingSheetBase::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         finish();

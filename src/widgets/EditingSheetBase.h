@@ -72,6 +72,7 @@ protected:
                                  const std::function<bool(AgentType)>& isSelected);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     SheetHost& m_host;

@@ -59,6 +59,17 @@ void OrrisHollowsStyle::drawControl(ControlElement element, const QStyleOption* 
         element == CE_PushButton && button != nullptr ? brandLook(option, widget) : std::nullopt;
     if (!look) {
         QProxyStyle::drawControl(element, option, painter, widget);
+        if (button != nullptr && element == CE_PushButton && (option->state & State_HasFocus) &&
+            option->palette.color(QPalette::Button) == option->palette.color(QPalette::Highlight)) {
+            // A button filled with the accent hides the accent ring the base style draws: ring it
+            // in its own text colour, which stands out on its fill.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(2.5, 2.5, -2.5, -2.5), 3, 3);
+            painter->restore();
+        }
         return;
     }
     painter->save();
@@ -81,7 +92,7 @@ void OrrisHollowsStyle::drawControl(ControlElement element, const QStyleOption* 
         }
     }
     if (option->state & State_HasFocus) {
-        painter->setPen(QPen(IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.9), 1.5));
+        painter->setPen(QPen(look->focusRing, 1.5));
         painter->setBrush(Qt::NoBrush);
         QPainterPath ring;
         ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), std::max(radius - 1, 0.0), std::max(radius - 1, 0.0));

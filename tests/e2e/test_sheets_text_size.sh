@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The text size reaches the sheets and the list, and Tab reaches every control of the panel with a
-# ring: in English at Large and in Chinese at System, with a workspace the panel shows, the list
-# layout's first row holds its "Ctrl+1" badge, Tab from the search field visits the workspace
-# picker and the info button (each drawn with the pink ring), the New Prompt sheet opens from the
-# toolbar and the Edit Workspace sheet from the manager (screenshots of each).
+# ring: in English at Large and in Chinese at System, with a terminal in front whose folder
+# matches a workspace not bound to it, the list layout's rows hold their "Ctrl+1" badges, Tab
+# from the search field visits the workspace picker and the info button (each drawn with the pink
+# ring), the New Prompt sheet opens from the toolbar and the Edit Workspace sheet from the manager
+# (screenshots of each).
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -25,7 +26,7 @@ ring_in() {
              END { exit n >= 12 ? 0 : 1 }'
 }
 
-run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TITLE
+run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TITLE [EDIT_X_FROM_RIGHT]
     make_home
     set_setting OrrisHollows.panelTextSize.v1 "$2"
     set_setting OrrisHollows.interfaceLanguage.v1 "$1"
@@ -40,7 +41,8 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
         printf '  - id: "p2"\n    title: "审查这个拉取请求中的每一处改动和风险"\n    text: "列出每个风险。"\n'
         printf '  - id: "p3"\n    title: "Short"\n    text: "Text 3"\n'
     } >"$app_home/.orris-hollows/workspaces/shop.yaml"
-    ORRIS_HOLLOWS_WORKSPACE="$app_home/shop" launch_app "$4"
+    launch_app "$4"
+    start_terminal "~/shop"
     xdotool mousemove 40 780
     open_panel "$panel"
     # The folder is detected in the background: copy until the workspace's first prompt is there.
@@ -60,13 +62,13 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
         sleep 0.3
         screenshot "sheets-$3-2-tab-$step"
         # The picker's row stands under the search field; the info button at the header's end.
-        ring_in 28 150 470 80 && [ -z "$picker_seen" ] && picker_seen=$step
+        ring_in 28 128 470 48 && [ -z "$picker_seen" ] && picker_seen=$step
         ring_in 430 10 80 80 && [ -z "$info_seen" ] && info_seen=$step
     done
     [ -n "$picker_seen" ] || fail "Tab never showed a ring on the workspace picker ($3)"
     [ -n "$info_seen" ] || fail "Tab never showed a ring on the info button ($3)"
     xdotool key Escape
-    sleep 0.3
+    wait_unmapped "$panel" 10000 || fail "Escape did not close the panel ($3)"
 
     open_panel "$panel"
     toolbar_click 1
@@ -82,11 +84,14 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     local manager sheet width
     manager=$(wait_for_window --onlyvisible --name "^$7\$") || exit 1
     sleep 0.8
+    screenshot "sheets-$3-4-manager"
+    # Edit Workspace: the first of the two buttons at the detail pane's top-trailing corner, which
+    # grow with the text.
     read -r _ _ width _ < <(window_geometry "$manager")
-    xdotool mousemove --window "$manager" $((width - 170)) 28 click 1
+    xdotool mousemove --window "$manager" $((width - ${8:-170})) 30 click 1
     sheet=$(wait_for_window --onlyvisible --name "^$6\$") || exit 1
     sleep 0.8
-    screenshot "sheets-$3-4-edit-workspace"
+    screenshot "sheets-$3-5-edit-workspace"
     xdotool key Escape
     wait_unmapped "$sheet" 10000 || fail "Escape did not close the Edit Workspace sheet ($3)"
     cleanup_app
@@ -94,6 +99,6 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     app_pid=""
 }
 
-run_case english large en-large "$1" "New Prompt" "Edit Workspace" "Workspace Manager"
-run_case zhHans system zh-system "$1" "新建提示词" "编辑工作区" "$(printf '工作区管理')"
+run_case english large en-large "$1" "New Prompt" "Edit Workspace" "Workspace Manager" 264
+run_case zhHans system zh-system "$1" "新建提示词" "编辑工作区" "工作区管理"
 echo "PASS"

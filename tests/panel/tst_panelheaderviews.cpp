@@ -400,6 +400,61 @@ private slots:
         h.shot("panel-zh-long-names");
     }
 
+    // Tab from the search field goes round every control of the panel, the workspace picker's menu
+    // and the diagnostics button among them, and each control it reaches draws a ring in the accent.
+    void tabReachesEveryControlWithARing() {
+        PanelViewsHarness h;
+        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1", "a2"}));
+        h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
+        h.reload();
+        const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
+        QVERIFY(h.store.bindContext(context, "alpha"));
+        QVERIFY(h.store.bindContext(context, "beta"));
+        h.show(context);
+        h.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.panel.get()));
+        QWidget* search = h.panel->searchView()->field();
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        // The accent's pixels a control shows, drawn as it is now.
+        const auto accentPixels = [](QWidget* widget) {
+            const QImage image = widget->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 200 && c.green() < 130 && c.blue() > 90 && c.blue() < 170 ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        QStringList reached;
+        QHash<QString, int> unfocused;
+        for (const char* name : {"workspacePickerMenuButton", "debugToggle"}) {
+            unfocused.insert(name, accentPixels(h.panel->window()->findChild<QWidget*>(name)));
+        }
+        for (int step = 0; step < 20; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr);
+            if (focused == search) {
+                break;
+            }
+            reached << focused->objectName();
+            if (unfocused.contains(focused->objectName())) {
+                const int ring = accentPixels(focused);
+                QVERIFY2(ring >= unfocused.value(focused->objectName()) + 20,
+                         qPrintable(QStringLiteral("%1 shows %2 accent pixels focused, %3 not")
+                                        .arg(focused->objectName())
+                                        .arg(ring)
+                                        .arg(unfocused.value(focused->objectName()))));
+            }
+        }
+        QVERIFY2(reached.contains("workspacePickerMenuButton"), qPrintable(reached.join(", ")));
+        QVERIFY2(reached.contains("debugToggle"), qPrintable(reached.join(", ")));
+    }
+
     // The panel at its width of 520 in both languages and at each text size, with the unbound
     // picker's three actions and the diagnostics card open: no button or one-line label is given
     // less than it needs, and the card's text follows the size.

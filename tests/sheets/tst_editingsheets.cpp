@@ -254,6 +254,7 @@ private slots:
         struct Measure {
             QHash<QString, int> fonts;
             int ink = 0;
+            QStringList squeezed;
         };
         const auto measure = [&](PromptPanelTextSize size) {
             SheetHarness h;
@@ -290,6 +291,13 @@ private slots:
                 m.fonts.insert(name, QFontInfo(child<QWidget>(made, qPrintable(name))->font()).pixelSize());
             }
             m.ink = inkHeight(line);
+            // No row of the form is squeezed below its line of text.
+            QApplication::processEvents();
+            for (QCheckBox* box : made->findChildren<QCheckBox*>()) {
+                if (box->height() < QFontMetrics(box->font()).height()) {
+                    m.squeezed << box->objectName();
+                }
+            }
             host.dismiss(made);
             return m;
         };
@@ -302,6 +310,8 @@ private slots:
                                     .arg(font.value())
                                     .arg(large.fonts.value(font.key()))));
         }
+        QVERIFY2(system.squeezed.isEmpty() && large.squeezed.isEmpty(),
+                 qPrintable((system.squeezed + large.squeezed).join(", ")));
         QVERIFY2(large.ink > system.ink,
                  qPrintable(QStringLiteral("the field's text is %1 px high at System, %2 at Large")
                                 .arg(system.ink)

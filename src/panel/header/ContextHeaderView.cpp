@@ -81,6 +81,11 @@ protected:
         const qreal cx = glyph.center().x();
         painter.drawLine(QPointF(cx, glyph.top() + 7), QPointF(cx, glyph.bottom() - 4));
         painter.drawPoint(QPointF(cx, glyph.top() + 4.3));
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(IslandDesignTokens::Brand::accent, 1.5));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
     }
 };
 

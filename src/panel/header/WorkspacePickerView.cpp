@@ -47,7 +47,8 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.fillPath(shape, IslandDesignTokens::white(0.095));
-        painter.setPen(QPen(IslandDesignTokens::Brand::border, 1));
+        painter.setPen(QPen(hasFocus() ? IslandDesignTokens::Brand::accent : IslandDesignTokens::Brand::border,
+                            hasFocus() ? 1.5 : 1));
         painter.drawPath(shape);
         const qreal opacity = isEnabled() ? 1.0 : 0.6;
         const QRectF textBox(10, 0, width() - 10 - 8 - 10 - 10, height());
