@@ -32,6 +32,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeButtons();
@@ -39,4 +40,5 @@ private:
     QGridLayout* m_layout = nullptr;
     QHBoxLayout* m_buttons = nullptr;
     bool m_buttonsBelow = false;
+    bool m_buttonsStacked = false;
 };

@@ -400,6 +400,41 @@ private slots:
         h.shot("panel-zh-long-names");
     }
 
+    // Texts the panel sizes by a text style (the picker, the issue banner) follow the interface
+    // text size; those of a fixed size (the header's subtitle) keep it.
+    void captionsFollowTheTextSize() {
+        PanelViewsHarness h;
+        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1"}));
+        h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
+        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
+        h.reload();
+        const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
+        QVERIFY(h.store.bindContext(context, "alpha"));
+        QVERIFY(h.store.bindContext(context, "beta"));
+        h.show(context);
+        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
+        const QStringList following = {"workspacePickerCaption", "workspacePickerMenuButton", "configIssueName",
+                                       "configIssueMessage", "configIssueReloadButton"};
+        const auto pixels = [&h](const QString& name) {
+            QWidget* widget = h.panel->findChild<QWidget*>(name);
+            return widget != nullptr ? QFontInfo(widget->font()).pixelSize() : -1;
+        };
+        QHash<QString, int> system;
+        applyInterfaceTextSize(h.panel.get(), PromptPanelTextSize::system);
+        for (const QString& name : following + QStringList{"headerDetail"}) {
+            system.insert(name, pixels(name));
+            QVERIFY2(system.value(name) > 0, qPrintable(name));
+        }
+        applyInterfaceTextSize(h.panel.get(), PromptPanelTextSize::large);
+        for (const QString& name : following) {
+            QVERIFY2(pixels(name) > system.value(name), qPrintable(QStringLiteral("%1: %2 px at System, %3 at Large")
+                                                                       .arg(name)
+                                                                       .arg(system.value(name))
+                                                                       .arg(pixels(name))));
+        }
+        QCOMPARE(pixels("headerDetail"), system.value("headerDetail"));
+    }
+
     // Tab from the search field goes round every control of the panel, the workspace picker's menu
     // and the diagnostics button among them, and each control it reaches draws a ring in the accent.
     void tabReachesEveryControlWithARing() {

@@ -157,6 +157,8 @@ ContextHeaderView::ContextHeaderView(QWidget* parent) : QWidget(parent) {
     m_error = PanelLabel::make(QStringLiteral("headerError"), 11,
                                IslandDesignTokens::withOpacity(QColor(255, 69, 58), 0.92), this);
     m_error->setWordWrap(true);
+    // A caption: it follows the interface text size.
+    InterfaceEnvironment::setScaledFont(m_error, m_error->font());
     layout->addWidget(m_error);
 
     m_trustBanner = new ProjectConfigTrustBanner(QString(), {}, this);
