@@ -15,12 +15,12 @@ toolbar_click() {
     xdotool mousemove --window "$panel" $((18 + 28 + 71 + ($1 - 1) * 142)) $((height - 51)) click 1
 }
 
-# ring_in X Y WIDTH HEIGHT: succeeds when the panel's area (relative to the panel) holds a run of
-# the focus ring's pink.
+# ring_in PICTURE X Y WIDTH HEIGHT: succeeds when the area of the picture of the screen (relative
+# to the panel) holds a run of the focus ring's pink.
 ring_in() {
     local x y
     read -r x y _ _ < <(window_geometry "$panel")
-    import -window root png:- 2>/dev/null | convert - -crop "${3}x${4}+$((x + $1))+$((y + $2))" -depth 8 txt:- |
+    convert "$1" -crop "${4}x${5}+$((x + $2))+$((y + $3))" -depth 8 txt:- |
         awk '/^[0-9]+,[0-9]+:/ { c = $2; gsub(/[()]/, "", c); split(c, v, ",")
                  if (v[1] > 200 && v[2] < 130 && v[3] > 90 && v[3] < 170) n++ }
              END { exit n >= 12 ? 0 : 1 }'
@@ -55,15 +55,22 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     sleep 0.5
     screenshot "sheets-$3-1-list"
 
-    # Tab from the search field: the workspace picker's button first, then on to the info button.
-    local picker_seen="" info_seen="" step
+    # Tab from the search field: the workspace picker's buttons first, then on to the info button.
+    local picker_seen="" info_seen="" step picture="$app_home/screen.png"
     for step in 1 2 3 4 5 6 7 8 9 10; do
         xdotool key Tab
-        sleep 0.3
-        screenshot "sheets-$3-2-tab-$step"
+        sleep 0.5
+        import -window root "$picture" 2>/dev/null
         # The picker's row stands under the search field; the info button at the header's end.
-        ring_in 28 128 470 48 && [ -z "$picker_seen" ] && picker_seen=$step
-        ring_in 430 10 80 80 && [ -z "$info_seen" ] && info_seen=$step
+        if [ -z "$picker_seen" ] && ring_in "$picture" 28 128 470 48; then
+            picker_seen=$step
+            screenshot "sheets-$3-2-tab-picker"
+        fi
+        if [ -z "$info_seen" ] && ring_in "$picture" 430 10 80 80; then
+            info_seen=$step
+            screenshot "sheets-$3-2-tab-info"
+        fi
+        [ -n "$picker_seen" ] && [ -n "$info_seen" ] && break
     done
     [ -n "$picker_seen" ] || fail "Tab never showed a ring on the workspace picker ($3)"
     [ -n "$info_seen" ] || fail "Tab never showed a ring on the info button ($3)"
