@@ -361,6 +361,14 @@ int PromptPanelWidget::headerLinesHeight(int width) {
     return height;
 }
 
+TileTypography PromptPanelWidget::typography() const {
+    return TileTypography::forBaseFontSize(PromptPanelTextSizes::basePixelSize(InterfaceEnvironment::textSize(this)));
+}
+
+int PromptPanelWidget::listRowHeight() const {
+    return TilePresentation::listTileHeight(typography());
+}
+
 void PromptPanelWidget::reportHeaderLinesHeight() {
     const int height = headerLinesHeight(width());
     if (height != m_reportedHeaderLinesHeight) {
@@ -409,17 +417,7 @@ void PromptPanelWidget::renderStage() {
     state.tileShortcut = m_model.shortcutStore().promptTileShortcut();
     state.layoutMode = m_model.listLayout() ? PromptPanelLayoutMode::list : PromptPanelLayoutMode::grid;
     state.reduceMotion = InterfaceEnvironment::reduceMotion(this);
-    switch (InterfaceEnvironment::textSize(this)) {
-    case PromptPanelTextSize::system:
-        state.typography = TileTypography::standard();
-        break;
-    case PromptPanelTextSize::comfortable:
-        state.typography = TileTypography::comfortable();
-        break;
-    case PromptPanelTextSize::large:
-        state.typography = TileTypography::large();
-        break;
-    }
+    state.typography = typography();
     m_sections->setState(snapshot, state);
     m_sections->setVisible(!snapshot.sections.isEmpty());
     // The selection is what Return copies: when it moves (keys, the first selection, a search),
