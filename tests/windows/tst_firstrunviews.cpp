@@ -356,6 +356,7 @@ private slots:
         create->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(create->hasFocus());
         const int focused = ringPixels();
+        view.grab().save(screenshotPath(QStringLiteral("first-run-welcome-default-focused")));
         QVERIFY2(focused >= unfocused + create->width(),
                  qPrintable(QStringLiteral("%1 ring pixels focused, %2 not").arg(focused).arg(unfocused)));
     }
