@@ -396,6 +396,17 @@ void PromptPanelWidget::rebuildBanners() {
         banner->show();
     }
     m_banners->setVisible(!m_model.promptStore().configIssues().isEmpty());
+    // Tab meets the banners' actions where they stand: after the header, before the search.
+    QWidget* previous = m_header->findChild<QWidget*>(QStringLiteral("debugToggle"));
+    for (QPushButton* action : m_banners->findChildren<QPushButton*>()) {
+        if (previous != nullptr && action->parent() != nullptr && action->parentWidget()->parent() == m_banners) {
+            QWidget::setTabOrder(previous, action);
+            previous = action;
+        }
+    }
+    if (previous != nullptr) {
+        QWidget::setTabOrder(previous, m_search->field());
+    }
 }
 
 void PromptPanelWidget::renderStage() {

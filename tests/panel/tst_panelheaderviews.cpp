@@ -435,17 +435,20 @@ private slots:
         QCOMPARE(pixels("headerDetail"), system.value("headerDetail"));
     }
 
-    // Tab from the search field goes round every control of the panel, the workspace picker's menu
-    // and the diagnostics button among them, and each control it reaches draws a ring in the accent.
+    // Tab from the search field goes round every control of the panel, the workspace picker's menu,
+    // the diagnostics button and the issue banner's actions among them, and each control it
+    // reaches draws a ring in the accent.
     void tabReachesEveryControlWithARing() {
         PanelViewsHarness h;
         h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1", "a2"}));
         h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
+        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
         h.reload();
         const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
         QVERIFY(h.store.bindContext(context, "alpha"));
         QVERIFY(h.store.bindContext(context, "beta"));
         h.show(context);
+        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
         h.panel->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.panel.get()));
         QWidget* search = h.panel->searchView()->field();
@@ -464,12 +467,14 @@ private slots:
             }
             return count;
         };
-        QStringList reached;
-        QHash<QString, int> unfocused;
-        for (const char* name : {"workspacePickerMenuButton", "debugToggle"}) {
-            unfocused.insert(name, accentPixels(h.panel->window()->findChild<QWidget*>(name)));
+        QHash<QWidget*, int> unfocused;
+        for (QWidget* widget : h.panel->findChildren<QWidget*>()) {
+            if (widget != search && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()) {
+                unfocused.insert(widget, accentPixels(widget));
+            }
         }
-        for (int step = 0; step < 20; ++step) {
+        QStringList reached;
+        for (int step = 0; step < 30; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* focused = QApplication::focusWidget();
             QVERIFY(focused != nullptr);
@@ -477,17 +482,21 @@ private slots:
                 break;
             }
             reached << focused->objectName();
-            if (unfocused.contains(focused->objectName())) {
-                const int ring = accentPixels(focused);
-                QVERIFY2(ring >= unfocused.value(focused->objectName()) + 20,
-                         qPrintable(QStringLiteral("%1 shows %2 accent pixels focused, %3 not")
-                                        .arg(focused->objectName())
-                                        .arg(ring)
-                                        .arg(unfocused.value(focused->objectName()))));
-            }
+            QVERIFY2(unfocused.contains(focused), qPrintable(focused->objectName()));
+            const int ring = accentPixels(focused);
+            QVERIFY2(ring >= unfocused.value(focused) + 20,
+                     qPrintable(QStringLiteral("%1 shows %2 accent pixels focused, %3 not")
+                                    .arg(focused->objectName())
+                                    .arg(ring)
+                                    .arg(unfocused.value(focused))));
         }
-        QVERIFY2(reached.contains("workspacePickerMenuButton"), qPrintable(reached.join(", ")));
-        QVERIFY2(reached.contains("debugToggle"), qPrintable(reached.join(", ")));
+        for (const char* name : {"workspacePickerMenuButton", "debugToggle", "configIssueReloadButton"}) {
+            QVERIFY2(reached.contains(name), qPrintable(reached.join(", ")));
+        }
+        // In the order they stand: the header, then the banner, then (round again) the search.
+        QVERIFY2(reached.indexOf("debugToggle") < reached.indexOf("configIssueReloadButton") &&
+                     reached.last() == "configIssueOpenManagerButton",
+                 qPrintable(reached.join(", ")));
     }
 
     // The panel at its width of 520 in both languages and at each text size, with the unbound
