@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The text size reaches the sheets and the list, and Tab reaches every control of the panel with a
-# ring: in English at Large and in Chinese at System, with a terminal in front whose folder
-# matches a workspace not bound to it, the list layout's rows hold their "Ctrl+1" badges, Tab
-# from the search field visits the workspace picker and the info button (each drawn with the pink
-# ring), the New Prompt sheet opens from the toolbar and the Edit Workspace sheet from the manager
-# (screenshots of each).
+# The sheets and the list at a text size, and Tab through the panel: in English at Large and in
+# Chinese at System, with a terminal in front whose folder matches a workspace not bound to it,
+# Tab from the search field reaches the workspace picker's actions and the info button, each
+# drawn with the pink ring; the New Prompt sheet opens from the toolbar and the Edit Workspace
+# sheet from the manager, and Escape closes each. Screenshots of the list rows (their "Ctrl+1"
+# badges), the rings and both sheets.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
