@@ -30,6 +30,9 @@ public:
         return 0;
     }
 
+    // The height of a list row at the content's text size; 0 for the designed height.
+    virtual int listRowHeight() { return 0; }
+
     std::function<void()> onPointerEntered;
     std::function<void()> onPointerExited;
     // The value of headerLinesHeight may have changed.

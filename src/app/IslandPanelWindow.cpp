@@ -143,6 +143,12 @@ int IslandPanelWindow::headerLinesHeight(int width) {
     return panel != nullptr ? panel->headerLinesHeight(width) : 0;
 }
 
+int IslandPanelWindow::listRowHeight() {
+    // Never builds the content: without it the designed height serves.
+    PromptPanelWidget* panel = m_content != nullptr ? m_content->findChild<PromptPanelWidget*>() : nullptr;
+    return panel != nullptr ? panel->listRowHeight() : 0;
+}
+
 void IslandPanelWindow::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     if (onPointerEntered) {

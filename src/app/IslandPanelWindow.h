@@ -28,6 +28,7 @@ public:
     bool hasOpenPopup() const override;
     void rebuildContent() override;
     int headerLinesHeight(int width) override;
+    int listRowHeight() override;
 
     // The content, built now if it has not been yet.
     QWidget* content();

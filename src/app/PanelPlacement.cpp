@@ -29,11 +29,12 @@ int gridCellCount(const QList<int>& sectionSizes) {
     return cells;
 }
 
-int panelHeight(int promptCount, int sectionCount, bool listLayout, int maximumAvailable, int headerLinesHeight) {
+int panelHeight(int promptCount, int sectionCount, bool listLayout, int maximumAvailable, int headerLinesHeight,
+                int listRowHeightAtSize) {
     const int prompts = std::max(promptCount, 1);
     const int sections = std::max(sectionCount, 1);
     const int rows = listLayout ? prompts : std::max((prompts + gridColumns - 1) / gridColumns, 1);
-    const int rowHeight = listLayout ? listRowHeight : gridRowHeight;
+    const int rowHeight = listLayout ? (listRowHeightAtSize > 0 ? listRowHeightAtSize : listRowHeight) : gridRowHeight;
     int height = rowHeight * rows + rowSpacing * (rows - 1) + sectionHeight * sections + fixedHeight +
                  std::max(headerLinesHeight, 0);
     height = std::max(height, minimumHeight);

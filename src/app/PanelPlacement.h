@@ -43,7 +43,9 @@ int maximumAvailableHeight(const std::optional<QRect>& availableGeometry);
 // own, so its last row counts whole. Passed to panelHeight as the prompt count of a grid.
 int gridCellCount(const QList<int>& sectionSizes);
 
-int panelHeight(int promptCount, int sectionCount, bool listLayout, int maximumAvailable, int headerLinesHeight = 0);
+// A list row is `listRowHeightAtSize` high when given (rows grow with the text size), else 82.
+int panelHeight(int promptCount, int sectionCount, bool listLayout, int maximumAvailable, int headerLinesHeight = 0,
+                int listRowHeightAtSize = 0);
 
 // The panel's frame for an anchor (the status item's frame; empty when unknown) on a screen's
 // available geometry (empty without a screen). The panel hangs centred under the anchor, 4 below

@@ -459,7 +459,8 @@ QSize StatusIslandController::currentPanelSize(bool measureHeaderLines) const {
         promptCount = PanelPlacement::gridCellCount(sizes);
     }
     const int height = PanelPlacement::panelHeight(promptCount, int(snapshot.sections.size()), m_listLayout,
-                                                   maximumAvailablePanelHeight(), headerLines);
+                                                   maximumAvailablePanelHeight(), headerLines,
+                                                   m_listLayout && m_panel ? m_panel->listRowHeight() : 0);
     return QSize(PanelPlacement::panelWidth, height);
 }
 

@@ -1,6 +1,7 @@
 #include "panel/PanelConfirmationSheet.h"
 
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/OrrisHollowsStyle.h"
 #include "widgets/SheetLook.h"
 
@@ -29,7 +30,7 @@ PanelConfirmationSheet::PanelConfirmationSheet(const QString& title, const QStri
     QFont font = heading->font();
     font.setPixelSize(15);
     font.setBold(true);
-    heading->setFont(font);
+    InterfaceEnvironment::setScaledFont(heading, font);
     layout->addWidget(heading);
 
     auto* body = new QLabel(message, this);

@@ -412,6 +412,14 @@ int PromptPanelWidget::headerLinesHeight(int width) {
     return height;
 }
 
+TileTypography PromptPanelWidget::typography() const {
+    return TileTypography::forBaseFontSize(PromptPanelTextSizes::basePixelSize(InterfaceEnvironment::textSize(this)));
+}
+
+int PromptPanelWidget::listRowHeight() const {
+    return TilePresentation::listTileHeight(typography());
+}
+
 void PromptPanelWidget::reportHeaderLinesHeight() {
     const int height = headerLinesHeight(width());
     if (height != m_reportedHeaderLinesHeight) {
@@ -439,6 +447,17 @@ void PromptPanelWidget::rebuildBanners() {
         banner->show();
     }
     m_banners->setVisible(!m_model.promptStore().configIssues().isEmpty());
+    // Tab meets the banners' actions where they stand: after the header, before the search.
+    QWidget* previous = m_header->findChild<QWidget*>(QStringLiteral("debugToggle"));
+    for (QPushButton* action : m_banners->findChildren<QPushButton*>()) {
+        if (previous != nullptr && action->parent() != nullptr && action->parentWidget()->parent() == m_banners) {
+            QWidget::setTabOrder(previous, action);
+            previous = action;
+        }
+    }
+    if (previous != nullptr) {
+        QWidget::setTabOrder(previous, m_search->field());
+    }
 }
 
 void PromptPanelWidget::renderStage() {
@@ -460,17 +479,7 @@ void PromptPanelWidget::renderStage() {
     state.tileShortcut = m_model.shortcutStore().promptTileShortcut();
     state.layoutMode = m_model.listLayout() ? PromptPanelLayoutMode::list : PromptPanelLayoutMode::grid;
     state.reduceMotion = InterfaceEnvironment::reduceMotion(this);
-    switch (InterfaceEnvironment::textSize(this)) {
-    case PromptPanelTextSize::system:
-        state.typography = TileTypography::standard();
-        break;
-    case PromptPanelTextSize::comfortable:
-        state.typography = TileTypography::comfortable();
-        break;
-    case PromptPanelTextSize::large:
-        state.typography = TileTypography::large();
-        break;
-    }
+    state.typography = typography();
     m_sections->setState(snapshot, state);
     m_sections->setVisible(!snapshot.sections.isEmpty());
     // The selection is what Return copies: when it moves (keys, the first selection, a search),

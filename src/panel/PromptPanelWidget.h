@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/PanelViewModel.h"
+#include "panel/tiles/TileTypography.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -68,6 +69,8 @@ public:
     // squeezed when several show at once.
     // The panel brings itself up to date first: a hidden panel leaves its renders for later.
     int headerLinesHeight(int width);
+    // The height of a list row at the panel's text size.
+    int listRowHeight() const;
     // Renders now what changed while the panel was hidden.
     void bringUpToDate();
 
@@ -82,6 +85,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    TileTypography typography() const;
     void render();
     void renderHeader();
     void rebuildBanners();

@@ -9,6 +9,11 @@ bool MessageBoxConfirmer::confirm(QWidget* parent, const QString& title, const Q
                                   const QString& confirmTitle, const QString& cancelTitle, bool destructive) {
     QMessageBox box(parent);
     box.setObjectName(QStringLiteral("confirmationDialog"));
+    if (parent != nullptr) {
+        // A dialog is a window of its own and does not inherit: it takes the interface text size
+        // of the view that asks.
+        box.setFont(parent->font());
+    }
     box.setWindowModality(Qt::WindowModal);
     box.setIcon(destructive ? QMessageBox::Warning : QMessageBox::Question);
     box.setWindowTitle(title);

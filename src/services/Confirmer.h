@@ -9,7 +9,8 @@ class Confirmer {
 public:
     virtual ~Confirmer() = default;
 
-    // True when the user chose the confirming button; Escape and the close box cancel.
+    // True when the user chose the confirming button; Escape and the close box cancel. The
+    // dialog stands over `parent`'s window, in `parent`'s font.
     virtual bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& confirmTitle,
                          const QString& cancelTitle, bool destructive) = 0;
 };

@@ -4,6 +4,7 @@
 #include "services/SheetHost.h"
 #include "sheets/AgentChoices.h"
 #include "store/PromptStore.h"
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/ShortcutRecorderButton.h"
 
 #include <QComboBox>
@@ -69,11 +70,11 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
         auto* box = new QVBoxLayout;
         box->setSpacing(2);
         title = makeCaption(content, name + QStringLiteral("Title"));
-        title->setFont(SheetLook::captionFont(textSize(), true));
+        setSheetFont(title, SheetLook::captionFont(SheetLook::TextSize::system, true));
         help = new QLabel(content);
         help->setObjectName(name + QStringLiteral("Help"));
         help->setWordWrap(true);
-        help->setFont(SheetLook::captionFont(textSize()));
+        setSheetFont(help, SheetLook::captionFont(SheetLook::TextSize::system));
         SheetLook::setTextColour(help, SheetLook::secondaryText());
         box->addWidget(title);
         box->addWidget(help);
@@ -138,7 +139,6 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
     options.invalidMessageKey = L10N("shortcut.record.invalid");
     options.minimumWidth = 160;
     options.allowsClear = true;
-    options.textSize = textSize();
     m_recorder = new ShortcutRecorderButton(
         RecorderState::forValue<PromptKeyboardShortcut>(
             [this] { return m_model.shortcut(); },
@@ -162,6 +162,9 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
         QStringLiteral("QPlainTextEdit { background-color: %1; border: 1px solid %2; border-radius: 8px; "
                        "padding: 7px 4px; } QPlainTextEdit:focus { border: 2px solid %3; }")
             .arg(SheetLook::fieldBackground().name(), SheetLook::border().name(), SheetLook::accent().name()));
+    // A widget with a style sheet of its own is not handed its parent's font: it follows the
+    // text size by itself.
+    InterfaceEnvironment::setTextStyle(m_bodyEditor, PromptPanelTextSizes::TextStyle::body);
     m_bodyTitle->setBuddy(m_bodyEditor);
     bodyBox->addWidget(m_bodyEditor);
     form->addLayout(bodyBox);
@@ -200,7 +203,7 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
 QLabel* PromptEditorSheet::makeCaption(QWidget* parent, const QString& objectName) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
-    label->setFont(SheetLook::captionFont(textSize(), true));
+    setSheetFont(label, SheetLook::captionFont(SheetLook::TextSize::system, true));
     return label;
 }
 

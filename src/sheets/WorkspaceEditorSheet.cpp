@@ -41,7 +41,7 @@ WorkspaceEditorSheet::WorkspaceEditorSheet(PromptStore& store, SheetHost& host,
     list->setSpacing(8);
     m_bindCaption = new QLabel(m_agentList);
     m_bindCaption->setObjectName(QStringLiteral("workspaceEditorBindCaption"));
-    m_bindCaption->setFont(SheetLook::captionFont(textSize()));
+    setSheetFont(m_bindCaption, SheetLook::captionFont(SheetLook::TextSize::system));
     SheetLook::setTextColour(m_bindCaption, SheetLook::secondaryText());
     list->addWidget(m_bindCaption);
     m_agentToggles =

@@ -164,7 +164,7 @@ void BrandButton::paintEvent(QPaintEvent*) {
         }
     }
     if (hasFocus() && l.shape != ButtonLook::Shape::none) {
-        QPen ring(withOpacity(Brand::accent, 0.9), 1.5);
+        QPen ring(l.focusRing, 1.5);
         painter.setPen(ring);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(shapePath(l, bounds.adjusted(1, 1, -1, -1)));

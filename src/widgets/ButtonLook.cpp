@@ -23,6 +23,7 @@ ButtonLook ButtonLook::make(Kind kind, State state, bool emphasis) {
     ButtonLook look;
     look.scale = pressScale(state);
     look.animatesPress = !state.reduceMotion;
+    look.focusRing = kind == Kind::primary ? withOpacity(Brand::textPrimary, 0.95) : withOpacity(Brand::accent, 0.9);
 
     switch (kind) {
     case Kind::primary:

@@ -36,6 +36,9 @@ struct ButtonLook {
     QColor tint;
     QColor outline;
     qreal outlineWidth = 0;
+    // The ring drawn while the button has the keyboard focus: the accent, or white on a fill
+    // of the accent, where an accent ring would not show.
+    QColor focusRing;
     qreal horizontalPadding = 0;
     qreal minimumHeight = 0;
     qreal fixedHeight = 0; // 0: none

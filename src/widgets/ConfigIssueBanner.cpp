@@ -4,7 +4,9 @@
 #include "services/FileRevealer.h"
 #include "services/RequestBus.h"
 #include "store/PromptStore.h"
+#include "widgets/InterfaceEnvironment.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -111,14 +113,15 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
     QFont nameFont = font();
     nameFont.setPixelSize(subheadlinePixels);
     nameFont.setWeight(QFont::DemiBold);
-    name->setFont(nameFont);
+    // The subheadline and captions follow the interface text size.
+    InterfaceEnvironment::setScaledFont(name, nameFont);
     auto* message = new QLabel(issue.message, this);
     message->setObjectName(QStringLiteral("configIssueMessage"));
     message->setTextFormat(Qt::PlainText);
     message->setWordWrap(true);
     QFont messageFont = font();
     messageFont.setPixelSize(captionPixels);
-    message->setFont(messageFont);
+    InterfaceEnvironment::setScaledFont(message, messageFont);
     QPalette secondary = message->palette();
     secondary.setColor(QPalette::WindowText, QColor::fromRgba(secondaryText));
     message->setPalette(secondary);
@@ -131,7 +134,9 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
     m_revealFailure->setTextFormat(Qt::PlainText);
     m_revealFailure->setWordWrap(true);
     m_revealFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_revealFailure->setFont(messageFont);
+    // Selectable for copying the folder's path, never a Tab stop.
+    m_revealFailure->setFocusPolicy(Qt::NoFocus);
+    InterfaceEnvironment::setScaledFont(m_revealFailure, messageFont);
     m_revealFailure->hide();
     texts->addWidget(m_revealFailure);
     layout->addLayout(texts, 0, 1);
@@ -145,7 +150,7 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
         button->setObjectName(objectNameFor(action));
         button->setAccessibleName(title);
         button->setFlat(true);
-        button->setFont(messageFont);
+        InterfaceEnvironment::setScaledFont(button, messageFont);
         button->setCursor(Qt::PointingHandCursor);
         switch (action) {
         case PromptConfigRecoveryAction::reload:
@@ -171,7 +176,7 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
             }
             break;
         }
-        buttons->addWidget(button);
+        buttons->addWidget(button, 0, Qt::AlignLeft);
     }
     m_layout = layout;
     m_buttons = buttons;
@@ -185,13 +190,23 @@ void ConfigIssueBanner::showRevealFailure(const QString& folder) {
 
 void ConfigIssueBanner::placeButtons() {
     // Beside the texts where there is room (the manager window); under them in the narrow
-    // island, so that neither the message nor the button titles are cut.
+    // island, so that neither the message nor the button titles are cut; one under the other
+    // when even that row is too narrow for them (the larger text sizes).
+    const QBoxLayout::Direction previous = m_buttons->direction();
+    m_buttons->setDirection(QBoxLayout::LeftToRight);
     const int buttonsWidth = m_buttons->sizeHint().width();
     const bool below = width() > 0 && width() < buttonsWidth + 260;
-    if (m_buttonsBelow == below && m_buttons->parent() != nullptr) {
+    // The row under the texts starts after the icon's column (10 + 16 + 10) and keeps the margin.
+    const bool stacked = below && width() - 46 < buttonsWidth;
+    m_buttons->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (m_buttonsBelow == below && m_buttonsStacked == stacked && m_buttons->parent() != nullptr) {
+        if (m_buttons->direction() != previous) {
+            m_buttons->invalidate();
+        }
         return;
     }
     m_buttonsBelow = below;
+    m_buttonsStacked = stacked;
     m_layout->removeItem(m_buttons);
     if (below) {
         m_layout->addLayout(m_buttons, 1, 1, Qt::AlignLeft);
@@ -203,6 +218,14 @@ void ConfigIssueBanner::placeButtons() {
 void ConfigIssueBanner::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     placeButtons();
+}
+
+void ConfigIssueBanner::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        // The buttons' titles change width with the text size: after they have taken it.
+        QMetaObject::invokeMethod(this, &ConfigIssueBanner::placeButtons, Qt::QueuedConnection);
+    }
 }
 
 void ConfigIssueBanner::paintEvent(QPaintEvent* event) {

@@ -34,6 +34,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void placeButtons();
@@ -43,4 +44,5 @@ private:
     QHBoxLayout* m_buttons = nullptr;
     bool m_buttonsBelow = false;
     QLabel* m_revealFailure = nullptr;
+    bool m_buttonsStacked = false;
 };

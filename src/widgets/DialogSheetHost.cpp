@@ -44,6 +44,10 @@ void DialogSheetHost::present(QWidget* sheet) {
         applyInterfaceTextSize(dialog, InterfaceEnvironment::textSize(m_interfaceSource));
     }
     scroller->setWidget(sheet);
+    if (m_interfaceSource != nullptr) {
+        // A sheet that set a size of its own (the stored one) takes the window's.
+        applyInterfaceTextSize(sheet, InterfaceEnvironment::textSize(m_interfaceSource));
+    }
     layout->addWidget(scroller);
     m_dialog = dialog;
     m_sheet = sheet;

@@ -2,6 +2,7 @@
 
 #include "model/Localization.h"
 #include "services/SheetHost.h"
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/OrrisHollowsStyle.h"
 
 #include <QCheckBox>
@@ -18,13 +19,19 @@ EditingSheetBase::EditingSheetBase(SheetHost& host, SheetLook::TextSize textSize
     setObjectName(objectName);
     SheetLook::styleCard(this);
     setFixedSize(size);
-    setFont(SheetLook::baseFont(m_textSize));
+    // The stored size until a host hands it the size of the window it joins; the texts below are
+    // sized for the system size and scale with it.
+    applyInterfaceTextSize(this, SheetLook::panelTextSize(m_textSize));
+}
+
+void EditingSheetBase::setSheetFont(QWidget* widget, const QFont& systemSizedFont) {
+    InterfaceEnvironment::setScaledFont(widget, systemSizedFont);
 }
 
 QLabel* EditingSheetBase::addHeading(QVBoxLayout* layout, const QString& objectName) {
     m_heading = new QLabel(this);
     m_heading->setObjectName(objectName);
-    m_heading->setFont(SheetLook::headingFont(m_textSize));
+    setSheetFont(m_heading, SheetLook::headingFont(SheetLook::TextSize::system));
     layout->addWidget(m_heading);
     return m_heading;
 }
@@ -49,7 +56,7 @@ QLabel* EditingSheetBase::addErrorLabel(QVBoxLayout* layout, const QString& obje
     auto* label = new QLabel(this);
     label->setObjectName(objectName);
     label->setWordWrap(true);
-    label->setFont(SheetLook::captionFont(m_textSize));
+    setSheetFont(label, SheetLook::captionFont(SheetLook::TextSize::system));
     SheetLook::setTextColour(label, SheetLook::errorText());
     layout->addWidget(label);
     return label;
@@ -132,6 +139,17 @@ void EditingSheetBase::submit() {
     }
     if (commit()) {
         finish();
+    }
+}
+
+void EditingSheetBase::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A form sized by its scroll area before it was shown (a new text size, a dialog host) keeps
+    // the layout of that first size, its rows squeezed: lay it out again at the size it has.
+    for (QScrollArea* scroll : findChildren<QScrollArea*>()) {
+        if (scroll->widget() != nullptr && scroll->widget()->layout() != nullptr) {
+            scroll->widget()->layout()->invalidate();
+        }
     }
 }
 

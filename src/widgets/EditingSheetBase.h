@@ -46,6 +46,8 @@ protected:
     void finish();
 
     SheetLook::TextSize textSize() const { return m_textSize; }
+    // Gives a text of the sheet a font drawn for the system text size, scaled to the sheet's.
+    static void setSheetFont(QWidget* widget, const QFont& systemSizedFont);
 
     QLabel* addHeading(QVBoxLayout* layout, const QString& objectName);
     // The heading's text, which also names the sheet and its window.
@@ -70,6 +72,7 @@ protected:
                                  const std::function<bool(AgentType)>& isSelected);
 
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     SheetHost& m_host;

@@ -60,6 +60,25 @@ void OrrisHollowsStyle::drawControl(ControlElement element, const QStyleOption* 
         element == CE_PushButton && button != nullptr ? brandLook(option, widget) : std::nullopt;
     if (!look) {
         QProxyStyle::drawControl(element, option, painter, widget);
+        if (button != nullptr && element == CE_PushButton && (option->state & State_HasFocus)) {
+            // The base style's focus frame does not show on a button filled with the accent (the
+            // frame is the accent) nor on a flat one (it draws none): ring those, in the button's
+            // text colour on the accent's fill and in the accent elsewhere.
+            const bool accentFill =
+                option->palette.color(QPalette::Button) == option->palette.color(QPalette::Highlight);
+            const bool flat = button->features & QStyleOptionButton::Flat;
+            if (accentFill || flat) {
+                painter->save();
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(QPen(accentFill
+                                         ? option->palette.color(QPalette::ButtonText)
+                                         : IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.9),
+                                     1.5));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRoundedRect(QRectF(option->rect).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
+                painter->restore();
+            }
+        }
         return;
     }
     painter->save();
@@ -82,7 +101,7 @@ void OrrisHollowsStyle::drawControl(ControlElement element, const QStyleOption* 
         }
     }
     if (option->state & State_HasFocus) {
-        painter->setPen(QPen(IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.9), 1.5));
+        painter->setPen(QPen(look->focusRing, 1.5));
         painter->setBrush(Qt::NoBrush);
         QPainterPath ring;
         ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), std::max(radius - 1, 0.0), std::max(radius - 1, 0.0));

@@ -1,5 +1,8 @@
 #include "widgets/SheetLook.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 namespace {
@@ -36,6 +39,30 @@ int captionPixels(SheetLook::TextSize size) {
     }
     return 10;
 }
+
+// Paints a card's rounded surface and border under its content. A style sheet would do the same,
+// but a widget styled by one no longer hands its font down to its children, so the fields of a
+// card would keep the default size whatever the interface text size.
+class CardPainter final : public QObject {
+public:
+    explicit CardPainter(QWidget* card) : QObject(card) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* card = static_cast<QWidget*>(watched);
+            QPainter painter(card);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF bounds = QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath shape;
+            shape.addRoundedRect(bounds, 18, 18);
+            painter.fillPath(shape, SheetLook::surface());
+            painter.setPen(QPen(SheetLook::border(), 1));
+            painter.drawPath(shape);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -97,9 +124,21 @@ QFont captionFont(TextSize size, bool semibold) {
 }
 
 void styleCard(QWidget* card) {
-    card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; border-radius: 18px; }")
-                            .arg(card->objectName(), surface().name(), border().name()));
+    if (card->findChild<CardPainter*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+        card->installEventFilter(new CardPainter(card));
+    }
+}
+
+PromptPanelTextSize panelTextSize(TextSize size) {
+    switch (size) {
+    case TextSize::comfortable:
+        return PromptPanelTextSize::comfortable;
+    case TextSize::large:
+        return PromptPanelTextSize::large;
+    case TextSize::system:
+        break;
+    }
+    return PromptPanelTextSize::system;
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/environment/UserDefaults.h"
+#include "model/PromptPanelTextSize.h"
 
 #include <QColor>
 #include <QFont>
@@ -34,8 +35,11 @@ QFont headingFont(TextSize size);
 // Captions and help lines (10, 12 or 13 pixels).
 QFont captionFont(TextSize size, bool semibold = false);
 
-// A sheet card: the surface colour, a thin border and rounded corners, drawn by its style sheet.
+// A sheet card: the surface colour, a thin border and rounded corners, painted under its content.
 void styleCard(QWidget* card);
+
+// The interface text size of the same name.
+PromptPanelTextSize panelTextSize(TextSize size);
 
 // The colour a label's text is drawn in.
 void setTextColour(QWidget* widget, const QColor& colour);

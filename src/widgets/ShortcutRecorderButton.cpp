@@ -1,10 +1,12 @@
 #include "widgets/ShortcutRecorderButton.h"
 
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/InterfaceEnvironment.h"
 
 #include "model/Localization.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -12,6 +14,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,12 +65,11 @@ ShortcutRecorderButton::ShortcutRecorderButton(RecorderState::ValueAdapter adapt
 
     m_recordButton = new QPushButton(this);
     m_recordButton->setObjectName(QStringLiteral("shortcutRecordButton"));
-    m_recordButton->setMinimumWidth(m_options.minimumWidth);
     m_recordButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_recordButton->setAutoDefault(false);
-    QFont titleFont = SheetLook::baseFont(m_options.textSize);
+    QFont titleFont = SheetLook::baseFont(SheetLook::TextSize::system);
     titleFont.setWeight(QFont::DemiBold);
-    m_recordButton->setFont(titleFont);
+    InterfaceEnvironment::setScaledFont(m_recordButton, titleFont);
     m_recordButton->installEventFilter(this);
     layout->addWidget(m_recordButton);
 
@@ -83,7 +86,7 @@ ShortcutRecorderButton::ShortcutRecorderButton(RecorderState::ValueAdapter adapt
 
     m_messageLabel = new QLabel(this);
     m_messageLabel->setObjectName(QStringLiteral("shortcutRecorderMessage"));
-    m_messageLabel->setFont(SheetLook::captionFont(m_options.textSize));
+    InterfaceEnvironment::setScaledFont(m_messageLabel, SheetLook::captionFont(SheetLook::TextSize::system));
     m_messageLabel->setWordWrap(true);
     QPalette palette = m_messageLabel->palette();
     palette.setColor(QPalette::WindowText, SheetLook::secondaryText());
@@ -141,6 +144,17 @@ void ShortcutRecorderButton::refresh() {
     m_messageLabel->setText(message);
     AccessibleText::setName(m_messageLabel, message);
     m_messageLabel->setVisible(!message.isEmpty());
+    fitRecordButton();
+}
+
+void ShortcutRecorderButton::fitRecordButton() {
+    // Room around the title at every text size: the style's own hint leaves the larger sizes
+    // touching the border.
+    const QFontMetrics metrics(m_recordButton->font());
+    const int iconWidth = m_recordButton->iconSize().width() + 6;
+    m_recordButton->setMinimumSize(
+        std::max(m_options.minimumWidth, metrics.horizontalAdvance(m_recordButton->text()) + iconWidth + 2 * 14),
+        metrics.height() + 2 * 6);
 }
 
 void ShortcutRecorderButton::hideEvent(QHideEvent* event) {
@@ -158,6 +172,9 @@ void ShortcutRecorderButton::changeEvent(QEvent* event) {
 bool ShortcutRecorderButton::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_recordButton && event->type() == QEvent::FocusOut) {
         m_state.stop();
+    }
+    if (watched == m_recordButton && event->type() == QEvent::FontChange) {
+        fitRecordButton();
     }
     return QWidget::eventFilter(watched, event);
 }

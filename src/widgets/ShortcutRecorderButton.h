@@ -30,7 +30,6 @@ public:
         // The message on a line of its own under the buttons, right-aligned, for a control that
         // sits at the end of a narrow settings row.
         bool messageBelow = false;
-        SheetLook::TextSize textSize = SheetLook::TextSize::system;
     };
 
     // `suspending` (may be null) is released while recording; it must outlive the control.
@@ -57,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitRecordButton();
     RecorderState m_state;
     Options m_options;
     QPushButton* m_recordButton = nullptr;

@@ -400,6 +400,105 @@ private slots:
         h.shot("panel-zh-long-names");
     }
 
+    // Texts the panel sizes by a text style (the picker, the issue banner) follow the interface
+    // text size; those of a fixed size (the header's subtitle) keep it.
+    void captionsFollowTheTextSize() {
+        PanelViewsHarness h;
+        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1"}));
+        h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
+        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
+        h.reload();
+        const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
+        QVERIFY(h.store.bindContext(context, "alpha"));
+        QVERIFY(h.store.bindContext(context, "beta"));
+        h.show(context);
+        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
+        const QStringList following = {"workspacePickerCaption", "workspacePickerMenuButton", "configIssueName",
+                                       "configIssueMessage", "configIssueReloadButton"};
+        const auto pixels = [&h](const QString& name) {
+            QWidget* widget = h.panel->findChild<QWidget*>(name);
+            return widget != nullptr ? QFontInfo(widget->font()).pixelSize() : -1;
+        };
+        QHash<QString, int> system;
+        applyInterfaceTextSize(h.panel.get(), PromptPanelTextSize::system);
+        for (const QString& name : following + QStringList{"headerDetail"}) {
+            system.insert(name, pixels(name));
+            QVERIFY2(system.value(name) > 0, qPrintable(name));
+        }
+        applyInterfaceTextSize(h.panel.get(), PromptPanelTextSize::large);
+        for (const QString& name : following) {
+            QVERIFY2(pixels(name) > system.value(name), qPrintable(QStringLiteral("%1: %2 px at System, %3 at Large")
+                                                                       .arg(name)
+                                                                       .arg(system.value(name))
+                                                                       .arg(pixels(name))));
+        }
+        QCOMPARE(pixels("headerDetail"), system.value("headerDetail"));
+    }
+
+    // Tab from the search field goes round every control of the panel, the workspace picker's menu,
+    // the diagnostics button and the issue banner's actions among them, and each control it
+    // reaches draws a ring in the accent.
+    void tabReachesEveryControlWithARing() {
+        PanelViewsHarness h;
+        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1", "a2"}));
+        h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
+        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
+        h.reload();
+        const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
+        QVERIFY(h.store.bindContext(context, "alpha"));
+        QVERIFY(h.store.bindContext(context, "beta"));
+        h.show(context);
+        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
+        h.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.panel.get()));
+        QWidget* search = h.panel->searchView()->field();
+        search->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        // The accent's pixels a control shows, drawn as it is now.
+        const auto accentPixels = [](QWidget* widget) {
+            const QImage image = widget->grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 200 && c.green() < 130 && c.blue() > 90 && c.blue() < 170 ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        QHash<QWidget*, int> unfocused;
+        for (QWidget* widget : h.panel->findChildren<QWidget*>()) {
+            if (widget != search && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisible()) {
+                unfocused.insert(widget, accentPixels(widget));
+            }
+        }
+        QStringList reached;
+        for (int step = 0; step < 30; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused != nullptr);
+            if (focused == search) {
+                break;
+            }
+            reached << focused->objectName();
+            QVERIFY2(unfocused.contains(focused), qPrintable(focused->objectName()));
+            const int ring = accentPixels(focused);
+            QVERIFY2(ring >= unfocused.value(focused) + 20,
+                     qPrintable(QStringLiteral("%1 shows %2 accent pixels focused, %3 not")
+                                    .arg(focused->objectName())
+                                    .arg(ring)
+                                    .arg(unfocused.value(focused))));
+        }
+        for (const char* name : {"workspacePickerMenuButton", "debugToggle", "configIssueReloadButton"}) {
+            QVERIFY2(reached.contains(name), qPrintable(reached.join(", ")));
+        }
+        // In the order they stand: the header, then the banner, then (round again) the search.
+        QVERIFY2(reached.indexOf("debugToggle") < reached.indexOf("configIssueReloadButton") &&
+                     reached.last() == "configIssueOpenManagerButton",
+                 qPrintable(reached.join(", ")));
+    }
+
     // The panel at its width of 520 in both languages and at each text size, with the unbound
     // picker's three actions and the diagnostics card open: no button or one-line label is given
     // less than it needs, and the card's text follows the size.

@@ -93,6 +93,8 @@ private slots:
     void aWrappedTitleKeepsBothLinesAndTheBody();
     void theLastBodyLineEndsBeforeTheSelectedMark_data();
     void theLastBodyLineEndsBeforeTheSelectedMark();
+    void aListRowHoldsItsBadgeAndPinWhole_data();
+    void aListRowHoldsItsBadgeAndPinWhole();
     void tilesAreKeptAcrossRefreshes();
     void onlyTilesNearTheVisibleAreaHaveWidgets_data();
     void onlyTilesNearTheVisibleAreaHaveWidgets();
@@ -237,6 +239,51 @@ void PromptSectionsViewTest::theLastBodyLineEndsBeforeTheSelectedMark() {
                               .arg(lastLineEnd)
                               .arg(mark.left());
     QVERIFY2((lastLineEnd <= mark.left()) == besideTheMark, qPrintable(where));
+}
+
+void PromptSectionsViewTest::aListRowHoldsItsBadgeAndPinWhole_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("title");
+    for (int size : {13, 15, 17}) {
+        QTest::addRow("%d-english", size) << size << QStringLiteral("Review the pull request and every risk in it");
+        QTest::addRow("%d-chinese", size) << size << QStringLiteral("审查这个拉取请求中的每一处改动和其中的风险");
+    }
+}
+
+// A list row under a title of two lines: the shortcut badge ("Ctrl+1") and the pin mark beside
+// it stay whole inside the row at every text size, and the rows below make room for it.
+void PromptSectionsViewTest::aListRowHoldsItsBadgeAndPinWhole() {
+    QFETCH(int, size);
+    QFETCH(QString, title);
+    PromptSectionsView stage;
+    PromptSectionsView::State list = state();
+    list.editableWorkspaceID.reset(); // the pin mark then sits in the badge's row
+    list.layoutMode = PromptPanelLayoutMode::list;
+    list.typography = TileTypography::forBaseFontSize(size);
+    QList<PromptItem> items = numbered(3);
+    items[0].title = title;
+    items[0].isPinned = true;
+    PanelRenderSnapshot snapshot = snapshotOf({makeSection(QStringLiteral("s"), QStringLiteral("S"), items)});
+    snapshot.shortcutNumbers.insert(QStringLiteral("p0"), 1);
+    stage.setState(snapshot, list);
+    PromptTileView* tile = stage.tile(QStringLiteral("p0"));
+    QVERIFY(tile);
+    tile->grab(); // the text is laid out when the tile is drawn
+    QCOMPARE(tile->titleLines().size(), 2);
+    QVERIFY(tile->presentation().showsMetaPin);
+    const QRectF badge = tile->shortcutBadgeRect();
+    QVERIFY(!badge.isEmpty());
+    const QRectF row = QRectF(tile->rect());
+    const QString where =
+        QStringLiteral("badge %1..%2 in a row %3 high").arg(badge.top()).arg(badge.bottom()).arg(row.height());
+    // Whole, with a few pixels to spare below it.
+    QVERIFY2(row.adjusted(0, 0, 0, -4).contains(badge), qPrintable(where));
+    QCOMPARE(tile->width(), 410);
+    PromptTileView* next = stage.tile(QStringLiteral("p1"));
+    QVERIFY(next);
+    QCOMPARE(next->y(), tile->geometry().bottom() + 1 + 10);
+    QCOMPARE(next->height(), tile->height());
+    QCOMPARE(stage.tileRect(QStringLiteral("p2"))->top(), next->geometry().bottom() + 1 + 10);
 }
 
 void PromptSectionsViewTest::tilesAreKeptAcrossRefreshes() {

@@ -154,6 +154,8 @@ void TilePresentationTest::lineLimitsFollowLayoutAndTextSize() {
         TileTypography type;
         int grid;
     } rows[] = {{TileTypography::standard(), 3}, {TileTypography::comfortable(), 2}, {TileTypography::large(), 1}};
+    // List rows are 82 high at the default size and grow with the text at the larger ones.
+    int listHeight = 0;
     for (const auto& row : rows) {
         in.typography = row.type;
         in.layoutMode = PromptPanelLayoutMode::grid;
@@ -161,7 +163,11 @@ void TilePresentationTest::lineLimitsFollowLayoutAndTextSize() {
         QCOMPARE(TilePresentation::make(in).tileSize, QSize(130, 116));
         in.layoutMode = PromptPanelLayoutMode::list;
         QCOMPARE(TilePresentation::make(in).bodyLineLimit, 2);
-        QCOMPARE(TilePresentation::make(in).tileSize, QSize(410, 82));
+        const QSize list = TilePresentation::make(in).tileSize;
+        QCOMPARE(list.width(), 410);
+        QVERIFY2(listHeight == 0 ? list.height() == 82 : list.height() > listHeight,
+                 qPrintable(QString::number(list.height())));
+        listHeight = list.height();
     }
 }
 

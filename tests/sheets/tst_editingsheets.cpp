@@ -5,9 +5,12 @@
 #include "context/ContextBindingStore.h"
 #include "model/environment/AppLanguageStore.h"
 #include "panel/OverlaySheetHost.h"
+#include "panel/PanelConfirmationSheet.h"
+#include "services/Confirmer.h"
 #include "sheets/PromptEditorSheet.h"
 #include "sheets/WorkspaceEditorSheet.h"
 #include "widgets/DialogSheetHost.h"
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/ShortcutRecorderButton.h"
 #include "windows/manager/WorkspaceEditSheet.h"
 
@@ -17,11 +20,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -214,6 +219,149 @@ private slots:
         QVERIFY(!actions->isVisible());
         QTest::mouseClick(child<QPushButton>(sheet, "workspaceEditSave"), Qt::LeftButton);
         QVERIFY(h.dismissed(sheet.data()));
+    }
+
+    // What a sheet's field draws: the height of the ink of its text, in pixels.
+    static int inkHeight(QWidget* field) {
+        const QImage image = field->grab().toImage();
+        int top = -1;
+        int bottom = -1;
+        for (int y = 3; y < image.height() - 3; ++y) {
+            for (int x = 6; x < image.width() - 30; ++x) {
+                if (qGray(image.pixel(x, y)) > 150) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    }
+
+    void everyTextFollowsTheTextSize_data() {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<bool>("dialog");
+        QTest::newRow("new prompt, overlay") << "promptEditor" << false;
+        QTest::newRow("new prompt, dialog") << "promptEditor" << true;
+        QTest::newRow("edit workspace, dialog") << "workspaceEdit" << true;
+        QTest::newRow("new workspace, overlay") << "workspaceEditor" << false;
+    }
+    // At Large a line of text in a field, a picker and the buttons of a sheet is taller than at
+    // System, whichever way the sheet is shown.
+    void everyTextFollowsTheTextSize() {
+        QFETCH(QString, sheet);
+        QFETCH(bool, dialog);
+        struct Measure {
+            QHash<QString, int> fonts;
+            int ink = 0;
+            QStringList squeezed;
+        };
+        const auto measure = [&](PromptPanelTextSize size) {
+            SheetHarness h;
+            h.env.defaults()->setString(QStringLiteral("OrrisHollows.panelTextSize.v1"),
+                                        PromptPanelTextSizes::rawValue(size));
+            applyInterfaceTextSize(&h.panel, size);
+            DialogSheetHost dialogHost(&h.panel, &h.panel);
+            SheetHost& host = dialog ? static_cast<SheetHost&>(dialogHost) : h.host;
+            QWidget* made = nullptr;
+            QStringList names;
+            QString field;
+            if (sheet == "promptEditor") {
+                made = new PromptEditorSheet(*h.store, h.languages, host, {}, "web", std::nullopt);
+                names = {"promptEditorTitle",    "promptEditorWorkspacePicker", "promptEditorAgentPicker",
+                         "promptEditorBody",     "promptEditorCancel",          "promptEditorSave",
+                         "shortcutRecordButton", "promptEditorHeading",         "promptEditorTitleFieldHelp"};
+                field = "promptEditorTitle";
+            } else if (sheet == "workspaceEdit") {
+                made = new WorkspaceEditSheet(*h.store, host, *h.workspace("web"));
+                names = {"workspaceEditName",        "workspaceEditNameLabel", "workspaceEditFilePath",
+                         "workspaceEditCancel",      "workspaceEditSave",      "workspaceEditHeading",
+                         "workspaceEditAgent_cursor"};
+                field = "workspaceEditName";
+            } else {
+                made = new WorkspaceEditorSheet(*h.store, host, PromptStoreFileHarness::contextFor(AgentType::cursor));
+                names = {"workspaceEditorName", "workspaceEditorCreate", "workspaceEditorAgent_cursor"};
+                field = "workspaceEditorName";
+            }
+            host.present(made);
+            auto* line = child<QLineEdit>(made, qPrintable(field));
+            line->setText(QStringLiteral("Shop"));
+            Measure m;
+            for (const QString& name : names) {
+                m.fonts.insert(name, QFontInfo(child<QWidget>(made, qPrintable(name))->font()).pixelSize());
+            }
+            m.ink = inkHeight(line);
+            // No row of the form is squeezed below its line of text.
+            QApplication::processEvents();
+            for (QCheckBox* box : made->findChildren<QCheckBox*>()) {
+                if (box->height() < QFontMetrics(box->font()).height()) {
+                    m.squeezed << box->objectName();
+                }
+            }
+            host.dismiss(made);
+            return m;
+        };
+        const Measure system = measure(PromptPanelTextSize::system);
+        const Measure large = measure(PromptPanelTextSize::large);
+        for (auto font = system.fonts.cbegin(); font != system.fonts.cend(); ++font) {
+            QVERIFY2(large.fonts.value(font.key()) > font.value(),
+                     qPrintable(QStringLiteral("%1: %2 px at System, %3 at Large")
+                                    .arg(font.key())
+                                    .arg(font.value())
+                                    .arg(large.fonts.value(font.key()))));
+        }
+        QVERIFY2(system.squeezed.isEmpty() && large.squeezed.isEmpty(),
+                 qPrintable((system.squeezed + large.squeezed).join(", ")));
+        QVERIFY2(large.ink > system.ink,
+                 qPrintable(QStringLiteral("the field's text is %1 px high at System, %2 at Large")
+                                .arg(system.ink)
+                                .arg(large.ink)));
+    }
+
+    // The questions before a delete or clearing the usage records: the window's dialog and the
+    // panel's own sheet take the text size of the view that asks.
+    void confirmationsFollowTheTextSize() {
+        const auto measure = [](PromptPanelTextSize size) {
+            QWidget window;
+            auto* view = new QWidget(&window);
+            applyInterfaceTextSize(view, size);
+            window.show();
+            QHash<QString, int> pixels;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                pixels.insert("dialog text", QFontInfo(box->findChild<QLabel*>("qt_msgbox_label")->font()).pixelSize());
+                QPushButton* cancel = box->findChild<QPushButton*>("cancelButton");
+                pixels.insert("dialog button", QFontInfo(cancel->font()).pixelSize());
+                cancel->click();
+            });
+            MessageBoxConfirmer confirmer;
+            const bool confirmed = confirmer.confirm(view, "Delete this prompt?", "Review", "Delete", "Cancel", true);
+            pixels.insert("cancelled", confirmed ? 0 : 1);
+
+            QWidget panel;
+            panel.resize(600, 640);
+            applyInterfaceTextSize(&panel, size);
+            OverlaySheetHost host(&panel);
+            auto* sheet = new PanelConfirmationSheet("Delete this prompt?", "Review", "Delete", "Cancel", {}, {});
+            host.present(sheet);
+            pixels.insert("sheet title", QFontInfo(child<QLabel>(sheet, "confirmationTitle")->font()).pixelSize());
+            pixels.insert("sheet text", QFontInfo(child<QLabel>(sheet, "confirmationMessage")->font()).pixelSize());
+            pixels.insert("sheet button",
+                          QFontInfo(child<QPushButton>(sheet, "confirmationCancel")->font()).pixelSize());
+            host.dismiss(sheet);
+            return pixels;
+        };
+        const QHash<QString, int> system = measure(PromptPanelTextSize::system);
+        const QHash<QString, int> large = measure(PromptPanelTextSize::large);
+        QCOMPARE(system.value("cancelled"), 1);
+        QCOMPARE(large.value("cancelled"), 1);
+        for (const QString& key : {"dialog text", "dialog button", "sheet title", "sheet text", "sheet button"}) {
+            QVERIFY2(large.value(key) > system.value(key), qPrintable(QStringLiteral("%1: %2 px at System, %3 at Large")
+                                                                          .arg(key)
+                                                                          .arg(system.value(key))
+                                                                          .arg(large.value(key))));
+        }
     }
 
     void screenshots_data() {

@@ -7,6 +7,7 @@
 #include "panel/FirstRunChecklistView.h"
 #include "PromptFixtures.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/OrrisHollowsStyle.h"
 #include "windows/firstrun/FirstRunWelcomeView.h"
 
 #include <QAction>
@@ -320,6 +321,44 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTest::mouseClick(child<QPushButton>(&view, button), Qt::LeftButton);
         QCOMPARE(counts.welcome(), (QList<int>{calls[0] * 2, calls[1] * 2, calls[2] * 2}));
+    }
+
+    // The default button is filled with the accent: its focus ring is drawn in its text colour,
+    // since the accent ring of the other buttons would not show on it.
+    void theDefaultButtonShowsAFocusRing() {
+        OrrisHollowsStyle style;
+        Counts counts;
+        FirstRunWelcomeView view(m_shortcuts.get(), m_languages.get(), welcomeActions(counts));
+        auto* create = view.findChild<QPushButton*>(QStringLiteral("firstRunWelcomeCreateWorkspaceButton"));
+        QVERIFY(create != nullptr);
+        create->setStyle(&style);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        // Pixels of the text colour in the band along the button's edges, where no label is drawn.
+        const auto ringPixels = [create] {
+            const QImage image = create->grab().toImage();
+            const QColor text = create->palette().color(QPalette::ButtonText);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const bool edge = x < 5 || y < 5 || x >= image.width() - 5 || y >= image.height() - 5;
+                    const QColor c = image.pixelColor(x, y);
+                    count += edge && std::abs(c.red() - text.red()) < 40 && std::abs(c.green() - text.green()) < 40 &&
+                                     std::abs(c.blue() - text.blue()) < 40
+                                 ? 1
+                                 : 0;
+                }
+            }
+            return count;
+        };
+        const int unfocused = ringPixels();
+        create->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(create->hasFocus());
+        const int focused = ringPixels();
+        view.grab().save(screenshotPath(QStringLiteral("first-run-welcome-default-focused")));
+        QVERIFY2(focused >= unfocused + create->width(),
+                 qPrintable(QStringLiteral("%1 ring pixels focused, %2 not").arg(focused).arg(unfocused)));
     }
 
     void closingTheWelcomeWindowActsLikeLater() {

@@ -81,6 +81,11 @@ protected:
         const qreal cx = glyph.center().x();
         painter.drawLine(QPointF(cx, glyph.top() + 7), QPointF(cx, glyph.bottom() - 4));
         painter.drawPoint(QPointF(cx, glyph.top() + 4.3));
+        if (hasFocus()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(IslandDesignTokens::Brand::accent, 1.5));
+            painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
     }
 };
 
@@ -152,6 +157,8 @@ ContextHeaderView::ContextHeaderView(QWidget* parent) : QWidget(parent) {
     m_error = PanelLabel::make(QStringLiteral("headerError"), 11,
                                IslandDesignTokens::withOpacity(QColor(255, 69, 58), 0.92), this);
     m_error->setWordWrap(true);
+    // A caption: it follows the interface text size.
+    InterfaceEnvironment::setScaledFont(m_error, m_error->font());
     layout->addWidget(m_error);
 
     m_trustBanner = new ProjectConfigTrustBanner(QString(), {}, this);

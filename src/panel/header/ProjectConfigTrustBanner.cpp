@@ -4,6 +4,7 @@
 #include "model/Localization.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/BrandButton.h"
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandDesignTokens.h"
 #include "widgets/PanelLabel.h"
 
@@ -20,7 +21,10 @@ const QColor orange(255, 159, 10);
 constexpr int captionPixels = 11;
 
 QLabel* captionLabel(const QString& objectName, const QColor& colour, QWidget* parent) {
-    return PanelLabel::make(objectName, captionPixels, colour, parent);
+    QLabel* label = PanelLabel::make(objectName, captionPixels, colour, parent);
+    // Captions follow the interface text size.
+    InterfaceEnvironment::setScaledFont(label, label->font());
+    return label;
 }
 
 } // namespace
@@ -35,7 +39,7 @@ ProjectConfigTrustBanner::ProjectConfigTrustBanner(const QString& configPath, st
     m_title = captionLabel(QStringLiteral("projectConfigFound"), Qt::white, this);
     QFont bold = m_title->font();
     bold.setWeight(QFont::DemiBold);
-    m_title->setFont(bold);
+    InterfaceEnvironment::setScaledFont(m_title, bold);
     m_help = captionLabel(QStringLiteral("projectConfigHelp"), IslandDesignTokens::white(0.82), this);
     m_help->setWordWrap(true);
     layout->addWidget(m_title);
@@ -47,7 +51,7 @@ ProjectConfigTrustBanner::ProjectConfigTrustBanner(const QString& configPath, st
     QFont mono = m_fileName->font();
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
-    m_fileName->setFont(mono);
+    InterfaceEnvironment::setScaledFont(m_fileName, mono);
     row->addWidget(m_fileName, 1);
     auto* trust = new BrandButton(ButtonLook::Kind::primary, QString(), this);
     trust->setObjectName(QStringLiteral("projectConfigTrustButton"));

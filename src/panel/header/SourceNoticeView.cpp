@@ -1,5 +1,6 @@
 #include "panel/header/SourceNoticeView.h"
 
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandDesignTokens.h"
 
 #include <QPainter>
@@ -16,7 +17,7 @@ SourceNoticeView::SourceNoticeView(const QString& text, QWidget* parent) : QLabe
     setContentsMargins(10, 7, 10, 7);
     QFont caption = font();
     caption.setPixelSize(11);
-    setFont(caption);
+    InterfaceEnvironment::setScaledFont(this, caption);
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, orange);
     setPalette(palette);

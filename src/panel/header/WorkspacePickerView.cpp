@@ -4,6 +4,7 @@
 #include "store/PromptStore.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/BrandButton.h"
+#include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandDesignTokens.h"
 
 #include <QFontMetricsF>
@@ -29,7 +30,8 @@ public:
         QFont font = this->font();
         font.setPixelSize(captionPixels);
         font.setWeight(QFont::DemiBold);
-        setFont(font);
+        // Captions follow the interface text size.
+        InterfaceEnvironment::setScaledFont(this, font);
         setCursor(Qt::PointingHandCursor);
     }
     // Rounded up, with a pixel to spare: a name that fits is never drawn cut short.
@@ -47,7 +49,8 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         shape.addRoundedRect(box, box.height() / 2, box.height() / 2);
         painter.fillPath(shape, IslandDesignTokens::white(0.095));
-        painter.setPen(QPen(IslandDesignTokens::Brand::border, 1));
+        painter.setPen(QPen(hasFocus() ? IslandDesignTokens::Brand::accent : IslandDesignTokens::Brand::border,
+                            hasFocus() ? 1.5 : 1));
         painter.drawPath(shape);
         const qreal opacity = isEnabled() ? 1.0 : 0.6;
         const QRectF textBox(10, 0, width() - 10 - 8 - 10 - 10, height());
@@ -83,7 +86,7 @@ WorkspacePickerView::WorkspacePickerView(PromptStore& store, QWidget* parent) : 
     m_hint->setWordWrap(true);
     QFont caption = m_hint->font();
     caption.setPixelSize(captionPixels);
-    m_hint->setFont(caption);
+    InterfaceEnvironment::setScaledFont(m_hint, caption);
     QPalette hintPalette = m_hint->palette();
     hintPalette.setColor(QPalette::WindowText, IslandDesignTokens::white(0.72));
     m_hint->setPalette(hintPalette);
@@ -120,7 +123,7 @@ WorkspacePickerView::WorkspacePickerView(PromptStore& store, QWidget* parent) : 
     bound->setSpacing(8);
     m_caption = new QLabel(m_boundRow);
     m_caption->setObjectName(QStringLiteral("workspacePickerCaption"));
-    m_caption->setFont(caption);
+    InterfaceEnvironment::setScaledFont(m_caption, caption);
     QPalette captionPalette = m_caption->palette();
     captionPalette.setColor(QPalette::WindowText, IslandDesignTokens::white(0.64));
     m_caption->setPalette(captionPalette);

@@ -66,17 +66,10 @@ int PromptSectionView::headerHeight() const {
     return layoutPicker() ? std::max(text, m_picker->height()) : text;
 }
 
-QPoint PromptSectionView::tilePosition(int index, PromptPanelLayoutMode mode) {
-    return PromptStageLayout::tilePosition(index, mode);
-}
-
-int PromptSectionView::blockHeight(int count, PromptPanelLayoutMode mode) {
-    return PromptStageLayout::blockHeight(count, mode);
-}
-
-void PromptSectionView::setBlock(int count, PromptPanelLayoutMode mode) {
+void PromptSectionView::setBlock(int count, PromptPanelLayoutMode mode, int listTileHeight) {
     m_count = count;
     m_mode = mode;
+    m_listTileHeight = listTileHeight;
     const QSize size = sizeHint();
     if (this->size() != size) {
         setFixedSize(size);
@@ -92,7 +85,7 @@ void PromptSectionView::setShownTiles(const QList<PromptTileView*>& tiles) {
 }
 
 QSize PromptSectionView::sizeHint() const {
-    return QSize(blockWidth, PromptStageLayout::sectionHeight({headerHeight(), m_count}, m_mode));
+    return QSize(blockWidth, PromptStageLayout::sectionHeight({headerHeight(), m_count}, m_mode, m_listTileHeight));
 }
 
 void PromptSectionView::paintEvent(QPaintEvent* event) {

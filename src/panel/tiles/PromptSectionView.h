@@ -28,8 +28,8 @@ public:
     void setHeader(const QString& title, bool showsLayoutPicker, PromptPanelLayoutMode mode,
                    std::optional<AppLanguage> language);
     void setOnLayoutModeChange(std::function<void(PromptPanelLayoutMode)> onChange);
-    // Makes room for `count` tiles under the header.
-    void setBlock(int count, PromptPanelLayoutMode mode);
+    // Makes room for `count` tiles under the header, list rows `listTileHeight` high.
+    void setBlock(int count, PromptPanelLayoutMode mode, int listTileHeight = 82);
     // The tiles the stage shows in this section now, whose glow it paints.
     void setShownTiles(const QList<PromptTileView*>& tiles);
 
@@ -38,10 +38,6 @@ public:
     const QList<PromptTileView*>& tiles() const { return m_tiles; }
     PromptPanelLayoutPicker* layoutPicker() const;
     int headerHeight() const;
-
-    // Where tile `index` sits inside the tile block, and how tall a block of `count` tiles is.
-    static QPoint tilePosition(int index, PromptPanelLayoutMode mode);
-    static int blockHeight(int count, PromptPanelLayoutMode mode);
 
     QSize sizeHint() const override;
 
@@ -53,6 +49,7 @@ private:
     QString m_elidedTitle;
     PromptPanelLayoutMode m_mode = PromptPanelLayoutMode::grid;
     int m_count = 0;
+    int m_listTileHeight = 82;
     QList<PromptTileView*> m_tiles;
     PromptPanelLayoutPicker* m_picker = nullptr;
     std::function<void(PromptPanelLayoutMode)> m_onLayoutModeChange;

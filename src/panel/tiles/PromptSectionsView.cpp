@@ -136,6 +136,7 @@ void PromptSectionsView::setState(const PanelRenderSnapshot& snapshot, const Sta
     m_order.resize(snapshot.sections.size());
     QList<PromptStageLayout::Section> layoutSections;
     layoutSections.reserve(snapshot.sections.size());
+    const int listTileHeight = TilePresentation::listTileHeight(state.typography);
     for (qsizetype index = 0; index < snapshot.sections.size(); ++index) {
         const PromptSection& section = snapshot.sections[index];
         QList<qsizetype>& order = m_order[index];
@@ -150,10 +151,10 @@ void PromptSectionsView::setState(const PanelRenderSnapshot& snapshot, const Sta
         }
         PromptSectionView* view = m_sections[index];
         view->setHeader(section.title, index == 0, state.layoutMode, state.language);
-        view->setBlock(int(order.size()), state.layoutMode);
+        view->setBlock(int(order.size()), state.layoutMode, listTileHeight);
         layoutSections.append({view->headerHeight(), int(order.size())});
     }
-    m_layout = PromptStageLayout(state.layoutMode, layoutSections);
+    m_layout = PromptStageLayout(state.layoutMode, layoutSections, listTileHeight);
     for (int index = 0; index < m_layout.sectionCount(); ++index) {
         const QPoint position(horizontalInset, m_layout.sectionTop(index));
         if (m_sections[index]->pos() != position) {

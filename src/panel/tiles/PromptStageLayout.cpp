@@ -15,47 +15,48 @@ int floorDiv(int a, int b) {
 
 } // namespace
 
-PromptStageLayout::PromptStageLayout(PromptPanelLayoutMode mode, const QList<Section>& sections)
-    : m_mode(mode), m_sections(sections) {
+PromptStageLayout::PromptStageLayout(PromptPanelLayoutMode mode, const QList<Section>& sections, int listTileHeight)
+    : m_mode(mode), m_listTileHeight(listTileHeight), m_sections(sections) {
     m_tops.reserve(sections.size());
     int y = 0;
     for (const Section& section : sections) {
         m_tops.append(y);
-        y += sectionHeight(section, mode) + sectionSpacing;
+        y += sectionHeight(section, mode, listTileHeight) + sectionSpacing;
     }
     m_height = sections.isEmpty() ? 0 : y - sectionSpacing;
 }
 
-QSize PromptStageLayout::tileSize(PromptPanelLayoutMode mode) {
-    return mode == PromptPanelLayoutMode::list ? QSize(410, 82) : QSize(130, 116);
+QSize PromptStageLayout::tileSize(PromptPanelLayoutMode mode, int listTileHeight) {
+    return mode == PromptPanelLayoutMode::list ? QSize(410, listTileHeight) : QSize(130, 116);
 }
 
-QPoint PromptStageLayout::tilePosition(int index, PromptPanelLayoutMode mode) {
-    const QSize size = tileSize(mode);
+QPoint PromptStageLayout::tilePosition(int index, PromptPanelLayoutMode mode, int listTileHeight) {
+    const QSize size = tileSize(mode, listTileHeight);
     const int perRow = columns(mode);
     return QPoint((index % perRow) * (size.width() + spacing), (index / perRow) * (size.height() + spacing));
 }
 
-int PromptStageLayout::blockHeight(int count, PromptPanelLayoutMode mode) {
+int PromptStageLayout::blockHeight(int count, PromptPanelLayoutMode mode, int listTileHeight) {
     if (count <= 0) {
         return 0;
     }
     const int perRow = columns(mode);
     const int rows = (count + perRow - 1) / perRow;
-    return rows * tileSize(mode).height() + (rows - 1) * spacing;
+    return rows * tileSize(mode, listTileHeight).height() + (rows - 1) * spacing;
 }
 
-int PromptStageLayout::sectionHeight(const Section& section, PromptPanelLayoutMode mode) {
-    const int block = blockHeight(section.count, mode);
+int PromptStageLayout::sectionHeight(const Section& section, PromptPanelLayoutMode mode, int listTileHeight) {
+    const int block = blockHeight(section.count, mode, listTileHeight);
     return section.headerHeight + (block > 0 ? spacing + block : 0);
 }
 
 QRect PromptStageLayout::sectionRect(int index) const {
-    return QRect(0, m_tops[index], blockWidth, sectionHeight(m_sections[index], m_mode));
+    return QRect(0, m_tops[index], blockWidth, sectionHeight(m_sections[index], m_mode, m_listTileHeight));
 }
 
 QRect PromptStageLayout::tileRect(int section, int index) const {
-    return QRect(tilePosition(index, m_mode) + QPoint(0, m_sections[section].headerHeight + spacing), tileSize(m_mode));
+    return QRect(tilePosition(index, m_mode, m_listTileHeight) + QPoint(0, m_sections[section].headerHeight + spacing),
+                 tileSize(m_mode, m_listTileHeight));
 }
 
 PromptStageLayout::Range PromptStageLayout::tilesMeeting(int section, int top, int bottom) const {
@@ -64,7 +65,7 @@ PromptStageLayout::Range PromptStageLayout::tilesMeeting(int section, int top, i
         return {};
     }
     const int blockTop = m_tops[section] + s.headerHeight + spacing;
-    const int tileHeight = tileSize(m_mode).height();
+    const int tileHeight = tileSize(m_mode, m_listTileHeight).height();
     const int pitch = tileHeight + spacing;
     const int perRow = columns(m_mode);
     const int rows = (s.count + perRow - 1) / perRow;

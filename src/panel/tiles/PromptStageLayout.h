@@ -7,13 +7,15 @@
 
 // Where every section and tile of the panel's stage sits, worked out from the counts alone, so
 // the stage knows its height and which tiles meet the visible area without a widget per tile.
-// Tiles have one size per layout: three 130 x 116 columns or one 410 x 82 row, 10 apart.
+// Tiles have one size per layout: three 130 x 116 columns, or one 410 wide row (82 high as
+// designed, taller at the larger text sizes), 10 apart.
 // Sections stack 12 apart; a section is its header, then (when it has tiles) 10 and its tiles.
 class PromptStageLayout {
 public:
     static constexpr int blockWidth = 410; // 3 x 130 + 2 x 10
     static constexpr int spacing = 10;
     static constexpr int sectionSpacing = 12;
+    static constexpr int designedListTileHeight = 82;
 
     struct Section {
         int headerHeight = 0;
@@ -28,7 +30,8 @@ public:
     };
 
     PromptStageLayout() = default;
-    PromptStageLayout(PromptPanelLayoutMode mode, const QList<Section>& sections);
+    PromptStageLayout(PromptPanelLayoutMode mode, const QList<Section>& sections,
+                      int listTileHeight = designedListTileHeight);
 
     PromptPanelLayoutMode mode() const { return m_mode; }
     int sectionCount() const { return int(m_sections.size()); }
@@ -44,13 +47,15 @@ public:
     Range tilesMeeting(int section, int top, int bottom) const;
 
     // Tile `index` inside a block of tiles, and the height of a block of `count` tiles.
-    static QPoint tilePosition(int index, PromptPanelLayoutMode mode);
-    static int blockHeight(int count, PromptPanelLayoutMode mode);
-    static QSize tileSize(PromptPanelLayoutMode mode);
-    static int sectionHeight(const Section& section, PromptPanelLayoutMode mode);
+    static QPoint tilePosition(int index, PromptPanelLayoutMode mode, int listTileHeight = designedListTileHeight);
+    static int blockHeight(int count, PromptPanelLayoutMode mode, int listTileHeight = designedListTileHeight);
+    static QSize tileSize(PromptPanelLayoutMode mode, int listTileHeight = designedListTileHeight);
+    static int sectionHeight(const Section& section, PromptPanelLayoutMode mode,
+                             int listTileHeight = designedListTileHeight);
 
 private:
     PromptPanelLayoutMode m_mode = PromptPanelLayoutMode::grid;
+    int m_listTileHeight = designedListTileHeight;
     QList<Section> m_sections;
     QList<int> m_tops;
     int m_height = 0;

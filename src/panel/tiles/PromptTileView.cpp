@@ -20,13 +20,13 @@ namespace {
 constexpr qreal gridStackSpacing = 8;
 // The grid stack may close up to this before a wrapped title gives up its second line.
 constexpr qreal gridStackSpacingTight = 4;
-constexpr qreal listColumnSpacing = 10;
+constexpr qreal listColumnSpacing = TilePresentation::listColumnSpacing;
 constexpr qreal listColumnGap = 16;
 constexpr qreal cornerInset = 10;
 constexpr qreal selectedMarkSize = 20;
 constexpr qreal selectedMarkInset = 7;
 constexpr qreal selectedMarkGap = 4;
-constexpr qreal badgeHeight = 24;
+constexpr qreal badgeHeight = TilePresentation::shortcutBadgeHeight;
 constexpr qreal badgeMinWidth = 36;
 constexpr qreal metaPinHeight = 18;
 constexpr qreal listBodyTrailingReserve = 40;
@@ -426,14 +426,36 @@ qreal PromptTileView::metaRowHeight() const {
     return p.showsMetaPin ? metaPinHeight : 0;
 }
 
+QRectF PromptTileView::metaRowRect() const {
+    const TilePresentation& p = m_presentation;
+    const qreal pad = p.contentPadding;
+    if (m_input.layoutMode == PromptPanelLayoutMode::grid) {
+        return QRectF(pad, pad + m_title.height() + m_gridSpacing, p.tileSize.width() - 2 * pad, metaRowHeight());
+    }
+    return QRectF(pad, pad + m_title.height() + listColumnSpacing, TilePresentation::listTitleColumnWidth,
+                  metaRowHeight());
+}
+
+QRectF PromptTileView::badgeRect(const QRectF& row) const {
+    const TilePresentation& p = m_presentation;
+    if (!p.shortcutText) {
+        return {};
+    }
+    const qreal width = std::max(badgeMinWidth, QFontMetricsF(badgeFont()).horizontalAdvance(*p.shortcutText) + 16);
+    const qreal available = row.width() - (p.showsMetaPin ? 14 + 4 + 6 : 0);
+    return QRectF(row.left(), row.center().y() - badgeHeight / 2, std::min(width, available), badgeHeight);
+}
+
+QRectF PromptTileView::shortcutBadgeRect() const {
+    return badgeRect(metaRowRect());
+}
+
 void PromptTileView::paintMetaRow(QPainter& painter, const QRectF& row) const {
     const TilePresentation& p = m_presentation;
     if (p.shortcutText) {
         const QFont font = badgeFont();
         const QFontMetricsF metrics(font);
-        const qreal width = std::max(badgeMinWidth, metrics.horizontalAdvance(*p.shortcutText) + 16);
-        const qreal available = row.width() - (p.showsMetaPin ? 14 + 4 + 6 : 0);
-        const QRectF badge(row.left(), row.center().y() - badgeHeight / 2, std::min(width, available), badgeHeight);
+        const QRectF badge = badgeRect(row);
         painter.setPen(Qt::NoPen);
         painter.setBrush(p.shortcutBadgeAccented ? TileLook::withOpacity(TileLook::accent(), 0.14)
                                                  : TileLook::white(0.1));
@@ -484,23 +506,17 @@ void PromptTileView::paintEvent(QPaintEvent*) {
     const bool grid = m_input.layoutMode == PromptPanelLayoutMode::grid;
     const QColor titleColor = TileLook::white(0.98);
     const QColor bodyColor = TileLook::white(0.82);
-    const qreal metaHeight = metaRowHeight();
     if (grid) {
-        qreal y = pad;
-        m_title.paint(painter, QPointF(pad, y), titleColor);
-        y += m_title.height() + m_gridSpacing;
-        paintMetaRow(painter, QRectF(pad, y, bounds.width() - 2 * pad, metaHeight));
-        y += metaHeight + m_gridSpacing;
+        m_title.paint(painter, QPointF(pad, pad), titleColor);
+        paintMetaRow(painter, metaRowRect());
         painter.save();
         painter.setClipRect(QRectF(0, 0, bounds.width(), bounds.height() - pad / 2));
-        m_body.paint(painter, QPointF(pad, y), bodyColor);
+        m_body.paint(painter, QPointF(pad, gridBodyTop()), bodyColor);
         painter.restore();
     } else {
         const qreal column = TilePresentation::listTitleColumnWidth;
-        qreal y = pad;
-        m_title.paint(painter, QPointF(pad, y), titleColor);
-        y += m_title.height() + listColumnSpacing;
-        paintMetaRow(painter, QRectF(pad, y, column, metaHeight));
+        m_title.paint(painter, QPointF(pad, pad), titleColor);
+        paintMetaRow(painter, metaRowRect());
         m_body.paint(painter, QPointF(pad + column + listColumnGap, pad + 2), bodyColor);
     }
 

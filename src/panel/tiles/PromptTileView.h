@@ -55,6 +55,8 @@ public:
     // is, in the bottom-trailing corner. The text is laid out when the tile is first drawn.
     QRectF bodyRect() const;
     QRectF selectedMarkRect() const;
+    // Where the shortcut badge is drawn; empty without one.
+    QRectF shortcutBadgeRect() const;
     // The controls in the top-trailing corner; null while not shown.
     TileCornerButton* retryButton() const;
     TileCornerButton* moreButton() const;
@@ -80,6 +82,8 @@ private:
     void placeCornerControls();
     void openEditMenu();
     void paintMetaRow(QPainter& painter, const QRectF& row) const;
+    QRectF metaRowRect() const;
+    QRectF badgeRect(const QRectF& row) const;
     qreal metaRowHeight() const;
     qreal gridBodyTop() const;
 

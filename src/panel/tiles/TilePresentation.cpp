@@ -2,6 +2,8 @@
 
 #include "panel/tiles/TileLook.h"
 
+#include <QFontMetricsF>
+
 namespace {
 
 // The catalog texts of a tile, looked up once per language: a panel asks for them a thousand
@@ -55,6 +57,24 @@ QString TilePresentation::accessibilityLabelFor(const QString& title, const std:
     return label;
 }
 
+int TilePresentation::listTileHeight(const TileTypography& typography) {
+    // Three text sizes: a short list of what was measured serves every refresh after the first.
+    static thread_local QList<std::pair<TileTypography, int>> measured;
+    for (const auto& [type, height] : measured) {
+        if (type == typography) {
+            return height;
+        }
+    }
+    const qreal line = QFontMetricsF(typography.titleFont()).height();
+    const qreal title = 2 * line + typography.lineSpacing;
+    // Under the badge, half the padding: the room a two-line title leaves at the designed height.
+    const int needed =
+        qRound(listContentPadding + title + listColumnSpacing + shortcutBadgeHeight + listContentPadding / 2.0);
+    const int height = std::max(listTileSize.height(), needed);
+    measured.append({typography, height});
+    return height;
+}
+
 TilePresentation TilePresentation::make(const Input& input) {
     using Kind = PromptCopyFeedback::Kind;
     const bool copied = input.feedback == Kind::copied;
@@ -89,8 +109,8 @@ TilePresentation TilePresentation::make(const Input& input) {
     // pin beside it) on an editable one: the title keeps clear of them.
     p.titleTrailingPadding = input.isEditable && input.prompt.isPinned ? 38 : 20;
 
-    p.tileSize = grid ? gridTileSize : listTileSize;
-    p.contentPadding = grid ? 14 : 12;
+    p.tileSize = grid ? gridTileSize : QSize(listTileSize.width(), listTileHeight(type));
+    p.contentPadding = grid ? 14 : listContentPadding;
     p.fillOpacity = copied ? 0.15 : input.isSelected ? 0.11 : input.isHovered ? 0.105 : 0.07;
     if (input.isSelected) {
         p.borderColor = TileLook::accent();

@@ -83,9 +83,16 @@ struct TilePresentation {
     // empty title still counts as a part.
     static QString accessibilityLabelFor(const QString& title, const std::optional<QString>& shortcut, bool isPinned,
                                          std::optional<AppLanguage> language = std::nullopt);
+    // The height of every list row at these sizes: a title of two lines above the shortcut badge,
+    // with room below it, and never less than the designed 82. Worked out once per size.
+    static int listTileHeight(const TileTypography& typography);
 
     static constexpr QSize gridTileSize{130, 116};
+    // The list row as designed; rows grow past it at larger text sizes (listTileHeight).
     static constexpr QSize listTileSize{410, 82};
+    static constexpr int listContentPadding = 12;
+    static constexpr int listColumnSpacing = 10;
+    static constexpr int shortcutBadgeHeight = 24;
     static constexpr int cornerRadius = 18;
     static constexpr int listTitleColumnWidth = 170;
 };

@@ -52,11 +52,11 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     fileBox->setSpacing(4);
     m_fileCaption = new QLabel(content);
     m_fileCaption->setObjectName(QStringLiteral("workspaceEditFileCaption"));
-    m_fileCaption->setFont(SheetLook::captionFont(textSize()));
+    setSheetFont(m_fileCaption, SheetLook::captionFont(SheetLook::TextSize::system));
     SheetLook::setTextColour(m_fileCaption, SheetLook::secondaryText());
     m_filePath = new QLabel(content);
     m_filePath->setObjectName(QStringLiteral("workspaceEditFilePath"));
-    m_filePath->setFont(SheetLook::captionFont(textSize()));
+    setSheetFont(m_filePath, SheetLook::captionFont(SheetLook::TextSize::system));
     m_filePath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Selectable by the pointer for copying; Tab never reaches it, so it takes no focus.
     m_filePath->setFocusPolicy(Qt::NoFocus);
@@ -70,7 +70,7 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     agentBox->setSpacing(8);
     m_bindCaption = new QLabel(content);
     m_bindCaption->setObjectName(QStringLiteral("workspaceEditBindCaption"));
-    m_bindCaption->setFont(SheetLook::captionFont(textSize()));
+    setSheetFont(m_bindCaption, SheetLook::captionFont(SheetLook::TextSize::system));
     SheetLook::setTextColour(m_bindCaption, SheetLook::secondaryText());
     agentBox->addWidget(m_bindCaption);
     m_agentToggles =

@@ -775,7 +775,7 @@ void WorkspaceManagerView::refreshResult() {
 SheetHost& WorkspaceManagerView::sheets() {
     if (!m_sheetHost) {
         m_sheetHost = m_dependencies.makeSheetHost ? m_dependencies.makeSheetHost(window())
-                                                   : std::make_unique<DialogSheetHost>(window());
+                                                   : std::make_unique<DialogSheetHost>(window(), this);
     }
     return *m_sheetHost;
 }
@@ -834,7 +834,7 @@ void WorkspaceManagerView::exportPromptPack(const PromptWorkspace& workspace) {
     // added back: ask before that one is overwritten.
     if (destination != *chosen && QFileInfo::exists(destination)) {
         const bool replace = m_dependencies.confirmer.confirm(
-            window(), m_model.text(L10N("workspace.manager.export.replace.title")),
+            this, m_model.text(L10N("workspace.manager.export.replace.title")),
             L10n::string(L10N("workspace.manager.export.replace.message"), m_model.language(),
                          QFileInfo(destination).fileName()),
             m_model.text(L10N("action.replace")), m_model.text(L10N("action.cancel")), true);
@@ -851,7 +851,7 @@ void WorkspaceManagerView::confirmDeleteSelectedWorkspaces() {
     }
     const QPointer<WorkspaceManagerView> self(this);
     const bool confirmed = m_dependencies.confirmer.confirm(
-        window(), m_model.text(L10N("workspace.manager.delete.confirm.title")), m_model.deleteWorkspaceMessage(),
+        this, m_model.text(L10N("workspace.manager.delete.confirm.title")), m_model.deleteWorkspaceMessage(),
         m_model.text(L10N("action.delete")), m_model.text(L10N("action.cancel")), true);
     if (self && confirmed) {
         m_model.deleteSelectedWorkspaces();
@@ -861,7 +861,7 @@ void WorkspaceManagerView::confirmDeleteSelectedWorkspaces() {
 void WorkspaceManagerView::confirmDeletePrompt(const PromptItem& prompt) {
     const QPointer<WorkspaceManagerView> self(this);
     const bool confirmed = m_dependencies.confirmer.confirm(
-        window(), m_model.text(L10N("title.confirm.delete.prompt")), prompt.title.toString(),
+        this, m_model.text(L10N("title.confirm.delete.prompt")), prompt.title.toString(),
         m_model.text(L10N("action.delete")), m_model.text(L10N("action.cancel")), true);
     if (self && confirmed) {
         m_model.deletePrompt(prompt);

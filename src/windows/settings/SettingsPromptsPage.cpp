@@ -118,7 +118,7 @@ void SettingsPromptsPage::rebuildPacksMenu() {
 void SettingsPromptsPage::clearUsage() {
     const AppLanguage language = m_deps.languageStore.resolvedLanguage();
     const bool confirmed = m_deps.confirmer.confirm(
-        window(), L10n::string(L10N("settings.usage.clear.confirm.title"), language),
+        this, L10n::string(L10N("settings.usage.clear.confirm.title"), language),
         L10n::string(L10N("settings.usage.clear.confirm.message"), language),
         L10n::string(L10N("settings.usage.clear"), language), L10n::string(L10N("action.cancel"), language), true);
     if (!confirmed) {

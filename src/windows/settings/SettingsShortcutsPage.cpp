@@ -20,18 +20,6 @@
 
 namespace {
 
-SheetLook::TextSize recorderTextSize(PromptPanelTextSize size) {
-    switch (size) {
-    case PromptPanelTextSize::comfortable:
-        return SheetLook::TextSize::comfortable;
-    case PromptPanelTextSize::large:
-        return SheetLook::TextSize::large;
-    case PromptPanelTextSize::system:
-        break;
-    }
-    return SheetLook::TextSize::system;
-}
-
 // The default's display text, semibold, at the window's text size.
 QLabel* makeDefaultValue(QWidget* parent, const QString& objectName) {
     auto* label = new QLabel(parent);
@@ -91,7 +79,6 @@ SettingsShortcutsPage::SettingsShortcutsPage(const SettingsDependencies& depende
     hotKeyOptions.invalidMessageKey = L10N("shortcut.record.invalid");
     hotKeyOptions.minimumWidth = 174;
     hotKeyOptions.messageBelow = true;
-    hotKeyOptions.textSize = recorderTextSize(m_deps.textSizeStore.selection());
     m_hotKeyRecorder = new ShortcutRecorderButton(
         RecorderState::forValue<PromptKeyboardShortcut>(
             [store] { return std::optional<PromptKeyboardShortcut>(store->togglePanelShortcut()); },
@@ -158,7 +145,6 @@ SettingsShortcutsPage::SettingsShortcutsPage(const SettingsDependencies& depende
     tileOptions.invalidMessageKey = L10N("shortcut.tile.record.invalid");
     tileOptions.minimumWidth = 174;
     tileOptions.messageBelow = true;
-    tileOptions.textSize = hotKeyOptions.textSize;
     m_tileRecorder = new ShortcutRecorderButton(
         RecorderState::forValue<PromptTileShortcut>(
             [store] { return std::optional<PromptTileShortcut>(store->promptTileShortcut()); },
@@ -195,7 +181,6 @@ SettingsShortcutsPage::SettingsShortcutsPage(const SettingsDependencies& depende
     connect(store, &ShortcutSettingsStore::promptTileShortcutChanged, this, &SettingsShortcutsPage::render);
     connect(store, &ShortcutSettingsStore::hotKeyStatusChanged, this, &SettingsShortcutsPage::render);
     connect(&m_deps.languageStore, &AppLanguageStore::selectionChanged, this, &SettingsShortcutsPage::render);
-    connect(&m_deps.textSizeStore, &TextSizeStore::selectionChanged, this, &SettingsShortcutsPage::applyRecorderFonts);
     render();
 }
 
@@ -222,15 +207,4 @@ void SettingsShortcutsPage::render() {
     const bool tileIsDefault = SettingsModel::isDefaultTileShortcut(store.promptTileShortcut());
     m_tileUsingDefault->setVisible(tileIsDefault);
     m_tileReset->setVisible(!tileIsDefault);
-}
-
-void SettingsShortcutsPage::applyRecorderFonts() {
-    // The recorders take their fonts at construction; a new text size restyles them here.
-    const SheetLook::TextSize size = recorderTextSize(m_deps.textSizeStore.selection());
-    for (ShortcutRecorderButton* recorder : {m_hotKeyRecorder, m_tileRecorder}) {
-        QFont title = SheetLook::baseFont(size);
-        title.setWeight(QFont::DemiBold);
-        recorder->recordButton()->setFont(title);
-        recorder->messageLabel()->setFont(SheetLook::captionFont(size));
-    }
 }

@@ -28,8 +28,6 @@ public:
     BrandButton* tileResetButton() const { return m_tileReset; }
 
 private:
-    void applyRecorderFonts();
-
     SettingsDependencies m_deps;
     ShortcutRecorderButton* m_hotKeyRecorder = nullptr;
     ShortcutRecorderButton* m_tileRecorder = nullptr;
