@@ -200,6 +200,47 @@ wait_for_exit() {
     fail "the app still runs after $1 s"
 }
 
+# app_processes BINARY: the ids of the binary's processes that run in this script's home.
+app_processes() {
+    local pid
+    for pid in $(pgrep -x "$(basename "$1" | cut -c1-15)"); do
+        grep -qz "^HOME=$app_home$" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+    done
+}
+
+# await_burst LABEL BINARY STARTS STATUSES: after STARTS launches at once, each writing its exit
+# status to a file in the folder STATUSES, waits for every launch but the one that stays, and checks
+# that one instance runs in the home and that every other launch ended with status 0; sets app_pid.
+await_burst() {
+    local label=$1 binary=$2 starts=$3 statuses=$4
+    local deadline=$(($(now_ms) + 60000)) ended running bad
+    while :; do
+        ended=$(find "$statuses" -type f | wc -l)
+        [ "$ended" -ge $((starts - 1)) ] && break
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$label: only $ended of $((starts - 1)) launches ended"
+        sleep 0.2
+    done
+    sleep 1
+    running=$(app_processes "$binary" | wc -l)
+    [ "$running" -eq 1 ] || fail "$label: $running instances run in one home"
+    [ "$(find "$statuses" -type f | wc -l)" -eq $((starts - 1)) ] || fail "$label: a second instance stayed"
+    bad=$(cat "$statuses"/* | grep -vc '^0$')
+    [ "$bad" -eq 0 ] || fail "$label: $bad launches ended with an error"
+    app_pid=$(app_processes "$binary")
+}
+
+# end_launched_app LABEL: ends with SIGTERM an app that a launch of a burst left running (not a
+# child of this shell) and fails unless it is gone within 10 s.
+end_launched_app() {
+    kill -TERM "$app_pid"
+    for _ in $(seq 1 200); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$app_pid" 2>/dev/null && fail "$1: the app still runs after SIGTERM"
+    app_pid=""
+}
+
 # window_geometry ID: prints "x y width height".
 window_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}

@@ -22,14 +22,6 @@ start_second_display() {
     second_display=":$display"
 }
 
-# app_processes: the ids of the app's processes that run in this script's home.
-app_processes() {
-    local pid
-    for pid in $(pgrep -x "$(basename "$binary" | cut -c1-15)"); do
-        grep -qz "^HOME=$app_home$" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
-    done
-}
-
 # burst LABEL [ENV...]: starts $starts launches at once (half on the second display when it is set),
 # waits for every launch but the one that stays, and checks that one instance runs.
 burst() {
@@ -49,36 +41,15 @@ burst() {
         pids+=($!)
     done
     # Every launch but one ends; the one left is the app.
-    local deadline=$(($(now_ms) + 60000)) ended
-    while :; do
-        ended=$(find "$statuses" -type f | wc -l)
-        [ "$ended" -ge $((starts - 1)) ] && break
-        [ "$(now_ms)" -lt "$deadline" ] || fail "$label: only $ended of $((starts - 1)) launches ended"
-        sleep 0.2
-    done
-    sleep 1
-    local running
-    running=$(app_processes | wc -l)
-    [ "$running" -eq 1 ] || fail "$label: $running instances run in one home"
-    [ "$(find "$statuses" -type f | wc -l)" -eq $((starts - 1)) ] || fail "$label: a second instance stayed"
-    local bad
-    bad=$(cat "$statuses"/* | grep -vc '^0$')
-    [ "$bad" -eq 0 ] || fail "$label: $bad launches ended with an error"
+    await_burst "$label" "$binary" "$starts" "$statuses"
     # The one left still answers a later launch.
-    app_pid=$(app_processes)
     env "$@" HOME="$app_home" XDG_CONFIG_HOME="$app_home/.config" timeout 15 "$binary" --toggle ||
         fail "$label: a later launch ended with status $?"
-    kill -TERM "$app_pid"
-    for _ in $(seq 1 200); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$app_pid" 2>/dev/null && fail "$label: the app still runs after SIGTERM"
+    end_launched_app "$label"
     for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
     rm -rf "$statuses"
     cleanup_app
     app_home=""
-    app_pid=""
     echo "$label: one instance of $starts starts"
 }
 

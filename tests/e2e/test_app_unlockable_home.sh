@@ -11,14 +11,6 @@ source "$(dirname "$0")/lib.sh"
 binary=$1
 starts=10
 
-# app_processes: the ids of the app's processes that run in this script's home.
-app_processes() {
-    local pid
-    for pid in $(pgrep -x "$(basename "$binary" | cut -c1-15)"); do
-        grep -qz "^HOME=$app_home$" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
-    done
-}
-
 hash16() { printf '%s' "$1" | sha256sum | cut -c1-16; }
 
 # prepare_home: a home whose notes.yaml holds the app's refused text, with the other editor's text
@@ -50,21 +42,8 @@ burst() {
         ) &
         pids+=($!)
     done
-    local deadline=$(($(now_ms) + 60000)) ended
-    while :; do
-        ended=$(find "$statuses" -type f | wc -l)
-        [ "$ended" -ge $((starts - 1)) ] && break
-        [ "$(now_ms)" -lt "$deadline" ] || fail "$label: only $ended of $((starts - 1)) launches ended"
-        sleep 0.2
-    done
-    sleep 1
-    local running bad said
-    running=$(app_processes | wc -l)
-    [ "$running" -eq 1 ] || fail "$label: $running instances run in one home"
-    [ "$(find "$statuses" -type f | wc -l)" -eq $((starts - 1)) ] || fail "$label: a second instance stayed"
-    bad=$(cat "$statuses"/* | grep -vc '^0$')
-    [ "$bad" -eq 0 ] || fail "$label: $bad launches ended with an error"
-    app_pid=$(app_processes)
+    await_burst "$label" "$binary" "$starts" "$statuses"
+    local said
     # Said once, plainly, and not mistaken for another instance.
     said=$(grep -c 'Data folder cannot be locked' "$app_log")
     [ "$said" -eq 1 ] || fail "$label: the unlockable folder was logged $said times"
@@ -85,15 +64,9 @@ finish() {
     wait_mapped "$panel" 5000 || fail "$1: the launches did not show the panel"
     sleep 0.5
     screenshot "$2"
-    kill -TERM "$app_pid"
-    for _ in $(seq 1 200); do
-        kill -0 "$app_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$app_pid" 2>/dev/null && fail "$1: the app still runs after SIGTERM"
+    end_launched_app "$1"
     for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
     rm -rf "$statuses"
-    app_pid=""
 }
 
 # A lock file that cannot be opened.
