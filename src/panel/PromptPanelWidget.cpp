@@ -100,7 +100,10 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     layout->addWidget(m_header);
 
     m_banners = new QWidget(this);
-    m_banners->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed: a fixed height is capped at the size hint, which Qt works out for wrapped texts at
+    // a width of its own choosing, so at the panel's width a long message lost its last lines. The
+    // stage, which stretches, still takes whatever room is left.
+    m_banners->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_bannerLayout = new QVBoxLayout(m_banners);
     // In the column of the header and the search field.
     m_bannerLayout->setContentsMargins(28, 0, 28, 0);

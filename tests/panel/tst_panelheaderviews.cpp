@@ -499,6 +499,43 @@ private slots:
                  qPrintable(reached.join(", ")));
     }
 
+    // Two banners whose name and message wrap, in the island's width: every wrapped line of theirs
+    // is given the height it needs, so no text is drawn over or cut.
+    void wrappedBannersKeepEveryLine() {
+        PanelViewsHarness h;
+        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1"}));
+        h.env.writeFile(".orris-hollows/workspaces/broken-file-with-a-name-long-enough-to-wrap-in-the-banner.yaml",
+                        "workspace: [unclosed\n  - :");
+        // The longest message there is.
+        h.store.addStandingIssue(h.env.dataDirectory() + "/instance.lock", PromptConfigSourceKind::global,
+                                 PromptConfigIssueKind::unlockedDataFolder);
+        h.reload();
+        h.show(PanelViewsHarness::context(AgentType::terminal, "XTerm"));
+        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 2);
+        const int width = int(IslandGeometry::forWindow(QSizeF(520, 700)).panelRect().width());
+        h.panel->setFixedWidth(width);
+        h.panel->resize(width, 700);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        h.shot(QStringLiteral("panel-wrapped-banners"));
+        int wrapped = 0;
+        for (const ConfigIssueBanner* banner : h.panel->findChildren<ConfigIssueBanner*>()) {
+            QVERIFY(banner->height() >= banner->heightForWidth(banner->width()));
+            for (const QLabel* label : banner->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(banner) && label->wordWrap()) {
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                             qPrintable(QStringLiteral("%1 is %2 high, needs %3")
+                                            .arg(label->objectName())
+                                            .arg(label->height())
+                                            .arg(label->heightForWidth(label->width()))));
+                    wrapped +=
+                        label->heightForWidth(label->width()) > QFontMetrics(label->font()).lineSpacing() * 3 / 2;
+                }
+            }
+        }
+        QVERIFY(wrapped >= 2);
+    }
+
     // The panel at its width of 520 in both languages and at each text size, with the unbound
     // picker's three actions and the diagnostics card open: no button or one-line label is given
     // less than it needs, and the card's text follows the size.
