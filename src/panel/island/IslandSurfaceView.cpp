@@ -1,6 +1,7 @@
 #include "panel/island/IslandSurfaceView.h"
 
 #include "panel/island/IslandMorphState.h"
+#include "panel/island/IslandShadow.h"
 #include "widgets/InterfaceEnvironment.h"
 
 #include <QGraphicsOpacityEffect>
@@ -15,98 +16,6 @@
 
 namespace {
 
-// Room around the full shape for the larger shadow's blur and offset.
-constexpr int shadowMargin = 64;
-
-struct ShadowLayer {
-    qreal opacity;
-    qreal blurRadius;
-    qreal offsetY;
-};
-constexpr ShadowLayer shadowLayers[] = {{0.36, 28, 18}, {0.18, 6, 3}};
-
-// One pass of a running-sum box blur over an 8-bit alpha plane, along rows or columns.
-void boxBlurPass(std::vector<uint8_t>& plane, int width, int height, int radius, bool horizontal) {
-    if (radius <= 0) {
-        return;
-    }
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    const int stride = horizontal ? 1 : width;
-    const int window = 2 * radius + 1;
-    std::vector<uint8_t> line(static_cast<size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        uint8_t* base = plane.data() + (horizontal ? size_t(l) * size_t(width) : size_t(l));
-        for (int i = 0; i < length; ++i) {
-            line[size_t(i)] = base[size_t(i) * size_t(stride)];
-        }
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0;
-        }
-        for (int i = 0; i < length; ++i) {
-            base[size_t(i) * size_t(stride)] = uint8_t(sum / window);
-            const int out = i - radius;
-            const int in = i + radius + 1;
-            sum += (in < length ? line[size_t(in)] : 0) - (out >= 0 ? line[size_t(out)] : 0);
-        }
-    }
-}
-
-// A soft shadow: the shape's coverage blurred by three box passes, which approach a Gaussian.
-std::vector<uint8_t> blurredCoverage(const QSize& size, const QRectF& shape, qreal radius, qreal blur) {
-    QImage coverage(size, QImage::Format_Alpha8);
-    coverage.fill(0);
-    {
-        QPainter p(&coverage);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
-        path.addRoundedRect(shape, radius, radius);
-        p.fillPath(path, Qt::black);
-    }
-    std::vector<uint8_t> plane(size_t(size.width()) * size_t(size.height()));
-    for (int y = 0; y < size.height(); ++y) {
-        std::copy_n(coverage.constScanLine(y), size.width(), plane.data() + size_t(y) * size_t(size.width()));
-    }
-    // The blur radius spans about two standard deviations; three boxes of this size match it.
-    const qreal sigma = blur / 2.0;
-    const int box = std::max(0, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurPass(plane, size.width(), size.height(), box, true);
-        boxBlurPass(plane, size.width(), size.height(), box, false);
-    }
-    return plane;
-}
-
-QImage renderShadow(const QSizeF& full) {
-    const QSize size(int(std::ceil(full.width())) + 2 * shadowMargin, int(std::ceil(full.height())) + 2 * shadowMargin);
-    std::vector<int> alpha(size_t(size.width()) * size_t(size.height()), 0);
-    for (const ShadowLayer& layer : shadowLayers) {
-        const QRectF shape(shadowMargin, shadowMargin + layer.offsetY, full.width(), full.height());
-        const auto plane = blurredCoverage(size, shape, 36, layer.blurRadius);
-        for (size_t i = 0; i < plane.size(); ++i) {
-            // "Over" of two black layers: a + b(1 - a).
-            const int a = alpha[i];
-            const int b = int(std::lround(plane[i] * layer.opacity));
-            alpha[i] = a + b * (255 - a) / 255;
-        }
-    }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            row[x] = qRgba(0, 0, 0, alpha[size_t(y) * size_t(size.width()) + size_t(x)]);
-        }
-    }
-    // The plate itself is all but invisible.
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(shadowMargin, shadowMargin, full.width(), full.height()), 36, 36);
-    p.fillPath(plate, QColor(0, 0, 0, 3));
-    return image;
-}
-
 void setEffectOpacity(QGraphicsOpacityEffect* effect, qreal opacity) {
     // A full-opacity effect would still render through an extra pixmap.
     const bool needed = opacity < 0.999;
@@ -120,7 +29,8 @@ void setEffectOpacity(QGraphicsOpacityEffect* effect, qreal opacity) {
 
 IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, QWidget* content, QWidget* toolbar,
                                      std::shared_ptr<Clock> clock, QWidget* parent)
-    : QWidget(parent), m_state(state), m_content(content), m_toolbar(toolbar) {
+    : QWidget(parent), m_state(state), m_content(content), m_toolbar(toolbar),
+      m_shadow(std::make_unique<IslandShadow>()) {
     setObjectName(QStringLiteral("islandSurface"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -150,7 +60,6 @@ IslandSurfaceView::~IslandSurfaceView() = default;
 
 void IslandSurfaceView::setInsets(IslandGeometry::Insets insets) {
     m_insets = insets;
-    m_shadow = {};
     m_glass = {};
     applyPresentation();
 }
@@ -173,6 +82,14 @@ QRegion IslandSurfaceView::currentMask() const {
 
 QRectF IslandSurfaceView::currentShapeRect() const {
     return islandGeometry().shapeRect(m_animator->presentation().expansion);
+}
+
+void IslandSurfaceView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A closed panel keeps nothing drawn for its size; the next opening draws the glass again.
+    m_glass = {};
+    m_glassForSize = {};
+    m_shadow->releaseOddSize();
 }
 
 void IslandSurfaceView::resizeEvent(QResizeEvent* event) {
@@ -250,13 +167,9 @@ void IslandSurfaceView::paintEvent(QPaintEvent*) {
 void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
                                     bool excludeShape) {
     const QRectF panel = geometry.panelRect();
-    const QSize key = panel.size().toSize();
-    if (m_shadow.isNull() || m_shadowForSize != key) {
-        m_shadow = renderShadow(panel.size());
-        m_shadowForSize = key;
-    }
-    const QPoint origin = QPointF(panel.left() - shadowMargin, panel.top() - shadowMargin).toPoint();
-    QRegion visible(QRect(origin, m_shadow.size()));
+    const QPoint origin = QPointF(panel.left() - IslandShadow::margin, panel.top() - IslandShadow::margin).toPoint();
+    const QSize extent = QSizeF(panel.size()).toSize() + QSize(2 * IslandShadow::margin, 2 * IslandShadow::margin);
+    QRegion visible = QRegion(QRect(origin, extent)) & QRegion(rect());
     if (excludeShape) {
         // The opaque glass will cover the shape's inside (all but its rounded corners), so the
         // shadow under it need not be blended.
@@ -267,9 +180,7 @@ void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geo
     }
     painter.save();
     painter.setOpacity(opacity);
-    for (const QRect& target : visible) {
-        painter.drawImage(target, m_shadow, target.translated(-origin));
-    }
+    m_shadow->paint(painter, panel.size(), origin, visible);
     painter.restore();
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class IslandMorphState;
+class IslandShadow;
 class QGraphicsOpacityEffect;
 
 // The island: a dark glass slab that grows from a capsule at the top centre of its window into
@@ -51,6 +52,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyPresentation();
@@ -69,8 +71,7 @@ private:
     IslandGeometry::Insets m_insets;
     bool m_compositing = false;
     QRegion m_mask;
-    QImage m_shadow;
-    QSize m_shadowForSize;
+    std::unique_ptr<IslandShadow> m_shadow;
     QImage m_glass;
     QSize m_glassForSize;
 };
