@@ -1,12 +1,63 @@
 #include "app/IslandPanelWindow.h"
 
+#include "app/IdleMemoryRelease.h"
+#include "panel/island/IslandShadow.h"
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
+#include "panel/tiles/TileTypography.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
 #include <QWindow>
+
+#include <chrono>
+
+namespace {
+
+// After the launch's own work, well before a user is likely to open the panel.
+constexpr std::chrono::milliseconds prepareDelay{1500};
+
+// The first use of a font reads the font configuration and opens the font's files, and the first
+// text drawn in it shapes and rasterises its glyphs: a few milliseconds each, which the panel's
+// first opening would otherwise spend. The fonts are those the panel is set in at the default
+// text size (its base font and the sizes and weights around it), with the characters most of its
+// text uses.
+void prepareFonts() {
+    const TileTypography typography = TileTypography::standard();
+    const int base = typography.titlePixelSize;
+    struct Face {
+        int pixels;
+        QFont::Weight weight;
+        bool fixedPitch = false;
+    };
+    const Face faces[] = {{base, QFont::Normal},       {base, QFont::Bold},       {base + 9, QFont::Bold},
+                          {base + 1, QFont::Bold},     {base - 1, QFont::Normal}, {base - 2, QFont::Normal},
+                          {base - 2, QFont::DemiBold}, {base - 3, QFont::Normal}, {base - 2, QFont::Normal, true}};
+    const QString sample = QStringLiteral("Orris Hollows Review module 0123456789 prompts Search Ctrl+ (){}|/.,-");
+    QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    for (const Face& face : faces) {
+        QFont font = QApplication::font();
+        if (face.fixedPitch) {
+            font.setFamily(QStringLiteral("monospace"));
+        }
+        font.setPixelSize(face.pixels);
+        font.setWeight(face.weight);
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 6), sample);
+    }
+    for (const QFont& font : {typography.titleFont(), typography.bodyFont()}) {
+        painter.setFont(font);
+        painter.drawText(QPointF(0, 6), sample);
+    }
+}
+
+} // namespace
 
 IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -15,6 +66,17 @@ IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     setWindowTitle(QStringLiteral("Orris Hollows"));
     m_compositing = X11CompositorProbe::isCompositing();
     setAttribute(Qt::WA_TranslucentBackground, m_compositing);
+    QTimer::singleShot(prepareDelay, this, [this] {
+        if (m_content != nullptr) {
+            return;
+        }
+        if (m_compositing) {
+            IslandShadow::prepare();
+        }
+        prepareFonts();
+        if (qEnvironmentVariableIsSet("ORRIS_TRY_BUILD"))
+            content();
+    });
 }
 
 IslandPanelWindow::~IslandPanelWindow() = default;
@@ -51,6 +113,13 @@ void IslandPanelWindow::orderFront() {
 
 void IslandPanelWindow::orderOut() {
     hide();
+    // A hidden window keeps the image it was drawn in (with a compositor, a shared memory segment
+    // of the window's size). Shrunk now, it is made again at the window's size when the window
+    // next paints, which is all of it: an opening repaints the whole window anyway.
+    if (QBackingStore* store = backingStore(); store != nullptr && store->size() != QSize(1, 1)) {
+        store->resize(QSize(1, 1));
+    }
+    IdleMemoryRelease::trimSoon();
     // A hidden window takes no input either way. Cleared now, while the window manager no longer
     // watches the window, the flag has nothing left to change (and no answer of the server to
     // wait for) when the panel shows again, which is usually as one that takes input.

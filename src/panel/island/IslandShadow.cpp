@@ -88,17 +88,21 @@ std::vector<uint8_t> blurredCoverage(const QSize& size, const QRectF& shape, qre
     return plane;
 }
 
-// The shadow of the smallest panel whose middle row and column are those of every larger one.
+// How many identical middle rows and columns the pieces hold: a stretched edge is drawn as plain
+// copies of them, which is several times cheaper than scaling one row or column.
+constexpr int repeatLength = 32;
+
+// The shadow of a small panel whose middle rows and columns are those of every larger one.
 const QImage& sharedPieces() {
     static const QImage pieces = [] {
-        const int side = 2 * cornerReach() + 1;
+        const int side = 2 * cornerReach() + repeatLength;
         return IslandShadow::render(QSizeF(side, side));
     }();
     return pieces;
 }
 
-// One band of the target along an axis: the part before the middle, the middle stretched, or the
-// part after it, and where it comes from in the pieces.
+// One band of the target along an axis: the part before the middle, the middle stretched (its
+// length filled with copies of the pieces' repeated middle), or the part after it.
 struct Band {
     int target;
     int length;
@@ -108,10 +112,20 @@ struct Band {
 
 std::array<Band, 3> bands(int panelLength) {
     const int middle = IslandShadow::margin + cornerReach();
-    const int pieceLength = 2 * middle + 1;
-    const int stretch = panelLength + 2 * IslandShadow::margin - pieceLength + 1;
+    const int stretch = panelLength + 2 * IslandShadow::margin - 2 * middle;
     return {Band{0, middle, 0, false}, Band{middle, stretch, middle, true},
-            Band{middle + stretch, middle, middle + 1, false}};
+            Band{middle + stretch, middle, middle + repeatLength, false}};
+}
+
+// The stretches of a target span [from, from + length) within a band, each with where it comes from.
+template <typename Function> void forEachRun(const Band& band, int from, int length, Function&& draw) {
+    if (!band.stretched) {
+        draw(from, length, band.source + from - band.target);
+        return;
+    }
+    for (int at = from; at < from + length; at += repeatLength) {
+        draw(at, std::min(repeatLength, from + length - at), band.source);
+    }
 }
 
 } // namespace
@@ -173,11 +187,11 @@ void IslandShadow::paint(QPainter& painter, const QSizeF& panel, QPoint origin, 
                 if (target.isEmpty()) {
                     continue;
                 }
-                // A stretched band repeats its one middle pixel; the others are copied as they are.
-                const QRect source(column.stretched ? column.source : column.source + target.x() - column.target,
-                                   row.stretched ? row.source : row.source + target.y() - row.target,
-                                   column.stretched ? 1 : target.width(), row.stretched ? 1 : target.height());
-                painter.drawImage(target.translated(origin), pieces, source);
+                forEachRun(row, target.y(), target.height(), [&](int y, int height, int sourceY) {
+                    forEachRun(column, target.x(), target.width(), [&](int x, int width, int sourceX) {
+                        painter.drawImage(QPoint(x, y) + origin, pieces, QRect(sourceX, sourceY, width, height));
+                    });
+                });
             }
         }
     }

@@ -8,10 +8,10 @@
 class QPainter;
 
 // The island's soft drop shadow. Blurring is by far the dearest part of a frame, so it is done
-// once per process: the shadow of one small panel, whose middle row and column are the same as
+// once per process: the shadow of one small panel, whose middle rows and columns are the same as
 // those of any larger panel's (far enough from the corners, a straight edge's blur depends only
-// on the distance to the edge). Larger panels are drawn from its corners, with that middle row
-// and column stretched between them, and come out pixel for pixel as if blurred at their size.
+// on the distance to the edge). Larger panels are drawn from its corners, with copies of those
+// middle rows and columns between them, and come out pixel for pixel as if blurred at their size.
 // Smaller or fractional sizes, which the panel never has, are blurred at their size.
 class IslandShadow {
 public:
