@@ -4,14 +4,10 @@
 #include "panel/island/IslandShadow.h"
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
-#include "panel/tiles/TileTypography.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <QApplication>
-#include <QBackingStore>
-#include <QImage>
-#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -21,41 +17,6 @@ namespace {
 
 // After the launch's own work, well before a user is likely to open the panel.
 constexpr std::chrono::milliseconds prepareDelay{1500};
-
-// The first use of a font reads the font configuration and opens the font's files, and the first
-// text drawn in it shapes and rasterises its glyphs: a few milliseconds each, which the panel's
-// first opening would otherwise spend. The fonts are those the panel is set in at the default
-// text size (its base font and the sizes and weights around it), with the characters most of its
-// text uses.
-void prepareFonts() {
-    const TileTypography typography = TileTypography::standard();
-    const int base = typography.titlePixelSize;
-    struct Face {
-        int pixels;
-        QFont::Weight weight;
-        bool fixedPitch = false;
-    };
-    const Face faces[] = {{base, QFont::Normal},       {base, QFont::Bold},       {base + 9, QFont::Bold},
-                          {base + 1, QFont::Bold},     {base - 1, QFont::Normal}, {base - 2, QFont::Normal},
-                          {base - 2, QFont::DemiBold}, {base - 3, QFont::Normal}, {base - 2, QFont::Normal, true}};
-    const QString sample = QStringLiteral("Orris Hollows Review module 0123456789 prompts Search Ctrl+ (){}|/.,-");
-    QImage scratch(8, 8, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&scratch);
-    for (const Face& face : faces) {
-        QFont font = QApplication::font();
-        if (face.fixedPitch) {
-            font.setFamily(QStringLiteral("monospace"));
-        }
-        font.setPixelSize(face.pixels);
-        font.setWeight(face.weight);
-        painter.setFont(font);
-        painter.drawText(QPointF(0, 6), sample);
-    }
-    for (const QFont& font : {typography.titleFont(), typography.bodyFont()}) {
-        painter.setFont(font);
-        painter.drawText(QPointF(0, 6), sample);
-    }
-}
 
 } // namespace
 
@@ -70,12 +31,11 @@ IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
         if (m_content != nullptr) {
             return;
         }
+        // Fonts are left for the first opening: set up now, they would hold some 4 MB while the
+        // app waits in the tray.
         if (m_compositing) {
             IslandShadow::prepare();
         }
-        prepareFonts();
-        if (qEnvironmentVariableIsSet("ORRIS_TRY_BUILD"))
-            content();
     });
 }
 
@@ -97,7 +57,9 @@ void IslandPanelWindow::setFrame(const QRect& frame) {
 
 void IslandPanelWindow::orderFront() {
     if (!QWidget::isVisible()) {
-        content();
+        if (m_content == nullptr) {
+            makeContent();
+        }
         winId();
         applyIgnoresInput(m_ignoresInput);
         X11Desktop::prepareFloatingWindow(windowHandle());
@@ -113,12 +75,8 @@ void IslandPanelWindow::orderFront() {
 
 void IslandPanelWindow::orderOut() {
     hide();
-    // A hidden window keeps the image it was drawn in (with a compositor, a shared memory segment
-    // of the window's size). Shrunk now, it is made again at the window's size when the window
-    // next paints, which is all of it: an opening repaints the whole window anyway.
-    if (QBackingStore* store = backingStore(); store != nullptr && store->size() != QSize(1, 1)) {
-        store->resize(QSize(1, 1));
-    }
+    // The window's image and the glass drawn for its size are kept: made again, they would cost
+    // every opening a few milliseconds (a new shared memory segment and the glass's gradients).
     IdleMemoryRelease::trimSoon();
     // A hidden window takes no input either way. Cleared now, while the window manager no longer
     // watches the window, the flag has nothing left to change (and no answer of the server to
@@ -171,6 +129,9 @@ QWidget* IslandPanelWindow::content() {
     if (m_content == nullptr) {
         makeContent();
     }
+    if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
+        surface->buildContent();
+    }
     return m_content;
 }
 
@@ -181,14 +142,24 @@ void IslandPanelWindow::makeContent() {
     }
     m_content->setGeometry(rect());
     m_content->show();
-    if (auto* panel = m_content->findChild<PromptPanelWidget*>()) {
-        connect(panel, &PromptPanelWidget::headerLinesHeightChanged, this, [this] {
+    const auto followHeaderLines = [this] {
+        if (auto* panel = m_content->findChild<PromptPanelWidget*>()) {
+            connect(panel, &PromptPanelWidget::headerLinesHeightChanged, this, [this] {
+                if (onHeaderLinesHeightChanged) {
+                    onHeaderLinesHeightChanged();
+                }
+            });
+        }
+    };
+    followHeaderLines();
+    if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
+        // Content built after the panel's frame was set: the frame has not counted its lines yet.
+        connect(surface, &IslandSurfaceView::contentBuilt, this, [this, followHeaderLines] {
+            followHeaderLines();
             if (onHeaderLinesHeightChanged) {
                 onHeaderLinesHeightChanged();
             }
         });
-    }
-    if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
         surface->setCompositing(m_compositing);
         if (!m_compositing) {
             // Without a compositor the window shows the island's shape and nothing around it.
@@ -199,8 +170,8 @@ void IslandPanelWindow::makeContent() {
 }
 
 int IslandPanelWindow::headerLinesHeight(int width) {
-    QWidget* shown = content();
-    PromptPanelWidget* panel = shown != nullptr ? shown->findChild<PromptPanelWidget*>() : nullptr;
+    // Content not built yet has no lines to measure; it tells when it has been built.
+    PromptPanelWidget* panel = m_content != nullptr ? m_content->findChild<PromptPanelWidget*>() : nullptr;
     return panel != nullptr ? panel->headerLinesHeight(width) : 0;
 }
 

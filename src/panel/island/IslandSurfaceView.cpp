@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,8 +31,7 @@ void setEffectOpacity(QGraphicsOpacityEffect* effect, qreal opacity) {
 
 IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, QWidget* content, QWidget* toolbar,
                                      std::shared_ptr<Clock> clock, QWidget* parent)
-    : QWidget(parent), m_state(state), m_content(content), m_toolbar(toolbar),
-      m_shadow(std::make_unique<IslandShadow>()) {
+    : QWidget(parent), m_state(state), m_shadow(std::make_unique<IslandShadow>()) {
     setObjectName(QStringLiteral("islandSurface"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -42,22 +43,45 @@ IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, QWidget* content, 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("islandPanel"));
     m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    connect(m_animator, &IslandMorphAnimator::presentationChanged, this, &IslandSurfaceView::applyPresentation);
+    setContent(content, toolbar);
+}
+
+IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, ContentBuilder builder, std::shared_ptr<Clock> clock,
+                                     QWidget* parent)
+    : IslandSurfaceView(state, nullptr, nullptr, std::move(clock), parent) {
+    m_builder = std::move(builder);
+}
+
+IslandSurfaceView::~IslandSurfaceView() = default;
+
+void IslandSurfaceView::setContent(QWidget* content, QWidget* toolbar) {
+    m_content = content;
+    m_toolbar = toolbar;
     if (m_content) {
         m_content->setParent(m_panel);
         m_contentEffect = new QGraphicsOpacityEffect(m_content);
         m_content->setGraphicsEffect(m_contentEffect);
+        m_content->show();
     }
     if (m_toolbar) {
         m_toolbar->setParent(m_panel);
         m_toolbarEffect = new QGraphicsOpacityEffect(m_toolbar);
         m_toolbar->setGraphicsEffect(m_toolbarEffect);
+        m_toolbar->show();
     }
-    connect(m_animator, &IslandMorphAnimator::presentationChanged, this, &IslandSurfaceView::applyPresentation);
     applyPresentation();
 }
 
-IslandSurfaceView::~IslandSurfaceView() = default;
-
+void IslandSurfaceView::buildContent() {
+    if (!m_builder) {
+        return;
+    }
+    const ContentBuilder builder = std::exchange(m_builder, {});
+    const auto [content, toolbar] = builder(*this);
+    setContent(content, toolbar);
+    emit contentBuilt();
+}
 void IslandSurfaceView::setInsets(IslandGeometry::Insets insets) {
     m_insets = insets;
     m_glass = {};
@@ -86,9 +110,7 @@ QRectF IslandSurfaceView::currentShapeRect() const {
 
 void IslandSurfaceView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // A closed panel keeps nothing drawn for its size; the next opening draws the glass again.
-    m_glass = {};
-    m_glassForSize = {};
+    // The glass is kept for the next opening; a shadow blurred for an odd size is not.
     m_shadow->releaseOddSize();
 }
 
@@ -133,6 +155,11 @@ void IslandSurfaceView::layoutChildren(const IslandMorphAnimator::Presentation& 
 }
 
 void IslandSurfaceView::paintEvent(QPaintEvent*) {
+    if (m_builder && !m_buildPosted) {
+        // The content is built once this first frame is on its way to the screen.
+        m_buildPosted = true;
+        QTimer::singleShot(0, this, &IslandSurfaceView::buildContent);
+    }
     const auto presentation = m_animator->presentation();
     if (presentation.islandOpacity <= 0) {
         return;
