@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -154,7 +155,7 @@ void IslandSurfaceView::layoutChildren(const IslandMorphAnimator::Presentation& 
     }
 }
 
-void IslandSurfaceView::paintEvent(QPaintEvent*) {
+void IslandSurfaceView::paintEvent(QPaintEvent* event) {
     if (m_builder && !m_buildPosted) {
         // The content is built once this first frame is on its way to the screen.
         m_buildPosted = true;
@@ -170,7 +171,7 @@ void IslandSurfaceView::paintEvent(QPaintEvent*) {
     painter.setOpacity(presentation.islandOpacity);
     if (m_compositing && presentation.shadowOpacity > 0) {
         paintShadow(painter, geometry, presentation.shadowOpacity * presentation.islandOpacity, presentation.expansion,
-                    presentation.islandOpacity >= 1.0);
+                    presentation.islandOpacity >= 1.0, event->region());
         painter.setOpacity(presentation.islandOpacity);
     }
     // The glass is drawn once per size; each frame fills the shape with it in one pass.
@@ -192,11 +193,12 @@ void IslandSurfaceView::paintEvent(QPaintEvent*) {
 }
 
 void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
-                                    bool excludeShape) {
+                                    bool excludeShape, const QRegion& exposed) {
     const QRectF panel = geometry.panelRect();
     const QPoint origin = QPointF(panel.left() - IslandShadow::margin, panel.top() - IslandShadow::margin).toPoint();
     const QSize extent = QSizeF(panel.size()).toSize() + QSize(2 * IslandShadow::margin, 2 * IslandShadow::margin);
-    QRegion visible = QRegion(QRect(origin, extent)) & QRegion(rect());
+    // Only what this paint covers: a key that repaints a tile draws none of the shadow.
+    QRegion visible = QRegion(QRect(origin, extent)) & exposed;
     if (excludeShape) {
         // The opaque glass will cover the shape's inside (all but its rounded corners), so the
         // shadow under it need not be blended.

@@ -74,7 +74,7 @@ private:
     void applyPresentation();
     void layoutChildren(const IslandMorphAnimator::Presentation& presentation);
     void paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
-                     bool excludeShape);
+                     bool excludeShape, const QRegion& exposed);
     void paintGlass(QPainter& painter, const QRectF& panel) const;
 
     IslandMorphState& m_state;
