@@ -12,14 +12,15 @@
 // variable, tags and a multi-line body of its own (no two texts alike, so none is shared).
 namespace BenchLibrary {
 
-inline QByteArray promptBlock(int number) {
+// `withVariable` false leaves the variable out, for a prompt that a click copies at once.
+inline QByteArray promptBlock(int number, bool withVariable = true) {
     const QByteArray n = QByteArray::number(number);
     return "  - id: \"prompt-" + n + "\"\n    title: \"Review module " + n +
            " before the release\"\n    group: \"Review " + QByteArray::number(number % 7) +
            "\"\n    agent: \"codex\"\n    tags:\n      - \"review\"\n      - \"release\"\n    text: |\n"
            "      Review module " +
-           n +
-           " ({{ module | src/core }}) for the coming release.\n"
+           n + (withVariable ? " ({{ module | src/core }})" : "") +
+           " for the coming release.\n"
            "      \n"
            "      1. List the public functions whose behaviour changed since the last tag.\n"
            "      2. Point out error paths that have no test, with the file and line.\n"

@@ -171,10 +171,10 @@ public:
         xcb_flush(m_connection);
     }
 
-    void click(int x, int y) {
+    void click(int x, int y, uint8_t button = 1) {
         xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root, int16_t(x), int16_t(y), 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(m_connection);
     }
 
@@ -276,6 +276,13 @@ private:
     std::unique_ptr<xcb_key_symbols_t, SymbolsFree> m_symbols;
 };
 
+// The app's binary: ORRIS_BENCH_APP names another build of it (one from before a change, to
+// compare in the same run), else the one built beside the benchmarks.
+inline std::string appBinary() {
+    const char* other = std::getenv("ORRIS_BENCH_APP");
+    return other != nullptr && *other != '\0' ? std::string(other) : std::string(ORRIS_APP_BINARY);
+}
+
 // The app in a temporary home of its own, ended with SIGTERM.
 class App {
 public:
@@ -311,7 +318,7 @@ public:
     }
 
     // Starts the app, or another program (a yardstick) in the same home and environment.
-    bool start(std::string binary = ORRIS_APP_BINARY) {
+    bool start(std::string binary = appBinary()) {
         std::vector<std::string> variables = {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
                                               "XDG_DATA_HOME=" + m_home + "/.local/share", "QT_QPA_PLATFORM=xcb"};
         for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -1,6 +1,8 @@
 // The cost of one frame of the island's opening morph in a 520 x 720 panel, drawn in software
 // into an image as Xvfb would: the glass, the shadow (with a compositor), the clipped content
 // and toolbar with their fades. Each iteration moves the morph on by one 60 Hz frame and paints.
+// ResizedFrame: the open panel's first frame at a new height, as after a search that changes the
+// number of rows (alternately 480 and 720 high, the sizes a panel has; a new size each time).
 
 #include "model/environment/Clock.h"
 #include "panel/island/IslandMorphState.h"
@@ -109,6 +111,33 @@ void openingMorphFrame(benchmark::State& state, bool compositing) {
         }
     }
 }
+
+void resizedFrame(benchmark::State& state, bool compositing) {
+    auto clock = std::make_shared<FrameClock>();
+    IslandMorphState morph(std::make_shared<NoScheduler>());
+    IslandSurfaceView surface(morph, makeContent(), makeToolbar(), clock);
+    surface.resize(520, 720);
+    surface.setCompositing(compositing);
+    surface.show();
+    QCoreApplication::processEvents();
+    morph.open(false);
+    clock->advance(600ms);
+    surface.animator().tick();
+    QImage frame(QSize(520, 720), QImage::Format_ARGB32_Premultiplied);
+    bool tall = true;
+    for (auto _ : state) {
+        tall = !tall;
+        surface.resize(520, tall ? 720 : 480);
+        frame.fill(Qt::transparent);
+        surface.render(&frame);
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+}
+
+void BM_ResizedFrame_Composited(benchmark::State& state) {
+    resizedFrame(state, true);
+}
+BENCHMARK(BM_ResizedFrame_Composited)->Unit(benchmark::kMillisecond);
 
 void BM_OpeningMorphFrame_Composited(benchmark::State& state) {
     openingMorphFrame(state, true);

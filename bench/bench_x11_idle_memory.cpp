@@ -111,7 +111,7 @@ std::optional<Memory> idleMemory(const std::string& binary, bool library) {
     if (library && BenchLibrary::writeWorkspaceFiles(10'400'000, QString::fromStdString(app.home())) <= 0) {
         return std::nullopt;
     }
-    if (binary == ORRIS_APP_BINARY) {
+    if (binary == X11Bench::appBinary()) {
         if (!app.start(binary)) {
             return std::nullopt;
         }
@@ -139,8 +139,8 @@ void BM_IdleMemory(benchmark::State& state) {
     std::optional<CopyqMemory> copyq;
     for (auto _ : state) {
         const std::optional<Memory> b = idleMemory(ORRIS_BARE_QT_BINARY, false);
-        const std::optional<Memory> e = idleMemory(ORRIS_APP_BINARY, false);
-        const std::optional<Memory> l = idleMemory(ORRIS_APP_BINARY, true);
+        const std::optional<Memory> e = idleMemory(X11Bench::appBinary(), false);
+        const std::optional<Memory> l = idleMemory(X11Bench::appBinary(), true);
         if (!b || !e || !l) {
             state.SkipWithError("a program did not start or could not be read");
             return;

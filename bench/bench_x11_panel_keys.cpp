@@ -11,11 +11,25 @@
 // - EscapeClears: Escape on "9";
 // - LayoutSwitch: a click on the other layout of the first section's switch;
 // - Down: one of twenty Down presses in a row.
+// - CtrlDigit (1,000 and 1,880 shown): Ctrl+1, which copies the first tile and marks it copied.
+// With 100 shown, also:
+// - HeightChangingSearch: each key of typing "module 17", then Backspace and Escape, most of which
+//   change the number of rows and so the panel's height a moment (0.1 s) after the results show.
+//   Besides the time to the last repaint: content_ms, the time to the last repaint before the
+//   window was resized, and frame_ms, from the resize to the last repaint (the frame that follows).
+// With 1,000 shown, also:
+// - FirstOpening: the hot key on an app just started and settled, to the panel's first repaint
+//   (a fresh app for each repetition).
 // With 1,880 shown, also:
 // - IdleHidden: over 60 s (ORRIS_BENCH_IDLE_SECONDS) with the panel hidden, per minute: the CPU
 //   ticks (1/100 s), the times a thread of the process went to sleep (so woke up again: the
 //   wake-ups) and the times one was preempted;
 // - TwentyOpenings: the resident memory after the first opening and after twenty, in kB.
+// And on its own:
+// - MemoryAfterUse: the app with the 10.4 MB library (1,880 of it shown) idle, after one opening,
+//   after its status menu was opened once, and after twenty openings, each read 3 s after the
+//   panel closed; beside it, in the same run, CopyQ idle and after showing and hiding its window
+//   twenty times (`copyq show`, `copyq hide`), in MB resident.
 // The median over the repetitions is the figure to read; "max" is the worst of them.
 
 #include "BenchLibrary.h"
@@ -24,6 +38,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -41,6 +56,9 @@ constexpr xcb_keysym_t keyNine = 0x39;
 constexpr xcb_keysym_t keyBackspace = 0xff08;
 constexpr xcb_keysym_t keyEscape = 0xff1b;
 constexpr xcb_keysym_t keyDown = 0xff54;
+constexpr xcb_keysym_t keyControl = 0xffe3;
+constexpr xcb_keysym_t keyOne = 0x31;
+constexpr xcb_keysym_t keySpace = 0x20;
 constexpr auto quiet = 200ms;
 
 // The grid and list buttons of the first section's switch, from the panel's top right corner
@@ -49,10 +67,11 @@ constexpr int listButtonFromRight = 104;
 constexpr int gridButtonFromRight = 140;
 constexpr int switchFromTop = 214;
 
+// The first nine, which Ctrl+1 to Ctrl+9 copy, without a variable: those copy at once.
 std::string globalPrompts(int count) {
     std::string yaml = "prompts:\n";
     for (int i = 0; i < count; ++i) {
-        yaml += BenchLibrary::promptBlock(i).toStdString();
+        yaml += BenchLibrary::promptBlock(i, i >= 9).toStdString();
     }
     return yaml;
 }
@@ -74,21 +93,80 @@ std::vector<std::pair<std::string, std::string>> workspaceFiles(int first, int c
     return files;
 }
 
+// What followed a key: the last repaint, and whether and when the window was resized.
+struct Settling {
+    std::optional<Clock::time_point> last;
+    std::optional<Clock::time_point> resized;
+    // The last repaint well before the resize (the results, not the frame that follows them).
+    std::optional<Clock::time_point> lastBeforeResize;
+};
+
+// As Display::lastRepaint, also watching the window's ConfigureNotify events for a new size.
+Settling settle(Display& display, xcb_window_t window, std::chrono::milliseconds timeout) {
+    Settling result;
+    std::vector<Clock::time_point> repaints;
+    xcb_connection_t* connection = display.connection();
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (true) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const Clock::time_point at = Clock::now();
+            if (display.isRepaint(event)) {
+                result.last = at;
+                repaints.push_back(at);
+            } else if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                if (configure->window == window) {
+                    result.resized = at;
+                }
+            }
+            std::free(event);
+        }
+        const Clock::time_point until = result.last ? std::min(*result.last + quiet, deadline + quiet) : deadline;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0 || !display.ok()) {
+            break;
+        }
+        pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&descriptor, 1, int(left.count()) + 1);
+    }
+    // The window's new size is drawn a moment before the server reports it.
+    for (const Clock::time_point at : repaints) {
+        if (!result.resized || at < *result.resized - 30ms) {
+            result.lastBeforeResize = at;
+        }
+    }
+    return result;
+}
+
+std::string prefixedPrompts(int first, int count) {
+    std::string yaml = "prompts:\n";
+    for (int i = first; i < first + count; ++i) {
+        yaml += BenchLibrary::promptBlock(i).toStdString();
+    }
+    return yaml;
+}
+
 // One app showing `shown` prompts, its panel watched for repaints.
 class Session {
 public:
-    explicit Session(int shown) : shown(shown) {
+    // With `fullLibrary`, the workspaces hold the 10.4 MB library (the loader's aggregate limit)
+    // rather than the rest of 10,000 prompts.
+    explicit Session(int shown, bool fullLibrary = false) : shown(shown) {
         app.writeFile(".config/orris-hollows/settings.ini",
                       "[General]\nOrrisHollows.firstRunWelcomeCompleted.v1=true\n"
                       "OrrisHollows.firstRunTipsDismissed.v1=true\nOrrisHollows.panelLayoutMode.v1=grid\n");
-        app.writeFile(".orris-hollows/global.yaml", globalPrompts(shown));
-        for (const auto& [path, content] : workspaceFiles(shown, loadedPrompts - shown)) {
-            app.writeFile(path, content);
+        if (fullLibrary) {
+            app.writeFile(".orris-hollows/global.yaml", prefixedPrompts(1'000'000, shown));
+            BenchLibrary::writeWorkspaceFiles(10'400'000, QString::fromStdString(app.home()));
+        } else {
+            app.writeFile(".orris-hollows/global.yaml", globalPrompts(shown));
+            for (const auto& [path, content] : workspaceFiles(shown, loadedPrompts - shown)) {
+                app.writeFile(path, content);
+            }
         }
-        xcb_window_t capsule = XCB_WINDOW_NONE;
         if (!display.ok() || !app.start() ||
-            !display.waitFor(
-                [&capsule](xcb_generic_event_t* event) { return X11Bench::isCapsuleCreated(event, capsule); }, 10s)) {
+            !display.waitFor([this](xcb_generic_event_t* event) { return X11Bench::isCapsuleCreated(event, capsule); },
+                             10s)) {
             error = "the app did not start";
             return;
         }
@@ -154,7 +232,7 @@ public:
             search.clear();
         } else if (key == keyBackspace) {
             search = search.empty() ? search : search.substr(0, search.size() - 1);
-        } else if (key == keyE || key == keyNine) {
+        } else if (key >= keySpace && key < 0x7f) {
             search += char(key);
         }
         if (!last) {
@@ -192,6 +270,7 @@ public:
     const int shown;
     Display display;
     App app;
+    xcb_window_t capsule = XCB_WINDOW_NONE;
     xcb_window_t panel = XCB_WINDOW_NONE;
     bool isOpen = false;
     bool listLayout = false;
@@ -267,6 +346,118 @@ void hotKeyToFirstFrame(benchmark::State& state, int shown) {
         });
 }
 
+// Each key of a search that changes the panel's height, one repetition for the whole sequence.
+void heightChangingSearch(benchmark::State& state, int shown) {
+    Session* s = sessionShowing(state, shown);
+    if (s == nullptr) {
+        return;
+    }
+    std::vector<xcb_keysym_t> keys;
+    for (const char c : std::string("module 17")) {
+        keys.push_back(xcb_keysym_t(c));
+    }
+    keys.push_back(keyBackspace);
+    keys.push_back(keyEscape);
+    std::vector<double> content;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!s->open() || !emptySearch(*s)) {
+            state.SkipWithError(s->error.empty() ? "could not prepare the panel" : s->error.c_str());
+            return;
+        }
+        std::this_thread::sleep_for(300ms);
+        state.ResumeTiming();
+        double total = 0;
+        for (const xcb_keysym_t key : keys) {
+            s->display.drain();
+            const Clock::time_point pressed = Clock::now();
+            s->display.chord({key});
+            const Settling settled = settle(s->display, s->panel, 3s);
+            if (key == keyEscape) {
+                s->search.clear();
+            } else if (key == keyBackspace) {
+                s->search.pop_back();
+            } else {
+                s->search += char(key);
+            }
+            if (!settled.last) {
+                state.SkipWithError("the panel did not repaint");
+                return;
+            }
+            const double ms = std::chrono::duration<double, std::milli>(*settled.last - pressed).count();
+            if (std::getenv("ORRIS_BENCH_DEBUG") != nullptr) {
+                std::fprintf(stderr, "key 0x%x: settled %.1f ms, resized %.1f ms\n", key, ms,
+                             settled.resized
+                                 ? std::chrono::duration<double, std::milli>(*settled.resized - pressed).count()
+                                 : -1.0);
+            }
+            total = std::max(total, ms);
+            if (settled.lastBeforeResize) {
+                content.push_back(
+                    std::chrono::duration<double, std::milli>(*settled.lastBeforeResize - pressed).count());
+            }
+            if (settled.resized) {
+                frames.push_back(std::chrono::duration<double, std::milli>(*settled.last - *settled.resized).count());
+            }
+        }
+        // The slowest key of the sequence.
+        state.SetIterationTime(total / 1000.0);
+    }
+    const auto worst = [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+    };
+    state.counters["content_ms_worst"] = worst(content);
+    state.counters["frame_ms_worst"] = worst(frames);
+    state.counters["resizes"] = double(frames.size());
+}
+
+// A fresh app each time: its first opening after the launch has settled.
+void firstOpening(benchmark::State& state, int shown) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        session.reset();
+        Session* s = sessionShowing(state, shown);
+        if (s == nullptr) {
+            return;
+        }
+        // Whatever the app prepares once it is idle has had time to run.
+        std::this_thread::sleep_for(2s);
+        s->display.drain();
+        state.ResumeTiming();
+        const Clock::time_point pressed = Clock::now();
+        s->display.typeHotKey();
+        const std::optional<Clock::time_point> first = s->display.firstRepaint(5s);
+        if (!first) {
+            state.SkipWithError("the panel did not repaint");
+            return;
+        }
+        s->isOpen = true;
+        s->display.lastRepaint(600ms, 2s);
+        state.SetIterationTime(std::chrono::duration<double>(*first - pressed).count());
+    }
+    session.reset();
+}
+
+std::optional<std::chrono::duration<double>> copyFirstTile(Session& s) {
+    s.display.drain();
+    const Clock::time_point pressed = Clock::now();
+    s.display.chord({keyControl, keyOne});
+    const std::optional<Clock::time_point> last = s.display.lastRepaint(quiet, 3s);
+    if (!last) {
+        return std::nullopt;
+    }
+    return *last - pressed;
+}
+
+bool copiedBadgeGone(Session& s) {
+    emptySearch(s);
+    // The copied mark of the round before lasts 1.6 s.
+    std::this_thread::sleep_for(1800ms);
+    s.display.lastRepaint(quiet, 1s);
+    return true;
+}
+
 void idleHidden(benchmark::State& state, int shown) {
     Session* s = sessionShowing(state, shown);
     if (s == nullptr) {
@@ -329,6 +520,98 @@ void twentyOpenings(benchmark::State& state, int shown) {
     }
 }
 
+constexpr const char* copyqBinary = "/usr/bin/copyq";
+
+long long residentKilobytes(pid_t pid) {
+    return ProcessCounters::read(pid).value_or(ProcessCounters{}).residentKilobytes;
+}
+
+// The resident memory of the idle app after use, and of CopyQ after the same use of its window.
+void memoryAfterUse(benchmark::State& state) {
+    for (auto _ : state) {
+        session.reset();
+        Session s(1880, true);
+        if (!s.error.empty()) {
+            state.SkipWithError(s.error.c_str());
+            return;
+        }
+        // The library's load and the launch's own work have ended.
+        std::this_thread::sleep_for(4s);
+        const pid_t pid = s.app.pid();
+        state.counters["idle_MB"] = double(residentKilobytes(pid)) / 1024.0;
+        const auto openAndClose = [&s] {
+            if (!s.open() || !s.close()) {
+                return false;
+            }
+            std::this_thread::sleep_for(3s);
+            return true;
+        };
+        if (!openAndClose()) {
+            state.SkipWithError(s.error.c_str());
+            return;
+        }
+        state.counters["one_opening_MB"] = double(residentKilobytes(pid)) / 1024.0;
+        if (const auto origin = s.display.origin(s.capsule)) {
+            s.display.click(origin->first + 19, origin->second + 12, 3);
+            std::this_thread::sleep_for(800ms);
+            s.display.chord({keyEscape});
+            std::this_thread::sleep_for(3s);
+        }
+        state.counters["menu_MB"] = double(residentKilobytes(pid)) / 1024.0;
+        for (int opening = 2; opening <= 20; ++opening) {
+            if (!s.open() || !s.close()) {
+                state.SkipWithError(s.error.c_str());
+                return;
+            }
+        }
+        std::this_thread::sleep_for(3s);
+        state.counters["twenty_openings_MB"] = double(residentKilobytes(pid)) / 1024.0;
+        s.app.stop();
+
+        if (!std::filesystem::exists(copyqBinary)) {
+            state.SetLabel("CopyQ is not installed: script/deps bench installs it");
+            continue;
+        }
+        App copyq;
+        if (!copyq.start(copyqBinary)) {
+            state.SkipWithError("CopyQ did not start");
+            return;
+        }
+        std::this_thread::sleep_for(6s);
+        state.counters["copyq_idle_MB"] = double(residentKilobytes(copyq.pid())) / 1024.0;
+        const std::string environment = "HOME='" + copyq.home() + "' XDG_CONFIG_HOME='" + copyq.home() +
+                                        "/.config' XDG_DATA_HOME='" + copyq.home() + "/.local/share' ";
+        for (int shows = 0; shows < 20; ++shows) {
+            for (const char* command : {"show", "hide"}) {
+                const std::string line = environment + copyqBinary + " " + command + " >/dev/null 2>&1";
+                [[maybe_unused]] const int status = std::system(line.c_str());
+                std::this_thread::sleep_for(300ms);
+            }
+        }
+        std::this_thread::sleep_for(3s);
+        state.counters["copyq_twenty_shows_MB"] = double(residentKilobytes(copyq.pid())) / 1024.0;
+        state.counters["over_copyq_MB"] =
+            state.counters["twenty_openings_MB"] - state.counters["copyq_twenty_shows_MB"];
+        // Its clipboard monitor, a second process, is ended by its id if it outlives the main one.
+        std::vector<pid_t> children;
+        std::ifstream list("/proc/" + std::to_string(copyq.pid()) + "/task/" + std::to_string(copyq.pid()) +
+                           "/children");
+        for (pid_t child = 0; list >> child;) {
+            children.push_back(child);
+        }
+        copyq.stop();
+        std::this_thread::sleep_for(1s);
+        for (const pid_t child : children) {
+            std::string program;
+            std::ifstream commandLine("/proc/" + std::to_string(child) + "/cmdline");
+            std::getline(commandLine, program, '\0');
+            if (program == copyqBinary) {
+                ::kill(child, SIGTERM);
+            }
+        }
+    }
+}
+
 void registerFor(int shown) {
     const std::string suffix = "/shown:" + std::to_string(shown);
     const auto keyBenchmark = [&suffix](const std::string& name, auto function) {
@@ -361,6 +644,19 @@ void registerFor(int shown) {
             return s.clickLayout(s.listLayout);
         });
     })->Repetitions(16);
+    if (shown >= 1000) {
+        keyBenchmark("CtrlDigit", [shown](benchmark::State& state) {
+            measureKey(state, shown, true, copiedBadgeGone, copyFirstTile);
+        });
+    }
+    if (shown == 100) {
+        keyBenchmark("HeightChangingSearch", [shown](benchmark::State& state) {
+            heightChangingSearch(state, shown);
+        })->Repetitions(8);
+    }
+    if (shown == 1000) {
+        keyBenchmark("FirstOpening", [shown](benchmark::State& state) { firstOpening(state, shown); })->Repetitions(6);
+    }
     benchmark::RegisterBenchmark(("Down" + suffix).c_str(),
                                  [shown](benchmark::State& state) {
                                      measureKey(state, shown, true, emptySearch,
@@ -382,6 +678,7 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("MemoryAfterUse", memoryAfterUse)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("IdleHidden/shown:1880", [](benchmark::State& state) { idleHidden(state, 1880); })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

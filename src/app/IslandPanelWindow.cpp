@@ -1,5 +1,7 @@
 #include "app/IslandPanelWindow.h"
 
+#include "app/IdleMemoryRelease.h"
+#include "panel/island/IslandShadow.h"
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
 #include "platform/x11/X11CompositorProbe.h"
@@ -7,7 +9,17 @@
 #include "widgets/accessibility/WindowAccessibility.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWindow>
+
+#include <chrono>
+
+namespace {
+
+// After the launch's own work, well before a user is likely to open the panel.
+constexpr std::chrono::milliseconds prepareDelay{1500};
+
+} // namespace
 
 IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -17,6 +29,16 @@ IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     setWindowTitle(QStringLiteral("Orris Hollows"));
     m_compositing = X11CompositorProbe::isCompositing();
     setAttribute(Qt::WA_TranslucentBackground, m_compositing);
+    QTimer::singleShot(prepareDelay, this, [this] {
+        if (m_content != nullptr) {
+            return;
+        }
+        // Fonts are left for the first opening: set up now, they would hold some 4 MB while the
+        // app waits in the tray.
+        if (m_compositing) {
+            IslandShadow::prepare();
+        }
+    });
 }
 
 IslandPanelWindow::~IslandPanelWindow() = default;
@@ -42,7 +64,9 @@ void IslandPanelWindow::setFrame(const QRect& frame) {
 
 void IslandPanelWindow::orderFront() {
     if (!QWidget::isVisible()) {
-        content();
+        if (m_content == nullptr) {
+            makeContent();
+        }
         winId();
         applyIgnoresInput(m_ignoresInput);
         X11Desktop::prepareFloatingWindow(windowHandle());
@@ -59,6 +83,9 @@ void IslandPanelWindow::orderFront() {
 
 void IslandPanelWindow::orderOut() {
     hide();
+    // The window's image and the glass drawn for its size are kept: made again, they would cost
+    // every opening a few milliseconds (a new shared memory segment and the glass's gradients).
+    IdleMemoryRelease::trimSoon();
     // A hidden window takes no input either way. Cleared now, while the window manager no longer
     // watches the window, the flag has nothing left to change (and no answer of the server to
     // wait for) when the panel shows again, which is usually as one that takes input.
@@ -110,6 +137,9 @@ QWidget* IslandPanelWindow::content() {
     if (m_content == nullptr) {
         makeContent();
     }
+    if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
+        surface->buildContent();
+    }
     return m_content;
 }
 
@@ -120,14 +150,24 @@ void IslandPanelWindow::makeContent() {
     }
     m_content->setGeometry(rect());
     m_content->show();
-    if (auto* panel = m_content->findChild<PromptPanelWidget*>()) {
-        connect(panel, &PromptPanelWidget::headerLinesHeightChanged, this, [this] {
+    const auto followHeaderLines = [this] {
+        if (auto* panel = m_content->findChild<PromptPanelWidget*>()) {
+            connect(panel, &PromptPanelWidget::headerLinesHeightChanged, this, [this] {
+                if (onHeaderLinesHeightChanged) {
+                    onHeaderLinesHeightChanged();
+                }
+            });
+        }
+    };
+    followHeaderLines();
+    if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
+        // Content built after the panel's frame was set: the frame has not counted its lines yet.
+        connect(surface, &IslandSurfaceView::contentBuilt, this, [this, followHeaderLines] {
+            followHeaderLines();
             if (onHeaderLinesHeightChanged) {
                 onHeaderLinesHeightChanged();
             }
         });
-    }
-    if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
         surface->setCompositing(m_compositing);
         if (!m_compositing) {
             // Without a compositor the window shows the island's shape and nothing around it.
@@ -138,8 +178,8 @@ void IslandPanelWindow::makeContent() {
 }
 
 int IslandPanelWindow::headerLinesHeight(int width) {
-    QWidget* shown = content();
-    PromptPanelWidget* panel = shown != nullptr ? shown->findChild<PromptPanelWidget*>() : nullptr;
+    // Content not built yet has no lines to measure; it tells when it has been built.
+    PromptPanelWidget* panel = m_content != nullptr ? m_content->findChild<PromptPanelWidget*>() : nullptr;
     return panel != nullptr ? panel->headerLinesHeight(width) : 0;
 }
 

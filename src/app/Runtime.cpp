@@ -229,6 +229,15 @@ void Runtime::shutDown() {
 }
 
 QWidget* Runtime::makePanelContent(QWidget* parent) {
+    // The panel's own widgets follow the surface's first frame: see IslandSurfaceView.
+    auto* surface = new IslandSurfaceView(
+        *m_morphState, [this](IslandSurfaceView& surface) { return makePromptPanel(surface); }, m_environment.clock,
+        parent);
+    applyInterfaceTextSize(surface, *m_textSizeStore);
+    return surface;
+}
+
+std::pair<QWidget*, QWidget*> Runtime::makePromptPanel(IslandSurfaceView& surface) {
     PanelViewModel::Dependencies dependencies{*m_promptStore,
                                               *m_contextDetector,
                                               *m_shortcutStore,
@@ -259,9 +268,12 @@ QWidget* Runtime::makePanelContent(QWidget* parent) {
         new PromptPanelWidget(*model, panelSheetFactories(), PanelDesktopSeams{m_fileRevealer.get(), nullptr});
     // The model lives exactly as long as the content it draws: a language change rebuilds both.
     model->setParent(panel);
-    auto* surface = new IslandSurfaceView(*m_morphState, panel, panel->toolbar(), m_environment.clock, parent);
-    applyInterfaceTextSize(surface, *m_textSizeStore);
-    return surface;
+    QWidget* toolbar = panel->toolbar();
+    // Made after the surface took the text size: its styles reach the new widgets too.
+    panel->setParent(&surface);
+    toolbar->setParent(&surface);
+    applyInterfaceTextSize(&surface, m_textSizeStore->selection());
+    return {panel, toolbar};
 }
 
 PanelSheetFactories Runtime::panelSheetFactories() {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class AppLanguageStore;
 class ApplicationCommands;
@@ -28,6 +29,7 @@ class FileRevealer;
 class FirstRunChecklistStore;
 class HotKeyService;
 class IslandMorphState;
+class IslandSurfaceView;
 class LaunchAtLoginController;
 class LaunchAtLoginServicing;
 class PromptCopySoundPlayer;
@@ -121,6 +123,7 @@ private:
     // is still shown takes it, else the window the user worked in before ours.
     void handOverFocus(QWidget* closing);
     QWidget* makePanelContent(QWidget* parent);
+    std::pair<QWidget*, QWidget*> makePromptPanel(IslandSurfaceView& surface);
     PanelSheetFactories panelSheetFactories();
 
     AppEnvironment m_environment;

@@ -1,5 +1,6 @@
 #include "app/StatusItemHost.h"
 
+#include "app/IdleMemoryRelease.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/AccessibleText.h"
@@ -308,6 +309,7 @@ void StatusItemHost::showMenu(const StatusItemPresentation& presentation,
     m_menu = menu;
     menu->setObjectName(QStringLiteral("statusMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu, &QMenu::aboutToHide, this, [] { IdleMemoryRelease::trimSoon(); });
     for (const StatusItemMenuPresentation& row : presentation.menuItems) {
         if (row.beginsSection) {
             menu->addSeparator();

@@ -15,6 +15,8 @@
 #include "store/PromptStore.h"
 #include "store/PromptUsageStore.h"
 
+#include <utility>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -420,7 +422,7 @@ void PanelViewModel::copyPrompt(const PromptItem& prompt, bool keepSearchFocused
     if (preparation.kind == PromptCopyPreparation::Kind::immediate) {
         const PromptCopyResult result = m_deps.actionService.copyText(preparation.text);
         if (result == PromptCopyResult::success) {
-            m_deps.promptStore.usageStore().recordSuccessfulCopy(prompt.id, m_deps.clock->now());
+            recordCopyAfterFeedback(prompt.id);
         }
         applyCopyResult(result, prompt, keepSearchFocused);
         return;
@@ -461,9 +463,28 @@ void PanelViewModel::applyCopyResult(PromptCopyResult result, const PromptItem& 
     if (keepSearchFocused) {
         focusSearchWhenReady();
     }
-    // The copy was counted: a panel sorted by recent or frequent use shows the new order at once.
-    evaluate();
+    if (std::exchange(m_usageOrderStale, false)) {
+        evaluate();
+    } else {
+        emit changed();
+    }
     emit copyFinished(PromptCopyFeedback{PromptCopyFeedback::Kind::copied, prompt.id}, prompt.title.toString());
+}
+
+void PanelViewModel::recordCopyAfterFeedback(const QString& promptID) {
+    PromptStore* store = &m_deps.promptStore;
+    const QDateTime at = m_deps.clock->now();
+    if (store->sortMode() != PromptSortMode::manual) {
+        // The copy is counted now: a panel sorted by recent or frequent use shows the new order
+        // with the copy's feedback, in one frame.
+        store->usageStore().recordSuccessfulCopy(promptID, at);
+        m_usageOrderStale = true;
+        return;
+    }
+    // The usage file is written and synced to disk, which can take a loaded disk many
+    // milliseconds, and the order does not depend on it: the copy's feedback paints first.
+    m_deps.scheduler->schedule(recordCopyDelay,
+                               [store, promptID, at] { store->usageStore().recordSuccessfulCopy(promptID, at); });
 }
 
 void PanelViewModel::copySelectedPrompt() {
@@ -492,7 +513,7 @@ PromptCopySubmissionResult PanelViewModel::confirmVariables(const QHash<QString,
         return result;
     }
     if (result.copyResult == PromptCopyResult::success) {
-        m_deps.promptStore.usageStore().recordSuccessfulCopy(form.promptID, m_deps.clock->now());
+        recordCopyAfterFeedback(form.promptID);
     }
     if (m_pendingVariablePrompt) {
         const PromptItem prompt = *m_pendingVariablePrompt;

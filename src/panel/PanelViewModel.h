@@ -45,6 +45,8 @@ public:
     static constexpr std::chrono::milliseconds searchFocusDelay{40};
     static constexpr std::chrono::milliseconds hoverPreviewDelay{700};
     static constexpr std::chrono::milliseconds copiedBadgeLifetime{1600};
+    // How long after a copy's feedback its use is recorded (written to disk).
+    static constexpr std::chrono::milliseconds recordCopyDelay{30};
     static inline const QString layoutModeKey = QStringLiteral("OrrisHollows.panelLayoutMode.v1");
 
     enum class Sheet { none, promptEditor, workspaceEditor, importer, workspaceEdit, variableForm };
@@ -172,6 +174,8 @@ signals:
 
 private:
     void applyCopyResult(PromptCopyResult result, const PromptItem& prompt, bool keepSearchFocused);
+    // Records a successful copy: at once when the order depends on it, else after the feedback.
+    void recordCopyAfterFeedback(const QString& promptID);
     void scheduleInitialSelection();
     void validateSelection();
     void focusSearchWhenReady();
@@ -195,6 +199,8 @@ private:
     std::optional<PromptItem> m_previewPrompt;
     std::optional<PromptCopyFeedback> m_copyFeedback;
     qint64 m_feedbackGeneration = 0;
+    // A copy was counted whose order the next feedback must show.
+    bool m_usageOrderStale = false;
     std::optional<PromptItem> m_failedPrompt;
     std::optional<PromptVariableForm> m_pendingVariableForm;
     std::optional<PromptItem> m_pendingVariablePrompt;

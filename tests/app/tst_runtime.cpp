@@ -70,8 +70,8 @@ private slots:
 
     void aPanelNeverOpenedHoldsNoContentUntilItOpens() {
         // The panel's window exists from launch, but its widgets (and the fonts and text layouts
-        // they bring) are built only when it is first opened: a language change meanwhile
-        // builds nothing either, and the panel opens in the new language.
+        // they bring) are built only when it is first opened, right after its first frame: a
+        // language change meanwhile builds nothing either, and the panel opens in the new language.
         TestEnvironment env;
         env.setPreferredLanguages({QStringLiteral("en-US")});
         env.writeFile(QStringLiteral(".orris-hollows/global.yaml"),
@@ -89,8 +89,9 @@ private slots:
 
         emit runtime.requests().requestOpenFromMenu();
         QVERIFY(window->isVisible());
+        QTRY_VERIFY(window->findChild<QLineEdit*>() != nullptr);
         auto* search = window->findChild<QLineEdit*>();
-        QVERIFY(search != nullptr && search->isVisible());
+        QTRY_VERIFY(search->isVisible());
         QCOMPARE(search->placeholderText(), QStringLiteral("搜索提示词"));
         QTRY_VERIFY(!window->findChildren<PromptTileView*>().isEmpty());
     }

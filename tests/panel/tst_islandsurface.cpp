@@ -215,6 +215,35 @@ private slots:
         QVERIFY(!h.surface->animator().isAnimating());
     }
 
+    void contentFromABuilderFollowsTheFirstFrame() {
+        auto clock = std::make_shared<ManualClock>();
+        IslandMorphState state{std::make_shared<ManualScheduler>(clock)};
+        int builds = 0;
+        const auto builder = [&builds](IslandSurfaceView&) {
+            ++builds;
+            return std::pair<QWidget*, QWidget*>(IslandSurfaceContent::makeContent(),
+                                                 IslandSurfaceContent::makeToolbar());
+        };
+
+        IslandSurfaceView shown(state, builder, clock);
+        shown.resize(520, 480);
+        QCoreApplication::processEvents();
+        QCOMPARE(builds, 0);
+        shown.show();
+        QTRY_COMPARE(builds, 1);
+        QVERIFY(shown.content() != nullptr && shown.content()->isVisible());
+        QVERIFY(shown.toolbar() != nullptr && shown.toolbar()->isVisible());
+        QCOMPARE(shown.content()->parentWidget()->parentWidget(), &shown);
+        shown.buildContent();
+        QCOMPARE(builds, 1);
+
+        // Asked for, it is built at once, shown or not.
+        IslandSurfaceView hidden(state, builder, clock);
+        hidden.buildContent();
+        QCOMPARE(builds, 2);
+        QVERIFY(hidden.content() != nullptr);
+    }
+
     void hiddenContentTakesNoClicks() {
         Harness h;
         h.state.open(false);

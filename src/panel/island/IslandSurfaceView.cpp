@@ -1,111 +1,23 @@
 #include "panel/island/IslandSurfaceView.h"
 
 #include "panel/island/IslandMorphState.h"
+#include "panel/island/IslandShadow.h"
 #include "widgets/InterfaceEnvironment.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
-
-// Room around the full shape for the larger shadow's blur and offset.
-constexpr int shadowMargin = 64;
-
-struct ShadowLayer {
-    qreal opacity;
-    qreal blurRadius;
-    qreal offsetY;
-};
-constexpr ShadowLayer shadowLayers[] = {{0.36, 28, 18}, {0.18, 6, 3}};
-
-// One pass of a running-sum box blur over an 8-bit alpha plane, along rows or columns.
-void boxBlurPass(std::vector<uint8_t>& plane, int width, int height, int radius, bool horizontal) {
-    if (radius <= 0) {
-        return;
-    }
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    const int stride = horizontal ? 1 : width;
-    const int window = 2 * radius + 1;
-    std::vector<uint8_t> line(static_cast<size_t>(length));
-    for (int l = 0; l < lines; ++l) {
-        uint8_t* base = plane.data() + (horizontal ? size_t(l) * size_t(width) : size_t(l));
-        for (int i = 0; i < length; ++i) {
-            line[size_t(i)] = base[size_t(i) * size_t(stride)];
-        }
-        int sum = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0;
-        }
-        for (int i = 0; i < length; ++i) {
-            base[size_t(i) * size_t(stride)] = uint8_t(sum / window);
-            const int out = i - radius;
-            const int in = i + radius + 1;
-            sum += (in < length ? line[size_t(in)] : 0) - (out >= 0 ? line[size_t(out)] : 0);
-        }
-    }
-}
-
-// A soft shadow: the shape's coverage blurred by three box passes, which approach a Gaussian.
-std::vector<uint8_t> blurredCoverage(const QSize& size, const QRectF& shape, qreal radius, qreal blur) {
-    QImage coverage(size, QImage::Format_Alpha8);
-    coverage.fill(0);
-    {
-        QPainter p(&coverage);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
-        path.addRoundedRect(shape, radius, radius);
-        p.fillPath(path, Qt::black);
-    }
-    std::vector<uint8_t> plane(size_t(size.width()) * size_t(size.height()));
-    for (int y = 0; y < size.height(); ++y) {
-        std::copy_n(coverage.constScanLine(y), size.width(), plane.data() + size_t(y) * size_t(size.width()));
-    }
-    // The blur radius spans about two standard deviations; three boxes of this size match it.
-    const qreal sigma = blur / 2.0;
-    const int box = std::max(0, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurPass(plane, size.width(), size.height(), box, true);
-        boxBlurPass(plane, size.width(), size.height(), box, false);
-    }
-    return plane;
-}
-
-QImage renderShadow(const QSizeF& full) {
-    const QSize size(int(std::ceil(full.width())) + 2 * shadowMargin, int(std::ceil(full.height())) + 2 * shadowMargin);
-    std::vector<int> alpha(size_t(size.width()) * size_t(size.height()), 0);
-    for (const ShadowLayer& layer : shadowLayers) {
-        const QRectF shape(shadowMargin, shadowMargin + layer.offsetY, full.width(), full.height());
-        const auto plane = blurredCoverage(size, shape, 36, layer.blurRadius);
-        for (size_t i = 0; i < plane.size(); ++i) {
-            // "Over" of two black layers: a + b(1 - a).
-            const int a = alpha[i];
-            const int b = int(std::lround(plane[i] * layer.opacity));
-            alpha[i] = a + b * (255 - a) / 255;
-        }
-    }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            row[x] = qRgba(0, 0, 0, alpha[size_t(y) * size_t(size.width()) + size_t(x)]);
-        }
-    }
-    // The plate itself is all but invisible.
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath plate;
-    plate.addRoundedRect(QRectF(shadowMargin, shadowMargin, full.width(), full.height()), 36, 36);
-    p.fillPath(plate, QColor(0, 0, 0, 3));
-    return image;
-}
 
 void setEffectOpacity(QGraphicsOpacityEffect* effect, qreal opacity) {
     // A full-opacity effect would still render through an extra pixmap.
@@ -120,7 +32,7 @@ void setEffectOpacity(QGraphicsOpacityEffect* effect, qreal opacity) {
 
 IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, QWidget* content, QWidget* toolbar,
                                      std::shared_ptr<Clock> clock, QWidget* parent)
-    : QWidget(parent), m_state(state), m_content(content), m_toolbar(toolbar) {
+    : QWidget(parent), m_state(state), m_shadow(std::make_unique<IslandShadow>()) {
     setObjectName(QStringLiteral("islandSurface"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
@@ -132,25 +44,47 @@ IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, QWidget* content, 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("islandPanel"));
     m_panel->setAttribute(Qt::WA_TranslucentBackground);
+    connect(m_animator, &IslandMorphAnimator::presentationChanged, this, &IslandSurfaceView::applyPresentation);
+    setContent(content, toolbar);
+}
+
+IslandSurfaceView::IslandSurfaceView(IslandMorphState& state, ContentBuilder builder, std::shared_ptr<Clock> clock,
+                                     QWidget* parent)
+    : IslandSurfaceView(state, nullptr, nullptr, std::move(clock), parent) {
+    m_builder = std::move(builder);
+}
+
+IslandSurfaceView::~IslandSurfaceView() = default;
+
+void IslandSurfaceView::setContent(QWidget* content, QWidget* toolbar) {
+    m_content = content;
+    m_toolbar = toolbar;
     if (m_content) {
         m_content->setParent(m_panel);
         m_contentEffect = new QGraphicsOpacityEffect(m_content);
         m_content->setGraphicsEffect(m_contentEffect);
+        m_content->show();
     }
     if (m_toolbar) {
         m_toolbar->setParent(m_panel);
         m_toolbarEffect = new QGraphicsOpacityEffect(m_toolbar);
         m_toolbar->setGraphicsEffect(m_toolbarEffect);
+        m_toolbar->show();
     }
-    connect(m_animator, &IslandMorphAnimator::presentationChanged, this, &IslandSurfaceView::applyPresentation);
     applyPresentation();
 }
 
-IslandSurfaceView::~IslandSurfaceView() = default;
-
+void IslandSurfaceView::buildContent() {
+    if (!m_builder) {
+        return;
+    }
+    const ContentBuilder builder = std::exchange(m_builder, {});
+    const auto [content, toolbar] = builder(*this);
+    setContent(content, toolbar);
+    emit contentBuilt();
+}
 void IslandSurfaceView::setInsets(IslandGeometry::Insets insets) {
     m_insets = insets;
-    m_shadow = {};
     m_glass = {};
     applyPresentation();
 }
@@ -173,6 +107,12 @@ QRegion IslandSurfaceView::currentMask() const {
 
 QRectF IslandSurfaceView::currentShapeRect() const {
     return islandGeometry().shapeRect(m_animator->presentation().expansion);
+}
+
+void IslandSurfaceView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The glass is kept for the next opening; a shadow blurred for an odd size is not.
+    m_shadow->releaseOddSize();
 }
 
 void IslandSurfaceView::resizeEvent(QResizeEvent* event) {
@@ -215,7 +155,12 @@ void IslandSurfaceView::layoutChildren(const IslandMorphAnimator::Presentation& 
     }
 }
 
-void IslandSurfaceView::paintEvent(QPaintEvent*) {
+void IslandSurfaceView::paintEvent(QPaintEvent* event) {
+    if (m_builder && !m_buildPosted) {
+        // The content is built once this first frame is on its way to the screen.
+        m_buildPosted = true;
+        QTimer::singleShot(0, this, &IslandSurfaceView::buildContent);
+    }
     const auto presentation = m_animator->presentation();
     if (presentation.islandOpacity <= 0) {
         return;
@@ -226,7 +171,7 @@ void IslandSurfaceView::paintEvent(QPaintEvent*) {
     painter.setOpacity(presentation.islandOpacity);
     if (m_compositing && presentation.shadowOpacity > 0) {
         paintShadow(painter, geometry, presentation.shadowOpacity * presentation.islandOpacity, presentation.expansion,
-                    presentation.islandOpacity >= 1.0);
+                    presentation.islandOpacity >= 1.0, event->region());
         painter.setOpacity(presentation.islandOpacity);
     }
     // The glass is drawn once per size; each frame fills the shape with it in one pass.
@@ -248,15 +193,12 @@ void IslandSurfaceView::paintEvent(QPaintEvent*) {
 }
 
 void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
-                                    bool excludeShape) {
+                                    bool excludeShape, const QRegion& exposed) {
     const QRectF panel = geometry.panelRect();
-    const QSize key = panel.size().toSize();
-    if (m_shadow.isNull() || m_shadowForSize != key) {
-        m_shadow = renderShadow(panel.size());
-        m_shadowForSize = key;
-    }
-    const QPoint origin = QPointF(panel.left() - shadowMargin, panel.top() - shadowMargin).toPoint();
-    QRegion visible(QRect(origin, m_shadow.size()));
+    const QPoint origin = QPointF(panel.left() - IslandShadow::margin, panel.top() - IslandShadow::margin).toPoint();
+    const QSize extent = QSizeF(panel.size()).toSize() + QSize(2 * IslandShadow::margin, 2 * IslandShadow::margin);
+    // Only what this paint covers: a key that repaints a tile draws none of the shadow.
+    QRegion visible = QRegion(QRect(origin, extent)) & exposed;
     if (excludeShape) {
         // The opaque glass will cover the shape's inside (all but its rounded corners), so the
         // shadow under it need not be blended.
@@ -267,9 +209,7 @@ void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geo
     }
     painter.save();
     painter.setOpacity(opacity);
-    for (const QRect& target : visible) {
-        painter.drawImage(target, m_shadow, target.translated(-origin));
-    }
+    m_shadow->paint(painter, panel.size(), origin, visible);
     painter.restore();
 }
 

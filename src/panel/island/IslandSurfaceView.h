@@ -8,9 +8,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class IslandMorphState;
+class IslandShadow;
 class QGraphicsOpacityEffect;
 
 // The island: a dark glass slab that grows from a capsule at the top centre of its window into
@@ -24,10 +27,21 @@ class QGraphicsOpacityEffect;
 class IslandSurfaceView : public QWidget {
     Q_OBJECT
 public:
+    // Makes the content and toolbar, which become children of the surface.
+    using ContentBuilder = std::function<std::pair<QWidget*, QWidget*>(IslandSurfaceView& surface)>;
+
     // `content` and `toolbar` become children of the surface. Without a clock the system's is used.
     IslandSurfaceView(IslandMorphState& state, QWidget* content, QWidget* toolbar, std::shared_ptr<Clock> clock = {},
                       QWidget* parent = nullptr);
+    // The content is built by `builder` right after the surface's first frame (or by
+    // buildContent()): the glass can show before the content's widgets, fonts and text layouts
+    // are made, which they need not be while it is still a capsule with its content faded out.
+    IslandSurfaceView(IslandMorphState& state, ContentBuilder builder, std::shared_ptr<Clock> clock = {},
+                      QWidget* parent = nullptr);
     ~IslandSurfaceView() override;
+
+    // Builds the content now if it waits to be built.
+    void buildContent();
 
     void setInsets(IslandGeometry::Insets insets);
     // Whether a compositor draws the window with its alpha channel: then the shadow is painted.
@@ -47,19 +61,25 @@ public:
 signals:
     // The shape changed; `mask` as currentMask().
     void maskChanged(const QRegion& mask);
+    // The content the builder makes was built.
+    void contentBuilt();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void setContent(QWidget* content, QWidget* toolbar);
     void applyPresentation();
     void layoutChildren(const IslandMorphAnimator::Presentation& presentation);
     void paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
-                     bool excludeShape);
+                     bool excludeShape, const QRegion& exposed);
     void paintGlass(QPainter& painter, const QRectF& panel) const;
 
     IslandMorphState& m_state;
+    ContentBuilder m_builder;
+    bool m_buildPosted = false;
     IslandMorphAnimator* m_animator = nullptr;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_toolbar;
@@ -69,8 +89,7 @@ private:
     IslandGeometry::Insets m_insets;
     bool m_compositing = false;
     QRegion m_mask;
-    QImage m_shadow;
-    QSize m_shadowForSize;
+    std::unique_ptr<IslandShadow> m_shadow;
     QImage m_glass;
     QSize m_glassForSize;
 };

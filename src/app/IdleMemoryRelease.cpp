@@ -1,0 +1,25 @@
+#include "app/IdleMemoryRelease.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+
+#include <malloc.h>
+
+namespace IdleMemoryRelease {
+
+void trimSoon() {
+    using namespace std::chrono_literals;
+    // Long enough for a closing animation's last frames and the deferred deletes to have run.
+    static QTimer* timer = [] {
+        auto* t = new QTimer(QCoreApplication::instance());
+        t->setSingleShot(true);
+        t->setInterval(1s);
+        QObject::connect(t, &QTimer::timeout, t, [] { malloc_trim(0); });
+        return t;
+    }();
+    timer->start();
+}
+
+} // namespace IdleMemoryRelease

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRegion>
+#include <QSizeF>
+
+class QPainter;
+
+// The island's soft drop shadow. Blurring is by far the dearest part of a frame, so it is done
+// once per process: the shadow of one small panel, whose middle rows and columns are the same as
+// those of any larger panel's (far enough from the corners, a straight edge's blur depends only
+// on the distance to the edge). Larger panels are drawn from its corners, with copies of those
+// middle rows and columns between them, and come out pixel for pixel as if blurred at their size.
+// Smaller or fractional sizes, which the panel never has, are blurred at their size.
+class IslandShadow {
+public:
+    // Room around the panel for the larger shadow's blur and offset.
+    static constexpr int margin = 64;
+
+    // The whole shadow of a panel of `panel` size, blurred at that size: the image is
+    // `margin` larger on every side.
+    static QImage render(const QSizeF& panel);
+
+    // Blurs the shared pieces now rather than on the first frame that shows a shadow.
+    static void prepare();
+
+    // Paints the shadow of a panel of `panel` size whose image would lie at `origin` (the panel's
+    // top left corner less `margin`), only where `visible` (in the painter's coordinates) lets it.
+    void paint(QPainter& painter, const QSizeF& panel, QPoint origin, const QRegion& visible);
+
+    // Drops what was blurred for an odd size.
+    void releaseOddSize();
+
+private:
+    QImage m_oddSize;
+    QSizeF m_oddSizeFor;
+};
