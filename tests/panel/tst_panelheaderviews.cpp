@@ -141,6 +141,20 @@ QString english(const QString& key) {
     return L10n::string(key, AppLanguage::english);
 }
 
+// The terminal bound to two workspaces (so the picker is enabled) and a file that could not be
+// read (so a banner shows its actions).
+void showBoundToTwoWithABrokenFile(PanelViewsHarness& h) {
+    h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1", "a2"}));
+    h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
+    h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
+    h.reload();
+    const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
+    QVERIFY(h.store.bindContext(context, "alpha"));
+    QVERIFY(h.store.bindContext(context, "beta"));
+    h.show(context);
+    QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
+}
+
 } // namespace
 
 class PanelHeaderViewsTest : public QObject {
@@ -404,15 +418,10 @@ private slots:
     // text size; those of a fixed size (the header's subtitle) keep it.
     void captionsFollowTheTextSize() {
         PanelViewsHarness h;
-        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1"}));
-        h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
-        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
-        h.reload();
-        const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
-        QVERIFY(h.store.bindContext(context, "alpha"));
-        QVERIFY(h.store.bindContext(context, "beta"));
-        h.show(context);
-        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
+        showBoundToTwoWithABrokenFile(h);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const QStringList following = {"workspacePickerCaption", "workspacePickerMenuButton", "configIssueName",
                                        "configIssueMessage", "configIssueReloadButton"};
         const auto pixels = [&h](const QString& name) {
@@ -440,15 +449,10 @@ private slots:
     // reaches draws a ring in the accent.
     void tabReachesEveryControlWithARing() {
         PanelViewsHarness h;
-        h.env.writeFile(".orris-hollows/workspaces/alpha.yaml", workspaceYaml("Alpha", {"a1", "a2"}));
-        h.env.writeFile(".orris-hollows/workspaces/beta.yaml", workspaceYaml("Beta", {"b1"}));
-        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :");
-        h.reload();
-        const AgentContext context = PanelViewsHarness::context(AgentType::terminal, "XTerm");
-        QVERIFY(h.store.bindContext(context, "alpha"));
-        QVERIFY(h.store.bindContext(context, "beta"));
-        h.show(context);
-        QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 1);
+        showBoundToTwoWithABrokenFile(h);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         h.panel->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.panel.get()));
         QWidget* search = h.panel->searchView()->field();
