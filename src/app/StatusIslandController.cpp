@@ -215,6 +215,9 @@ void StatusIslandController::showPanel() {
     }
     cancel(m_scheduledOpen);
     cancel(m_scheduledClose);
+    // Read while the X server is idle: once the panel is mapped, each of the setting's round trips
+    // waits behind the window manager's and the compositor's work on the new window.
+    const bool reduced = reduceMotion();
     m_pointerOverStatusItem = pointerOverStatusItem();
     // While a sheet or dialog of the panel is open it works on the context it was opened for.
     if (!m_deps.morphState.isInteractionLocked()) {
@@ -232,7 +235,7 @@ void StatusIslandController::showPanel() {
     }
     m_panel->setIgnoresInput(false);
     m_panel->orderFront();
-    m_deps.morphState.open(reduceMotion());
+    m_deps.morphState.open(reduced);
     m_lastOpenedAt = m_deps.clock->monotonicNow();
     // A tray icon never says that the pointer left it: watch the pointer from the start, as
     // leaving the capsule would have started the check.

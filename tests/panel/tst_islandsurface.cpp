@@ -321,6 +321,47 @@ private slots:
         }
     }
 
+    void theFirstFrameAtASizeLooksAsTheFramesAfterIt() {
+        // The first frame at a size draws the glass without the image the frames after it use:
+        // the two pictures differ at most in the rounded corners' edge pixels, and only a little.
+        Harness h(QSize(520, 480));
+        h.surface->setCompositing(true);
+        h.state.open(false);
+        h.advance(400ms);
+        h.window.resize(520, 560);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(h.surface->size(), QSize(520, 560));
+        const QImage first = h.picture();
+        QCoreApplication::processEvents(); // the image is made once the first frame is done
+        const QImage later = h.picture();
+        Harness::save(first, QStringLiteral("island-first-frame-at-a-size.png"));
+
+        const QRect shape = h.surface->currentShapeRect().toRect();
+        const int radius = int(IslandGeometry::maximumCornerRadius);
+        const auto inACorner = [&](int x, int y) {
+            return (x < shape.left() + radius || x > shape.right() - radius) &&
+                   (y < shape.top() + radius || y > shape.bottom() - radius);
+        };
+        int worst = 0;
+        int different = 0;
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x) {
+                const QRgb a = first.pixel(x, y);
+                const QRgb b = later.pixel(x, y);
+                const int difference = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (difference > 2) {
+                    QVERIFY2(inACorner(x, y), qPrintable(QStringLiteral("(%1, %2) differs").arg(x).arg(y)));
+                    ++different;
+                }
+                worst = std::max(worst, difference);
+            }
+        }
+        QVERIFY2(worst <= 24, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
+        QVERIFY2(different < 200, qPrintable(QStringLiteral("%1 pixels differ").arg(different)));
+        QVERIFY(isDark(first.pixel(260, 280)));
+    }
+
     void picturesOfTheMorph() {
         Harness h(QSize(520, 720));
         h.surface->setCompositing(true);

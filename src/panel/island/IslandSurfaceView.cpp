@@ -174,17 +174,25 @@ void IslandSurfaceView::paintEvent(QPaintEvent* event) {
                     presentation.islandOpacity >= 1.0, event->region());
         painter.setOpacity(presentation.islandOpacity);
     }
-    // The glass is drawn once per size; each frame fills the shape with it in one pass.
     const QRectF panel = geometry.panelRect();
     const QSize panelSize = panel.size().toSize();
-    if (m_glass.isNull() || m_glassForSize != panelSize) {
-        m_glass = QImage(panelSize, QImage::Format_ARGB32_Premultiplied);
-        m_glass.fill(Qt::transparent);
-        QPainter glassPainter(&m_glass);
-        glassPainter.setRenderHint(QPainter::Antialiasing, true);
-        paintGlass(glassPainter, QRectF(QPointF(0, 0), panel.size()));
-        m_glassForSize = panelSize;
+    const bool kept = !m_glass.isNull() && m_glassForSize == panelSize;
+    if (!kept && m_glassFirstPaintedFor != panelSize && presentation.islandOpacity >= 1.0) {
+        // The first frame at a size draws the glass straight onto the window, within the shape:
+        // a new image the panel's size costs more than this one frame (its memory is new to the
+        // process), and the opening's first frame shows little of it. The image is made once the
+        // frame is on its way, for the frames that follow. At full opacity the two look the same
+        // but for the rounded corners' edge pixels; below it the layers would blend one by one,
+        // so a fading island always uses the image.
+        m_glassFirstPaintedFor = panelSize;
+        painter.setClipPath(geometry.shapePath(presentation.expansion), Qt::IntersectClip);
+        painter.translate(panel.topLeft());
+        paintGlass(painter, QRectF(QPointF(0, 0), panel.size()));
+        QTimer::singleShot(0, this, [this] { makeGlass(islandGeometry().panelRect().size().toSize()); });
+        return;
     }
+    // Otherwise the glass is drawn once per size; each frame fills the shape with it in one pass.
+    makeGlass(panelSize);
     QBrush glass(m_glass);
     glass.setTransform(QTransform::fromTranslate(panel.left(), panel.top()));
     painter.setPen(Qt::NoPen);
@@ -213,7 +221,19 @@ void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geo
     painter.restore();
 }
 
-void IslandSurfaceView::paintGlass(QPainter& painter, const QRectF& panel) const {
+void IslandSurfaceView::makeGlass(QSize panelSize) {
+    if (!m_glass.isNull() && m_glassForSize == panelSize) {
+        return;
+    }
+    m_glass = QImage(panelSize, QImage::Format_ARGB32_Premultiplied);
+    m_glass.fill(Qt::transparent);
+    QPainter glassPainter(&m_glass);
+    glassPainter.setRenderHint(QPainter::Antialiasing, true);
+    paintGlass(glassPainter, QRectF(QPointF(0, 0), QSizeF(panelSize)));
+    m_glassForSize = panelSize;
+}
+
+void IslandSurfaceView::paintGlass(QPainter& painter, const QRectF& panel) {
     const qreal radius = IslandGeometry::glassCornerRadius;
     QPainterPath shape;
     shape.addRoundedRect(panel, radius, radius);

@@ -75,7 +75,8 @@ private:
     void layoutChildren(const IslandMorphAnimator::Presentation& presentation);
     void paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
                      bool excludeShape, const QRegion& exposed);
-    void paintGlass(QPainter& painter, const QRectF& panel) const;
+    void makeGlass(QSize panelSize);
+    static void paintGlass(QPainter& painter, const QRectF& panel);
 
     IslandMorphState& m_state;
     ContentBuilder m_builder;
@@ -92,4 +93,6 @@ private:
     std::unique_ptr<IslandShadow> m_shadow;
     QImage m_glass;
     QSize m_glassForSize;
+    // The size whose first frame drew the glass without the image.
+    QSize m_glassFirstPaintedFor;
 };
