@@ -4,11 +4,14 @@
 #include "panel/island/IslandShadow.h"
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
+#include "platform/MemoryPages.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/WindowAccessibility.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QTimer>
 #include <QWindow>
 
@@ -73,11 +76,29 @@ void IslandPanelWindow::orderFront() {
         m_replaced = false;
         show();
         X11Desktop::requestAllDesktops(windowHandle());
+        prepareWindowImage();
     }
     raise();
     activateWindow();
     if (QWindow* window = windowHandle()) {
         window->requestActivate();
+    }
+}
+
+void IslandPanelWindow::prepareWindowImage() {
+    // The window's image is made once for a size and kept (see orderOut). The first time, its
+    // memory is new to the process: left to the first paint, each of its pages would fault in
+    // turn, a few milliseconds in front of the first frame. It is made and given its memory here
+    // instead, once the map has gone to the server, while the window manager and the compositor
+    // take the window in and the app would only wait for its Expose.
+    QBackingStore* store = backingStore();
+    if (store == nullptr || store->size() == size()) {
+        return;
+    }
+    X11Desktop::flush();
+    store->resize(size());
+    if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice())) {
+        MemoryPages::populateForWriting(image->constBits(), std::size_t(image->sizeInBytes()));
     }
 }
 

@@ -41,6 +41,7 @@ protected:
 
 private:
     void makeContent();
+    void prepareWindowImage();
     void placeAt(const QPoint& topLeft);
     void applyIgnoresInput(bool ignores);
 

@@ -6,6 +6,8 @@
 #include "app/IslandPanelWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -13,10 +15,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,6 +79,37 @@ bool clickAt(const QPoint& global) {
                               QStringLiteral("1")}) == 0;
 }
 
+// The window's image as it stands, and how many of its pages have their memory.
+struct WindowImage {
+    const uchar* bits = nullptr;
+    QSize size;
+    int pages = 0;
+    int resident = 0;
+};
+
+WindowImage windowImage(QWidget& window) {
+    WindowImage found;
+    QBackingStore* store = window.backingStore();
+    const auto* image = store != nullptr ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+    if (image == nullptr || image->isNull()) {
+        return found;
+    }
+    found.bits = image->constBits();
+    found.size = image->size();
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (std::uintptr_t(found.bits) + page - 1) & ~(page - 1);
+    const auto end = (std::uintptr_t(found.bits) + std::uintptr_t(image->sizeInBytes())) & ~(page - 1);
+    std::vector<unsigned char> resident((end - begin) / page, 0);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) {
+        return found;
+    }
+    found.pages = int(resident.size());
+    for (const unsigned char one : resident) {
+        found.resident += one & 1;
+    }
+    return found;
+}
+
 } // namespace
 
 class IslandPanelWindowTest : public QObject {
@@ -115,6 +151,37 @@ private slots:
             QVERIFY(clickAt(bottomButton->mapToGlobal(bottomButton->rect().center())));
             QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), before + 1, 5000);
         }
+    }
+
+    // The window's image is made, and its memory given, as the window maps, before the first
+    // paint needs it; it is kept for the next opening at that size and made anew at another.
+    void theWindowImageIsReadyBeforeTheFirstPaint() {
+        IslandPanelWindow window([](QWidget* parent) { return new QWidget(parent); });
+        window.setIgnoresInput(true);
+        window.setFrame(QRect(100, 100, 300, 200));
+        window.setIgnoresInput(false);
+        window.orderFront();
+        // No event has been handled yet: no paint has run.
+        const WindowImage first = windowImage(window);
+        QCOMPARE(first.size, QSize(300, 200));
+        QVERIFY(first.pages > 0);
+        QCOMPARE(first.resident, first.pages);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.orderOut();
+        QTRY_VERIFY(!window.windowHandle()->isExposed());
+
+        window.orderFront();
+        QCOMPARE(windowImage(window).bits, first.bits);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.orderOut();
+        QTRY_VERIFY(!window.windowHandle()->isExposed());
+
+        window.setFrame(QRect(100, 100, 300, 420));
+        window.orderFront();
+        const WindowImage taller = windowImage(window);
+        QCOMPARE(taller.size, QSize(300, 420));
+        QCOMPARE(taller.resident, taller.pages);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
     // The window manager reads a window's hints again each time one is written while it manages

@@ -236,6 +236,12 @@ void resetInputShape(QWindow* window) {
     xcb_flush(connection);
 }
 
+void flush() {
+    if (xcb_connection_t* connection = qtConnection()) {
+        xcb_flush(connection);
+    }
+}
+
 bool trayAvailable() {
     return selectionHasOwner("_NET_SYSTEM_TRAY_S");
 }

@@ -27,6 +27,9 @@ void requestAllDesktops(QWindow* window);
 // the fixed rectangle Qt gives a window that stops being transparent for input (the size the
 // native window had at that moment, which later resizes leave as it was).
 void resetInputShape(QWindow* window);
+// Sends the requests waiting in the app's connection now, rather than when the event loop next
+// waits: work that follows can then run while the server and window manager answer them.
+void flush();
 // Whether a system tray host runs on the default screen (the owner of _NET_SYSTEM_TRAY_S<n>).
 bool trayAvailable();
 // Keeps a window that is not mapped yet from ever taking the keyboard: no input hint and no
