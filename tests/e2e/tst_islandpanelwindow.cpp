@@ -5,6 +5,8 @@
 // would.
 #include "app/IslandPanelWindow.h"
 
+#include "ResidentPages.h"
+
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
@@ -15,13 +17,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <sys/mman.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -83,8 +82,7 @@ bool clickAt(const QPoint& global) {
 struct WindowImage {
     const uchar* bits = nullptr;
     QSize size;
-    int pages = 0;
-    int resident = 0;
+    ResidentPages pages;
 };
 
 WindowImage windowImage(QWidget& window) {
@@ -96,17 +94,7 @@ WindowImage windowImage(QWidget& window) {
     }
     found.bits = image->constBits();
     found.size = image->size();
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (std::uintptr_t(found.bits) + page - 1) & ~(page - 1);
-    const auto end = (std::uintptr_t(found.bits) + std::uintptr_t(image->sizeInBytes())) & ~(page - 1);
-    std::vector<unsigned char> resident((end - begin) / page, 0);
-    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) {
-        return found;
-    }
-    found.pages = int(resident.size());
-    for (const unsigned char one : resident) {
-        found.resident += one & 1;
-    }
+    found.pages = ResidentPages::of(found.bits, std::size_t(image->sizeInBytes()));
     return found;
 }
 
@@ -164,8 +152,9 @@ private slots:
         // No event has been handled yet: no paint has run.
         const WindowImage first = windowImage(window);
         QCOMPARE(first.size, QSize(300, 200));
-        QVERIFY(first.pages > 0);
-        QCOMPARE(first.resident, first.pages);
+        QVERIFY(first.pages.read);
+        QVERIFY(first.pages.pages > 0);
+        QCOMPARE(first.pages.resident, first.pages.pages);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.orderOut();
         QTRY_VERIFY(!window.windowHandle()->isExposed());
@@ -180,7 +169,8 @@ private slots:
         window.orderFront();
         const WindowImage taller = windowImage(window);
         QCOMPARE(taller.size, QSize(300, 420));
-        QCOMPARE(taller.resident, taller.pages);
+        QVERIFY(taller.pages.read);
+        QCOMPARE(taller.pages.resident, taller.pages.pages);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 

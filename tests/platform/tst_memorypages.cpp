@@ -1,27 +1,20 @@
 #include "platform/MemoryPages.h"
 
+#include "ResidentPages.h"
+
 #include <QTest>
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <vector>
 
 namespace {
 
 // How many of the pages of [data, data + pages * page size) are resident.
 int residentPages(const char* data, int pages) {
-    std::vector<unsigned char> resident(std::size_t(pages), 0);
-    if (mincore(const_cast<char*>(data), std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE)), resident.data()) !=
-        0) {
-        return -1;
-    }
-    int count = 0;
-    for (const unsigned char page : resident) {
-        count += page & 1;
-    }
-    return count;
+    const ResidentPages counted = ResidentPages::of(data, std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE)));
+    return counted.read ? counted.resident : -1;
 }
 
 } // namespace
