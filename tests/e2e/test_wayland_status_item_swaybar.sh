@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# On sway with swaybar's tray, a host of the D-Bus StatusNotifierItem protocol (under with-wayland
+# with ORRIS_E2E_SWAYBAR=1): the app, started without QT_QPA_PLATFORM, shows its status item in
+# that tray rather than the capsule; activated as swaybar does on a click, with the click's
+# position, the item opens the panel under that point; a second activation closes it.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+
+[ "${ORRIS_E2E_COMPOSITOR:-}" = sway ] && [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] ||
+    fail "not sway with Xwayland and no QT_QPA_PLATFORM (run it under with-wayland with ORRIS_E2E_SWAYBAR=1)"
+
+# status_items: the items registered with the watcher, one a line ("service/path" or "service").
+status_items() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
+        2>/dev/null | grep -o "'[^']*'" | tr -d "'"
+}
+has_item() { [ -n "$(status_items)" ]; }
+
+start_app "$1"
+poll_10s has_item || fail "no StatusNotifierItem registered with swaybar's watcher"
+item=$(status_items | head -n 1)
+service=${item%%/*}
+path=/${item#*/}
+[ "$item" = "$service" ] && path=/StatusNotifierItem
+# The panel is made hidden at launch; with a tray, the capsule never maps.
+sleep 1
+for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+    fail "a window of the app is mapped with a tray in place: $(window_geometry "$id")"
+done
+screenshot wayland-sway-swaybar-1-item
+
+# The bar's height is where sway's workspace area begins; its tray sits at the right end.
+bar_height=$(swaymsg -t get_workspaces | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["rect"]["y"])')
+[ "$bar_height" -gt 0 ] || fail "swaybar takes no room at the top"
+click_x=$(($(screen_width) - bar_height / 2 - 2))
+click_y=$((bar_height / 2))
+activate() {
+    gdbus call --session --dest "$service" --object-path "$path" --method org.kde.StatusNotifierItem.Activate \
+        "$click_x" "$click_y" >/dev/null || fail "the item did not answer Activate($click_x, $click_y)"
+}
+activate
+panel=""
+deadline=$(($(now_ms) + 10000))
+while [ -z "$panel" ]; do
+    panel=$(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null | head -n 1)
+    [ "$(now_ms)" -lt "$deadline" ] || fail "Activate($click_x, $click_y) opened no panel"
+    sleep 0.05
+done
+wait_geometry_settled "$panel"
+kill -0 "$app_pid" 2>/dev/null || fail "the app ended when its panel opened"
+read -r px py pw _ < <(window_geometry "$panel")
+screenshot wayland-sway-swaybar-2-panel
+[ "$pw" -eq 520 ] || fail "panel is $pw wide"
+# Under the point, as under a 38x24 item there (the bar, $bar_height high, reports no icon frame).
+[ "$py" -ge "$click_y" ] && [ "$py" -le $((click_y + 24 + 16)) ] ||
+    fail "panel at y=$py, not under the point $click_x,$click_y where the item was clicked"
+[ "$click_x" -ge "$px" ] && [ "$click_x" -le $((px + pw)) ] || fail "panel at x=$px does not reach x=$click_x"
+[ $((px + pw)) -le "$(screen_width)" ] || fail "panel at x=$px runs off the screen"
+
+activate
+wait_unmapped "$panel" 10000 || fail "a second activation did not close the panel"
+kill -TERM "$app_pid"
+wait_for_exit 10
+echo "PASS"

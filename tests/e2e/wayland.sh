@@ -1,0 +1,104 @@
+# Helpers for the end-to-end scripts that run under with-wayland; source it after lib.sh. X11
+# tools (xdotool, xwininfo, xprop) reach the app's windows on Xwayland's DISPLAY; these helpers do
+# what only the compositor can: put a window in front, take a picture of the whole screen.
+
+wayland_helpers="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/helpers"
+
+# screenshot NAME: saves the screen (the compositor's picture, Wayland windows included) as
+# NAME.png in $ORRIS_SCREENSHOT_DIR.
+screenshot() {
+    [ -n "${ORRIS_SCREENSHOT_DIR:-}" ] || return 0
+    mkdir -p "$ORRIS_SCREENSHOT_DIR"
+    local file="$ORRIS_SCREENSHOT_DIR/$1.png"
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway) grim "$file" ;;
+        kwin | gnome) python3 "$wayland_helpers/wayland_screenshot.py" "$ORRIS_E2E_COMPOSITOR" "$file" ;;
+    esac || echo "note: no screenshot $1" >&2
+}
+
+# active_x_window: prints Xwayland's active window in hex ("0x0" when a Wayland window, or none,
+# is in front: Xwayland knows nothing of those).
+active_x_window() {
+    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '/window id/ {print $NF; found = 1} END {if (!found) print "0x0"}' |
+        sed 's/,$//'
+}
+
+# start_xterm TITLE: an xterm on Xwayland titled TITLE (as a shell shows its folder, "user@host:
+# ~/shop"), living until the script ends; sets xterm_pid and xterm_window. Not put in front.
+start_xterm() {
+    HOME="${app_home:-$HOME}" xterm -T "$1" -e sleep 600 &
+    xterm_pid=$!
+    extra_pids+=("$xterm_pid")
+    xterm_window=$(wait_for_window --name "^$1\$") || exit 1
+}
+
+# kwin_activate PID: has KWin make the window of that process the active one, through a script
+# loaded over D-Bus (as a user's click would; KWin lets its scripts do that much); sets
+# kwin_script, the script's name for kwin_unload once its work shows (a script runs on the next
+# turn of KWin's event loop).
+kwin_activate() {
+    local file
+    kwin_script="orris-e2e-activate-$1-$RANDOM"
+    file=$(mktemp --suffix=.js)
+    cat >"$file" <<JS
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; ++i) {
+    if (clients[i].pid == $1) {
+        workspace.activeClient = clients[i];
+    }
+}
+JS
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.loadScript \
+        "$file" "$kwin_script" >/dev/null || fail "KWin did not load the focus script"
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.start \
+        >/dev/null || fail "KWin did not start the focus script"
+}
+kwin_unload() {
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.unloadScript \
+        "$kwin_script" >/dev/null 2>&1
+}
+
+# focus_xterm: puts the xterm (start_xterm) in front and waits until Xwayland says it is active.
+focus_xterm() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway) swaymsg "[pid=$xterm_pid] focus" >/dev/null || fail "sway did not focus the xterm" ;;
+        kwin) kwin_activate "$xterm_pid" ;;
+        # Mutter takes a pager's activation request (xdotool's) as the user's.
+        gnome) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
+    esac
+    xterm_in_front() { [ "$(active_x_window)" = "$(printf '0x%x' "$xterm_window")" ]; }
+    poll_10s xterm_in_front || fail "the xterm did not come to the front (active X window: $(active_x_window))"
+    [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && kwin_unload
+    return 0
+}
+
+# focus_native: puts the native Wayland terminal in front and waits until no X window is active.
+# GNOME Shell lets an ordinary client raise no other's window: there, Alt+Tab on the seat's
+# keyboard switches to the application used before (the terminal, the app's windows being left
+# out of the switcher).
+focus_native() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway) swaymsg "[pid=$ORRIS_E2E_NATIVE_PID] focus" >/dev/null || fail "sway did not focus the native terminal" ;;
+        kwin) kwin_activate "$ORRIS_E2E_NATIVE_PID" ;;
+        gnome)
+            timeout 5 sh -c 'echo "56 15" >"$1"' sh "$ORRIS_E2E_GNOME_KEYS" ||
+                fail "the session's keyboard took no Alt+Tab"
+            ;;
+    esac
+    no_x_window_in_front() { [ "$(active_x_window)" = 0x0 ]; }
+    poll_10s no_x_window_in_front || fail "the native terminal did not come to the front (active X window: $(active_x_window))"
+    [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && kwin_unload
+    if [ "$ORRIS_E2E_COMPOSITOR" = sway ]; then
+        local focused
+        focused=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("focused"):
+        print(node.get("pid"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))')
+        [ "$focused" = "$ORRIS_E2E_NATIVE_PID" ] || fail "sway focused process $focused, not the native terminal"
+    fi
+    return 0
+}
