@@ -95,7 +95,7 @@ for acc in probe.walk(probe.window("Orris Hollows")):
 PY
 }
 # panel_context CONTEXT SHOT: opens the panel and waits until its view holds the Shop prompt
-# (CONTEXT=bound) or, read again for a few seconds, does not (CONTEXT=elsewhere); saves the
+# (CONTEXT=bound) or, read again for two seconds, does not (CONTEXT=elsewhere); saves the
 # screenshot SHOT, prints the header's first labels and closes the panel again.
 panel_context() {
     if is_mapped "$panel"; then
@@ -103,9 +103,10 @@ panel_context() {
         wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
     fi
     toggle "$app"
-    wait_mapped "$panel" 10000 || fail "--toggle did not open the panel (state: $(xprop -id "$panel" WM_STATE _NET_WM_STATE | tr -s '\n\t' '  '))"
+    wait_mapped "$panel" 10000 ||
+        fail "--toggle did not open the panel: $(xprop -id "$panel" WM_STATE _NET_WM_STATE | tr -s '\n\t' '  ')"
     wait_geometry_settled "$panel"
-    local deadline=$(($(now_ms) + 5000)) view
+    local deadline=$(($(now_ms) + 2000)) view
     while :; do
         view=$(panel_view) || fail "could not read the panel through AT-SPI"
         if echo "$view" | grep -q '^push button|Shop prompt'; then
