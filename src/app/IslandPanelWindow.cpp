@@ -27,6 +27,12 @@ constexpr std::chrono::milliseconds prepareDelay{1500};
 IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_makeContent(std::move(factory)) {
+    if (X11Desktop::windowManagerIgnoresPlacement()) {
+        // Left unmanaged, it stands under the status item rather than where the compositor centres
+        // it; as a normal window (not a utility one) it is given the keys when it maps.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::X11BypassWindowManagerHint);
+    }
     WindowAccessibility::mark(this);
     setObjectName(QStringLiteral("islandPanel"));
     setWindowTitle(QStringLiteral("Orris Hollows"));
@@ -91,8 +97,10 @@ void IslandPanelWindow::prepareWindowImage() {
     // turn, a few milliseconds in front of the first frame. It is made and given its memory here
     // instead, once the map has gone to the server, while the window manager and the compositor
     // take the window in and the app would only wait for its Expose.
+    // Only Qt's X11 backing store hands out its image before a paint begins: on other platforms
+    // the paint device is not there to read until then.
     QBackingStore* store = backingStore();
-    if (store == nullptr || store->size() == size()) {
+    if (store == nullptr || store->size() == size() || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return;
     }
     X11Desktop::flush();

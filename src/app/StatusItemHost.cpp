@@ -66,6 +66,11 @@ public:
         : QWidget(nullptr,
                   Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
           m_host(host) {
+        if (X11Desktop::windowManagerIgnoresPlacement()) {
+            // Unmanaged, it stays at the top centre where it is put; a utility window is never
+            // given the keys.
+            setWindowFlag(Qt::X11BypassWindowManagerHint);
+        }
         WindowAccessibility::mark(this);
         setObjectName(QStringLiteral("statusCapsule"));
         setFixedSize(capsuleWindowSize);

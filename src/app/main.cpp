@@ -3,7 +3,7 @@
 #include "app/StatusIslandController.h"
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
-#include "platform/x11/X11Desktop.h"
+#include "platform/WindowingPlatform.h"
 #include "store/LibraryMemory.h"
 #include "widgets/accessibility/PopupAccessibility.h"
 #include "widgets/OrrisHollowsAppearance.h"
@@ -16,6 +16,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -54,11 +56,6 @@ const char usage[] = "Usage: orris-hollows [--toggle]\n"
                      "  --help      print this help and exit\n"
                      "  --version   print the version and exit\n";
 
-bool runsOnX11() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    return platform.isEmpty() || platform.startsWith("xcb");
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -79,14 +76,26 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    if (runsOnX11() && !X11Desktop::displayReachable()) {
-        std::fputs("orris-hollows: no X11 display: set DISPLAY, or run inside a desktop session\n", stderr);
+    const WindowingPlatform::Choice windowing = WindowingPlatform::choose(WindowingPlatform::current());
+    if (!windowing.refusal.isEmpty()) {
+        std::fprintf(stderr, "orris-hollows: %s\n", windowing.refusal.toLocal8Bit().constData());
         return 1;
     }
+    // Handed to Qt as its own option rather than set in the environment, which every program the
+    // app opens (a browser, a file manager) would inherit.
+    std::vector<char*> arguments(argv, argv + argc);
+    QByteArray platformOption = QByteArrayLiteral("-platform");
+    QByteArray platform = windowing.platform;
+    if (!platform.isEmpty()) {
+        arguments.push_back(platformOption.data());
+        arguments.push_back(platform.data());
+    }
+    arguments.push_back(nullptr);
+    int argumentCount = int(arguments.size()) - 1;
 
     // Before the application exists: its accessible interface is made while it starts.
     PopupAccessibility::installApplicationAccessible();
-    QApplication application(argc, argv);
+    QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Orris Hollows"));
     QApplication::setOrganizationName(QStringLiteral("orris-hollows"));
     QApplication::setDesktopFileName(QStringLiteral("orris-hollows"));

@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -24,6 +27,33 @@ std::unique_ptr<QProcess> startXterm(const QString& title) {
     process->start(QStringLiteral("xterm"),
                    {QStringLiteral("-T"), title, QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("120")});
     return process;
+}
+
+// Sets the root window's _NET_ACTIVE_WINDOW as a window manager does: Xwayland's says None while a
+// native Wayland window is in front.
+void setActiveWindow(quint32 window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
+    std::free(atom);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
+// The id of a window that existed and is gone.
+quint32 destroyedWindow() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_destroy_window(connection, window);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+    return window;
 }
 
 } // namespace
@@ -106,6 +136,44 @@ private slots:
         second->kill();
         first->waitForFinished();
         second->waitForFinished();
+    }
+
+    // No window the monitor can read is in front (none, as Xwayland says of a native Wayland window,
+    // or one already gone): that is what it reports, never the window the user left. A window of
+    // ours taking focus then brings nothing older back.
+    void anActiveWindowItCannotReadIsNoWindow_data() {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("none") << false;
+        QTest::newRow("gone") << true;
+    }
+    void anActiveWindowItCannotReadIsNoWindow() {
+        QFETCH(bool, gone);
+        auto monitor = X11ActiveWindowMonitor::connectToDisplay(qgetenv("DISPLAY"));
+        QVERIFY(monitor);
+        QSignalSpy activations(monitor.get(), &X11ActiveWindowMonitor::activeApplicationChanged);
+        auto terminal = startXterm(QStringLiteral("user@host: ~/projects/left"));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->frontmostWindow().has_value() &&
+                                      monitor->frontmostWindow()->pid == terminal->processId(),
+                                  true, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, 5000);
+
+        activations.clear();
+        setActiveWindow(gone ? destroyedWindow() : 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!monitor->frontmostWindow().has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, 5000);
+
+        QWindow own;
+        own.setTitle(QStringLiteral("own panel"));
+        own.resize(200, 100);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        setActiveWindow(quint32(own.winId()));
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), QString::number(own.winId()), 5000);
+        QTest::qWait(300);
+        QVERIFY(!monitor->frontmostWindow().has_value());
+
+        terminal->kill();
+        terminal->waitForFinished();
     }
 
     void noDisplayMeansNoMonitor() {

@@ -222,21 +222,35 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::frontmostWindow() {
 std::optional<X11WindowFacts> X11ActiveWindowMonitor::readFrontmostWindow() {
     const quint32 active = activeWindow();
     m_activeWindowRead = active;
-    if (active != 0) {
-        auto facts = readWindow(active);
-        if (facts && !(facts->pid && *facts->pid == m_ownPid)) {
-            m_lastForeignWindow = active;
-            return facts;
-        }
+    auto facts = active != 0 ? readWindow(active) : std::nullopt;
+    if (!facts) {
+        // No window we can read is in front: none at all, one gone already, or (under Xwayland) a
+        // native Wayland window, which X11 knows only as none. The window the user left is not the
+        // one they work in now, even once one of ours takes focus.
+        m_unknownInFront = true;
+        return std::nullopt;
     }
-    // Our own window (or none) is active: the user's window is the one they came from.
+    if (!(facts->pid && *facts->pid == m_ownPid)) {
+        m_lastForeignWindow = active;
+        m_unknownInFront = false;
+        return facts;
+    }
+    // Our own window is active: the user's window is the one they came from.
+    if (m_unknownInFront) {
+        return std::nullopt;
+    }
     if (m_lastForeignWindow != 0 && m_lastForeignWindow != active) {
-        if (auto facts = readWindow(m_lastForeignWindow)) {
-            return facts;
+        if (auto cameFrom = readWindow(m_lastForeignWindow)) {
+            return cameFrom;
         }
         m_lastForeignWindow = 0;
     }
     return std::nullopt;
+}
+
+std::optional<X11WindowFacts> X11ActiveWindowMonitor::lastWindowOfAnotherApplication() {
+    frontmostWindow();
+    return m_lastForeignWindow != 0 ? readWindow(m_lastForeignWindow) : std::nullopt;
 }
 
 std::optional<X11WindowFacts> X11ActiveWindowMonitor::readWindow(quint32 window) {

@@ -35,6 +35,10 @@ public:
     // round trip.
     std::optional<X11WindowFacts> frontmostWindow();
 
+    // The last window of another application that was active, whatever came after it (none, or
+    // ours); none when it is gone. Where the keys go back when ours close and leave them nowhere.
+    std::optional<X11WindowFacts> lastWindowOfAnotherApplication();
+
     // Tests and the owner may treat another process as "ours".
     void setOwnProcessId(qint64 pid) { m_ownPid = pid; }
 
@@ -70,6 +74,8 @@ private:
     std::optional<std::optional<X11WindowFacts>> m_cachedFacts;
     qint64 m_ownPid;
     quint32 m_lastForeignWindow = 0;
+    // Whether the window in front, last time one other than ours was, was none we could read.
+    bool m_unknownInFront = false;
     QString m_lastApplicationKey;
     QSocketNotifier* m_notifier = nullptr;
     bool m_checkPending = false;

@@ -177,6 +177,50 @@ bool selectionHasOwner(const QByteArray& prefix) {
 
 namespace X11Desktop {
 
+bool isXwayland() {
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr) {
+        return false;
+    }
+    static xcb_connection_t* askedOf = nullptr;
+    static bool answer = false;
+    if (connection != askedOf) {
+        const char name[] = "XWAYLAND";
+        XcbReply<xcb_query_extension_reply_t> reply(
+            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr),
+            &std::free);
+        answer = reply && reply->present != 0;
+        askedOf = connection;
+    }
+    return answer;
+}
+
+bool windowManagerIgnoresPlacement() {
+    xcb_connection_t* connection = qtConnection();
+    xcb_screen_t* screen = connection != nullptr ? screenOf(connection, defaultScreenNumber()) : nullptr;
+    if (screen == nullptr) {
+        return false;
+    }
+    const quint32 check = windowProperty(connection, screen->root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"));
+    if (check == 0) {
+        return false;
+    }
+    XcbReply<xcb_get_property_reply_t> name(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, check, internAtom(connection, "_NET_WM_NAME"),
+                                                internAtom(connection, "UTF8_STRING"), 0, 64),
+                               nullptr),
+        &std::free);
+    if (!name) {
+        return false;
+    }
+    const QByteArray text(static_cast<const char*>(xcb_get_property_value(name.get())),
+                          xcb_get_property_value_length(name.get()));
+    // The X11 window manager inside every wlroots compositor (sway and its kin): it centres each
+    // new floating window and answers a request to move one by centring it again.
+    return text == "wlroots wm";
+}
+
 void prepareFloatingWindow(QWindow* window) {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr || window == nullptr) {
@@ -278,7 +322,9 @@ bool focusIsNowhere(const QList<quint32>& cannotHold) {
     }
     if (windowProperty(connection, screen->root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK")) != 0) {
         const quint32 active = windowProperty(connection, screen->root, internAtom(connection, "_NET_ACTIVE_WINDOW"));
-        return active == 0 || cannotHold.contains(active);
+        // Under Xwayland none is also what a native Wayland window holding the keys looks like:
+        // the compositor has given them back to someone.
+        return (active == 0 && !isXwayland()) || cannotHold.contains(active);
     }
     XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);

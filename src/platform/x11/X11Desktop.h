@@ -17,6 +17,13 @@ struct xcb_connection_t;
 // offscreen platform in tests.
 namespace X11Desktop {
 
+// Whether the X server is Xwayland: the desktop is a Wayland session, whose own windows X11 does
+// not see.
+bool isXwayland();
+// Whether the window manager puts new windows where it likes whatever they ask, and keeps them
+// there (wlroots compositors centre floating windows). Windows the app must place itself are then
+// left unmanaged (override-redirect), which such compositors show where they ask to be.
+bool windowManagerIgnoresPlacement();
 // Marks a window that is not mapped yet as above the others, on every desktop and left out of
 // taskbars and pagers, so the window manager maps it that way.
 void prepareFloatingWindow(QWindow* window);
