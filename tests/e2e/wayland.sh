@@ -59,35 +59,74 @@ kwin_unload() {
 }
 
 # focus_xterm: puts the xterm (start_xterm) in front and waits until Xwayland says it is active.
+# The request is repeated every half second: a compositor ignores one for a window it has not
+# taken in yet.
 focus_xterm() {
-    case "$ORRIS_E2E_COMPOSITOR" in
-        sway) swaymsg "[pid=$xterm_pid] focus" >/dev/null || fail "sway did not focus the xterm" ;;
-        kwin) kwin_activate "$xterm_pid" ;;
-        # Mutter takes a pager's activation request (xdotool's) as the user's.
-        gnome) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
-    esac
-    xterm_in_front() { [ "$(active_x_window)" = "$(printf '0x%x' "$xterm_window")" ]; }
-    poll_10s xterm_in_front || fail "the xterm did not come to the front (active X window: $(active_x_window))"
-    [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && kwin_unload
+    wait_mapped "$xterm_window" 10000 || fail "the xterm was not mapped"
+    local deadline=$(($(now_ms) + 10000)) wanted retry
+    wanted=$(printf '0x%x' "$xterm_window")
+    while [ "$(active_x_window)" != "$wanted" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] ||
+            fail "the xterm did not come to the front (active X window: $(active_x_window))"
+        case "$ORRIS_E2E_COMPOSITOR" in
+            sway) swaymsg "[pid=$xterm_pid] focus" >/dev/null ;;
+            kwin) kwin_activate "$xterm_pid" ;;
+            # Mutter takes a pager's activation request (xdotool's) as the user's.
+            gnome) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
+        esac
+        retry=$(($(now_ms) + 500))
+        while [ "$(active_x_window)" != "$wanted" ] && [ "$(now_ms)" -lt "$retry" ]; do
+            sleep 0.05
+        done
+        [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && kwin_unload
+    done
     return 0
 }
 
-# focus_native: puts the native Wayland terminal in front and waits until no X window is active.
-# GNOME Shell lets an ordinary client raise no other's window: there, Alt+Tab on the seat's
-# keyboard switches to the application used before (the terminal, the app's windows being left
-# out of the switcher).
+# wait_focus_settled: waits until the active X window has stayed the same for half a second (a
+# window that just closed hands the focus on a moment later); at most 5 s.
+wait_focus_settled() {
+    local deadline=$(($(now_ms) + 5000)) last current since
+    last=$(active_x_window)
+    since=$(now_ms)
+    while [ $(($(now_ms) - since)) -lt 500 ] && [ "$(now_ms)" -lt "$deadline" ]; do
+        sleep 0.05
+        current=$(active_x_window)
+        if [ "$current" != "$last" ]; then
+            last=$current
+            since=$(now_ms)
+        fi
+    done
+}
+
+# focus_native: puts the native Wayland terminal in front and waits until no X window is active,
+# and stays so. GNOME Shell lets an ordinary client raise no other's window: there, Alt+Tab on
+# the seat's keyboard switches to the application used before (the terminal: the app's windows
+# are left out of the switcher). The request is repeated every second.
 focus_native() {
-    case "$ORRIS_E2E_COMPOSITOR" in
-        sway) swaymsg "[pid=$ORRIS_E2E_NATIVE_PID] focus" >/dev/null || fail "sway did not focus the native terminal" ;;
-        kwin) kwin_activate "$ORRIS_E2E_NATIVE_PID" ;;
-        gnome)
-            timeout 5 sh -c 'echo "56 15" >"$1"' sh "$ORRIS_E2E_GNOME_KEYS" ||
-                fail "the session's keyboard took no Alt+Tab"
-            ;;
-    esac
-    no_x_window_in_front() { [ "$(active_x_window)" = 0x0 ]; }
-    poll_10s no_x_window_in_front || fail "the native terminal did not come to the front (active X window: $(active_x_window))"
-    [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && kwin_unload
+    wait_focus_settled
+    local deadline=$(($(now_ms) + 10000)) retry
+    while :; do
+        case "$ORRIS_E2E_COMPOSITOR" in
+            sway) swaymsg "[pid=$ORRIS_E2E_NATIVE_PID] focus" >/dev/null ;;
+            kwin) kwin_activate "$ORRIS_E2E_NATIVE_PID" ;;
+            gnome)
+                timeout 5 sh -c 'echo "56 15" >"$1"' sh "$ORRIS_E2E_GNOME_KEYS" ||
+                    fail "the session's keyboard took no Alt+Tab"
+                ;;
+        esac
+        retry=$(($(now_ms) + 1000))
+        while [ "$(active_x_window)" != 0x0 ] && [ "$(now_ms)" -lt "$retry" ]; do
+            sleep 0.05
+        done
+        [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && kwin_unload
+        if [ "$(active_x_window)" = 0x0 ]; then
+            wait_focus_settled
+            [ "$(active_x_window)" = 0x0 ] && break
+        fi
+        [ "$(now_ms)" -lt "$deadline" ] ||
+            fail "the native terminal did not come to the front (active X window: $(active_x_window))"
+    done
     if [ "$ORRIS_E2E_COMPOSITOR" = sway ]; then
         local focused
         focused=$(swaymsg -t get_tree | python3 -c '
