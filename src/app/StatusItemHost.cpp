@@ -63,6 +63,18 @@ QList<QImage> trayIconPictures() {
     return pictures;
 }
 
+// Qt decides once per process, when its first tray icon is made, whether tray icons go to a
+// status-notifier host on the bus or to the XEmbed tray, and asks the bus itself. Making one while
+// we know that no host runs settles it on XEmbed before a panel that starts later can race us: it
+// may take the X tray's selection before its host is registered, or after.
+void settleQtTrayIconsOnXEmbed() {
+    static bool settled = false;
+    if (!settled) {
+        settled = true;
+        QSystemTrayIcon settle;
+    }
+}
+
 QList<DBusMenuRow> exportedMenuRows(const StatusItemPresentation& presentation) {
     QList<DBusMenuRow> rows;
     for (const StatusItemMenuPresentation& row : presentation.menuItems) {
@@ -170,6 +182,9 @@ void StatusItemHost::followHosts() {
         showNotifierItem();
         break;
     case Hosts::absent:
+        if (m_trayWatcher->isConnected()) {
+            settleQtTrayIconsOnXEmbed();
+        }
         if (m_trayWatcher->trayAvailable()) {
             showTrayIcon();
         } else {
@@ -282,20 +297,37 @@ void StatusItemHost::makeCapsule() {
     AccessibleText::setName(capsule, m_presentation.accessibilityLabel);
     AccessibleText::setDescription(capsule, m_presentation.accessibilityHelp);
     capsule->setToolTip(m_presentation.accessibilityHelp);
+    m_capsuleHome = QRect();
+    placeCapsule();
+    // A dock that ends after the capsule was placed (the panel whose tray it stands in for)
+    // leaves the top of the screen free, and one that starts takes it.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = X11Desktop::availableGeometry(screen);
-        capsule->move(area.center().x() - capsule->width() / 2, area.top() + 4);
+        connect(screen, &QScreen::availableGeometryChanged, capsule, [this] { placeCapsule(); });
     }
-    // Where we put it: the window manager's first reports of a new window's position can lag.
-    m_capsuleFrame = QRect(capsule->pos(), capsule->size());
-    m_capsuleHome = m_capsuleFrame;
-    m_capsuleReplaced = false;
     capsule->winId();
     X11Desktop::prepareFloatingWindow(capsule->windowHandle());
     // A click on it must leave the keys where the user typed: it is never the active window.
     X11Desktop::refuseKeyboardFocus(capsule->windowHandle());
     capsule->show();
     X11Desktop::requestAllDesktops(capsule->windowHandle());
+}
+
+void StatusItemHost::placeCapsule() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (m_capsule == nullptr || screen == nullptr) {
+        return;
+    }
+    const QRect area = X11Desktop::availableGeometry(screen);
+    const QPoint home(area.center().x() - m_capsule->width() / 2, area.top() + 4);
+    if (m_capsuleHome.isValid() && home == m_capsuleHome.topLeft()) {
+        return;
+    }
+    // Where we put it, before the move reports it: the window manager's first reports of a
+    // window's position can lag.
+    m_capsuleHome = QRect(home, m_capsule->size());
+    m_capsuleFrame = m_capsuleHome;
+    m_capsuleReplaced = false;
+    m_capsule->move(home);
 }
 
 void StatusItemHost::capsuleGeometryChanged() {

@@ -46,6 +46,8 @@ private:
     void showTrayIcon();
     void showCapsule();
     void makeCapsule();
+    // Puts the capsule at the top centre of the screen's free area.
+    void placeCapsule();
     void removeNotifierItem();
     void removeTrayIcon();
     void removeCapsule();
