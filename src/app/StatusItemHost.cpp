@@ -205,7 +205,9 @@ void StatusItemHost::showNotifierItem() {
         m_notifierItem->setIcon(trayIconPictures());
         m_notifierItem->setToolTip(m_presentation.accessibilityLabel, m_presentation.accessibilityHelp);
         m_notifierItem->setMenuRows(exportedMenuRows(m_presentation));
-        connect(m_notifierItem, &StatusNotifierItem::registrationChanged, this, &StatusItemHost::followHosts);
+        // Queued: following the hosts may delete the item, which is not to happen while it signals.
+        connect(m_notifierItem, &StatusNotifierItem::registrationChanged, this, &StatusItemHost::followHosts,
+                Qt::QueuedConnection);
         connect(m_notifierItem, &StatusNotifierItem::activated, this,
                 [this](QPoint at) { trayClicked(at, Qt::LeftButton); });
         connect(m_notifierItem, &StatusNotifierItem::contextMenuRequested, this,
