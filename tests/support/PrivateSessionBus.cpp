@@ -2,6 +2,9 @@
 
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 PrivateSessionBus::PrivateSessionBus() {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
@@ -13,6 +16,8 @@ PrivateSessionBus::PrivateSessionBus() {
                            QStringLiteral("--address=unix:path=") + m_folder.filePath(QStringLiteral("bus")),
                            QStringLiteral("--print-address=1")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that aborts (a failed sanitizer check) runs no destructor: the bus ends with it anyway.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start();
     if (!m_daemon.waitForStarted(5000)) {
         m_error = QStringLiteral("dbus-daemon did not start");
