@@ -1,6 +1,8 @@
 #include "app/StatusItemHost.h"
 
 #include "app/IdleMemoryRelease.h"
+#include "platform/tray/StatusNotifierHostWatcher.h"
+#include "platform/tray/StatusNotifierItem.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/AccessibleText.h"
@@ -8,8 +10,6 @@
 
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -48,16 +48,39 @@ void paintCapsule(QPainter& painter, const QRectF& bounds, bool hovered) {
     painter.fillPath(innerPath, pillColor);
 }
 
-// A host of the D-Bus status-notifier protocol is there: Qt then shows the icon through it, and
-// the host, not us, draws the icon's menu from the one we export.
-bool statusNotifierHostPresent() {
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr || !bus.interface()->isServiceRegistered(watcher)) {
-        return false;
+// The capsule's picture at the sizes tray hosts ask for, each drawn at its size.
+QList<QImage> trayIconPictures() {
+    QList<QImage> pictures;
+    for (const int size : {16, 22, 24, 32, 48}) {
+        QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.scale(size / 38.0, size / 38.0);
+        paintCapsule(painter, QRectF(0, 0, 38, 38), false);
+        painter.end();
+        pictures.append(picture);
     }
-    QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
-    return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+    return pictures;
+}
+
+// Qt decides once per process, when its first tray icon is made, whether tray icons go to a
+// status-notifier host on the bus or to the XEmbed tray, and asks the bus itself. Making one while
+// we know that no host runs settles it on XEmbed before a panel that starts later can race us: it
+// may take the X tray's selection before its host is registered, or after.
+void settleQtTrayIconsOnXEmbed() {
+    static bool settled = false;
+    if (!settled) {
+        settled = true;
+        QSystemTrayIcon settle;
+    }
+}
+
+QList<DBusMenuRow> exportedMenuRows(const StatusItemPresentation& presentation) {
+    QList<DBusMenuRow> rows;
+    for (const StatusItemMenuPresentation& row : presentation.menuItems) {
+        rows.append(DBusMenuRow{row.title, row.beginsSection});
+    }
+    return rows;
 }
 
 class CapsuleWindow final : public QWidget {
@@ -131,41 +154,99 @@ private:
 } // namespace
 
 StatusItemHost::StatusItemHost(QObject* parent) : StatusItemHosting(parent) {
+    // Only on X11: the XEmbed tray is the X server's. Elsewhere the watcher reports none.
     m_trayWatcher = new X11TrayWatcher(this);
-    const bool trayAvailable =
-        m_trayWatcher->isConnected() ? m_trayWatcher->trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
-    connect(m_trayWatcher, &X11TrayWatcher::trayAvailabilityChanged, this, &StatusItemHost::useTray);
-    useTray(trayAvailable);
+    connect(m_trayWatcher, &X11TrayWatcher::trayAvailabilityChanged, this, &StatusItemHost::followHosts);
+    m_hostWatcher = new StatusNotifierHostWatcher(QDBusConnection::sessionBus(), this);
+    connect(m_hostWatcher, &StatusNotifierHostWatcher::stateChanged, this, &StatusItemHost::followHosts);
+    followHosts();
 }
 
 StatusItemHost::~StatusItemHost() {
     delete m_capsule;
     delete m_menu;
     delete m_tray;
-    delete m_trayMenu;
-}
-
-void StatusItemHost::fillTrayMenu() {
-    if (m_trayMenu == nullptr) {
-        return;
-    }
-    m_trayMenu->clear();
-    for (const StatusItemMenuPresentation& row : m_presentation.menuItems) {
-        if (row.beginsSection) {
-            m_trayMenu->addSeparator();
-        }
-        QAction* action = m_trayMenu->addAction(row.title);
-        const StatusItemMenuCommand command = row.command;
-        connect(action, &QAction::triggered, this, [this, command] { emit menuCommandChosen(command); });
-    }
+    delete m_notifierItem;
 }
 
 QWidget* StatusItemHost::capsule() const {
     return m_capsule;
 }
 
-void StatusItemHost::useTray(bool available) {
-    if (available && m_tray == nullptr) {
+bool StatusItemHost::usesTray() const {
+    return m_tray != nullptr || (m_notifierItem != nullptr && m_notifierItem->isRegistered());
+}
+
+void StatusItemHost::followHosts() {
+    using Hosts = StatusNotifierHostWatcher::State;
+    switch (m_hostWatcher->state()) {
+    case Hosts::unknown:
+        // A moment at start, until the bus answers: an icon made now could be of the wrong kind.
+        break;
+    case Hosts::present:
+        showNotifierItem();
+        break;
+    case Hosts::absent:
+        if (m_trayWatcher->isConnected()) {
+            settleQtTrayIconsOnXEmbed();
+        }
+        if (m_trayWatcher->trayAvailable()) {
+            showTrayIcon();
+        } else {
+            showCapsule();
+        }
+        break;
+    case Hosts::unreadable:
+        // Whether a host runs is not known: an XEmbed icon made now could end up on the bus.
+        showCapsule();
+        break;
+    }
+}
+
+void StatusItemHost::showNotifierItem() {
+    if (m_notifierItem == nullptr) {
+        m_notifierItem = new StatusNotifierItem(QDBusConnection::sessionBus(), QStringLiteral("orris-hollows"),
+                                                QStringLiteral("Orris Hollows"), this);
+        m_notifierItem->setIcon(trayIconPictures());
+        m_notifierItem->setToolTip(m_presentation.accessibilityLabel, m_presentation.accessibilityHelp);
+        m_notifierItem->setMenuRows(exportedMenuRows(m_presentation));
+        // Queued: following the hosts may delete the item, which is not to happen while it signals.
+        connect(m_notifierItem, &StatusNotifierItem::registrationChanged, this, &StatusItemHost::followHosts,
+                Qt::QueuedConnection);
+        connect(m_notifierItem, &StatusNotifierItem::activated, this,
+                [this](QPoint at) { trayClicked(at, Qt::LeftButton); });
+        connect(m_notifierItem, &StatusNotifierItem::contextMenuRequested, this,
+                [this](QPoint at) { trayClicked(at, Qt::RightButton); });
+        // The host draws this menu itself and tells us only which row was chosen.
+        connect(m_notifierItem, &StatusNotifierItem::menuRowChosen, this, [this](int index) {
+            if (index >= 0 && index < m_presentation.menuItems.size()) {
+                emit menuCommandChosen(m_presentation.menuItems.at(index).command);
+            }
+        });
+    }
+    switch (m_notifierItem->registration()) {
+    case StatusNotifierItem::Registration::accepted:
+        removeTrayIcon();
+        removeCapsule();
+        break;
+    case StatusNotifierItem::Registration::pending:
+        // Whatever shows stays until the host has the item.
+        break;
+    case StatusNotifierItem::Registration::refused:
+        // The host will not show it: the capsule keeps the app in reach. No XEmbed icon while a
+        // host runs (Qt would put it on the bus).
+        if (m_capsule == nullptr) {
+            makeCapsule();
+        }
+        removeTrayIcon();
+        break;
+    }
+}
+
+void StatusItemHost::showTrayIcon() {
+    // Made only while no status-notifier host runs: Qt decides once, when its first tray icon is
+    // made, whether tray icons go to such a host or to the XEmbed tray.
+    if (m_tray == nullptr) {
         m_tray = new QSystemTrayIcon(capsuleIcon(), this);
         m_tray->setToolTip(m_presentation.accessibilityLabel);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -184,47 +265,76 @@ void StatusItemHost::useTray(bool available) {
                 break;
             }
         });
-        if (statusNotifierHostPresent()) {
-            // Such a host shows the exported menu on a right click and never tells us of the
-            // click; without it the menu's rows, Quit among them, would be out of reach.
-            m_trayMenu = new QMenu();
-            m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
-            fillTrayMenu();
-            m_tray->setContextMenu(m_trayMenu);
-        }
         m_tray->show();
-        delete m_capsule;
-    } else if (!available) {
-        delete m_tray;
-        m_tray = nullptr;
-        delete m_trayMenu;
-        m_trayMenu = nullptr;
-        if (m_capsule == nullptr) {
-            showCapsule();
-        }
     }
+    removeNotifierItem();
+    removeCapsule();
+}
+
+void StatusItemHost::removeNotifierItem() {
+    delete m_notifierItem;
+    m_notifierItem = nullptr;
+}
+
+void StatusItemHost::removeTrayIcon() {
+    delete m_tray;
+    m_tray = nullptr;
+}
+
+void StatusItemHost::removeCapsule() {
+    delete m_capsule;
+}
+
+void StatusItemHost::trayClicked(QPoint at, Qt::MouseButton button) {
+    m_lastTrayClick = at.isNull() ? QCursor::pos() : at;
+    emit clicked(button);
 }
 
 void StatusItemHost::showCapsule() {
+    if (m_capsule == nullptr) {
+        makeCapsule();
+    }
+    removeNotifierItem();
+    removeTrayIcon();
+}
+
+void StatusItemHost::makeCapsule() {
     auto* capsule = new CapsuleWindow(this);
     m_capsule = capsule;
     AccessibleText::setName(capsule, m_presentation.accessibilityLabel);
     AccessibleText::setDescription(capsule, m_presentation.accessibilityHelp);
     capsule->setToolTip(m_presentation.accessibilityHelp);
+    m_capsuleHome = QRect();
+    placeCapsule();
+    // A dock that ends after the capsule was placed (the panel whose tray it stands in for)
+    // leaves the top of the screen free, and one that starts takes it.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = X11Desktop::availableGeometry(screen);
-        capsule->move(area.center().x() - capsule->width() / 2, area.top() + 4);
+        connect(screen, &QScreen::availableGeometryChanged, capsule, [this] { placeCapsule(); });
     }
-    // Where we put it: the window manager's first reports of a new window's position can lag.
-    m_capsuleFrame = QRect(capsule->pos(), capsule->size());
-    m_capsuleHome = m_capsuleFrame;
-    m_capsuleReplaced = false;
     capsule->winId();
     X11Desktop::prepareFloatingWindow(capsule->windowHandle());
     // A click on it must leave the keys where the user typed: it is never the active window.
     X11Desktop::refuseKeyboardFocus(capsule->windowHandle());
     capsule->show();
     X11Desktop::requestAllDesktops(capsule->windowHandle());
+}
+
+void StatusItemHost::placeCapsule() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (m_capsule == nullptr || screen == nullptr) {
+        return;
+    }
+    const QRect area = X11Desktop::availableGeometry(screen);
+    const QPoint home(area.center().x() - m_capsule->width() / 2, area.top() + 4);
+    if (m_capsuleHome.isValid() && home == m_capsuleHome.topLeft()) {
+        return;
+    }
+    // Where we put it, before the move reports it: the window manager's first reports of a
+    // window's position can lag.
+    m_capsuleHome = QRect(home, m_capsule->size());
+    m_capsuleFrame = m_capsuleHome;
+    m_capsuleReplaced = false;
+    m_capsule->move(home);
 }
 
 void StatusItemHost::capsuleGeometryChanged() {
@@ -255,8 +365,8 @@ QRect StatusItemHost::anchorRect() const {
     if (m_capsule != nullptr) {
         return m_capsuleFrame;
     }
-    if (m_tray != nullptr) {
-        const QRect geometry = m_tray->geometry();
+    if (m_tray != nullptr || m_notifierItem != nullptr) {
+        const QRect geometry = m_tray != nullptr ? m_tray->geometry() : QRect();
         if (!geometry.isEmpty()) {
             return geometry;
         }
@@ -272,7 +382,10 @@ void StatusItemHost::apply(const StatusItemPresentation& presentation) {
     m_presentation = presentation;
     if (m_tray != nullptr) {
         m_tray->setToolTip(presentation.accessibilityLabel);
-        fillTrayMenu();
+    }
+    if (m_notifierItem != nullptr) {
+        m_notifierItem->setToolTip(presentation.accessibilityLabel, presentation.accessibilityHelp);
+        m_notifierItem->setMenuRows(exportedMenuRows(presentation));
     }
     if (m_capsule != nullptr) {
         AccessibleText::setName(m_capsule, presentation.accessibilityLabel);

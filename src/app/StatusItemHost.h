@@ -9,12 +9,15 @@
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
+class StatusNotifierHostWatcher;
+class StatusNotifierItem;
 class X11TrayWatcher;
 
-// The app's presence on the desktop: a tray icon where the desktop has a tray, else a small
-// always-on-top capsule at the top centre of the primary screen. It follows the tray host: when
-// one starts later (the usual race at login) the icon takes over from the capsule, and when it
-// ends the capsule comes back.
+// The app's presence on the desktop, one of three: our own status-notifier item while a host of
+// that D-Bus protocol runs (on any session), else an XEmbed tray icon while an X tray runs, else a
+// small always-on-top capsule at the top centre of the primary screen. It follows the hosts as
+// they come and go in any order: when one starts later (the usual race at login) the icon takes
+// over from the capsule, and when the last ends the capsule comes back.
 class StatusItemHost final : public StatusItemHosting {
     Q_OBJECT
 public:
@@ -22,13 +25,14 @@ public:
     ~StatusItemHost() override;
 
     QRect anchorRect() const override;
-    bool reportsPointerLeaving() const override { return m_tray == nullptr; }
+    bool reportsPointerLeaving() const override { return !usesTray(); }
     void apply(const StatusItemPresentation& presentation) override;
     void setHovered(bool hovered) override;
     void showMenu(const StatusItemPresentation& presentation,
                   std::function<void(StatusItemMenuCommand)> onCommand) override;
 
-    bool usesTray() const { return m_tray != nullptr; }
+    // Whether an icon stands for the app: the XEmbed one, or our item once a host took it.
+    bool usesTray() const;
     QWidget* capsule() const;
 
     static QIcon capsuleIcon(bool hovered = false);
@@ -36,10 +40,22 @@ public:
     void capsuleGeometryChanged();
 
 private:
-    void useTray(bool available);
+    // Shows the item that fits the hosts there are now, and removes the others once it stands.
+    void followHosts();
+    void showNotifierItem();
+    void showTrayIcon();
     void showCapsule();
-    void fillTrayMenu();
+    void makeCapsule();
+    // Puts the capsule at the top centre of the screen's free area.
+    void placeCapsule();
+    void removeNotifierItem();
+    void removeTrayIcon();
+    void removeCapsule();
+    // A click on an icon whose host reports where (or the pointer, when it says 0,0).
+    void trayClicked(QPoint at, Qt::MouseButton button);
 
+    StatusNotifierHostWatcher* m_hostWatcher = nullptr;
+    StatusNotifierItem* m_notifierItem = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QPointer<QWidget> m_capsule;
     QRect m_capsuleFrame;
@@ -49,8 +65,6 @@ private:
     X11TrayWatcher* m_trayWatcher = nullptr;
     StatusItemPresentation m_presentation;
     QPointer<QMenu> m_menu;
-    // The menu handed to a tray host that draws the icon's menu itself (the D-Bus protocol).
-    QMenu* m_trayMenu = nullptr;
     // Where the tray icon was last clicked, for trays that do not report the icon's geometry.
     QPoint m_lastTrayClick;
 };

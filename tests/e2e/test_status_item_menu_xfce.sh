@@ -14,7 +14,7 @@ item=""
 for _ in $(seq 1 200); do
     item=$(sni --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
         --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
-        grep -o "':[0-9.]*/[A-Za-z/]*'" | head -n 1 | tr -d "'")
+        grep -o "'[^'/]*/[A-Za-z/]*'" | head -n 1 | tr -d "'")
     [ -n "$item" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "the app ended before its icon was registered"
     sleep 0.05

@@ -1,0 +1,52 @@
+#include "PrivateSessionBus.h"
+
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+PrivateSessionBus::PrivateSessionBus() {
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) {
+        m_error = QStringLiteral("dbus-daemon is not installed");
+        return;
+    }
+    m_daemon.setProgram(daemon);
+    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                           QStringLiteral("--address=unix:path=") + m_folder.filePath(QStringLiteral("bus")),
+                           QStringLiteral("--print-address=1")});
+    m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that aborts (a failed sanitizer check) runs no destructor: the bus ends with it anyway.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_daemon.start();
+    if (!m_daemon.waitForStarted(5000)) {
+        m_error = QStringLiteral("dbus-daemon did not start");
+        return;
+    }
+    while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
+    }
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    if (m_address.isEmpty()) {
+        m_error =
+            QStringLiteral("dbus-daemon printed no address: ") + QString::fromUtf8(m_daemon.readAllStandardError());
+    }
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.terminate();
+        if (!m_daemon.waitForFinished(5000)) {
+            m_daemon.kill();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+}
+
+QDBusConnection PrivateSessionBus::connect() {
+    static int made = 0;
+    return QDBusConnection::connectToBus(m_address, QStringLiteral("private-session-bus-%1").arg(++made));
+}
+
+void PrivateSessionBus::disconnect(const QDBusConnection& connection) {
+    QDBusConnection::disconnectFromBus(connection.name());
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A session bus of the test's own: a dbus-daemon on a socket in a temporary folder, ended (by its
+// process) with the object.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    // Empty when dbus-daemon is not installed or did not start; why is in error().
+    QString address() const { return m_address; }
+    QString error() const { return m_error; }
+    // A new connection to the bus, under a connection name of its own; end it with disconnect().
+    QDBusConnection connect();
+    static void disconnect(const QDBusConnection& connection);
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_daemon;
+    QString m_address;
+    QString m_error;
+};
