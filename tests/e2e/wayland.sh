@@ -19,8 +19,8 @@ screenshot() {
 # active_x_window: prints Xwayland's active window in hex ("0x0" when a Wayland window, or none,
 # is in front: Xwayland knows nothing of those).
 active_x_window() {
-    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '/window id/ {print $NF; found = 1} END {if (!found) print "0x0"}' |
-        sed 's/,$//'
+    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null |
+        awk '/window id/ {sub(/,$/, "", $5); print $5; found = 1} END {if (!found) print "0x0"}'
 }
 
 # start_xterm TITLE: an xterm on Xwayland titled TITLE (as a shell shows its folder, "user@host:
