@@ -76,8 +76,10 @@ screenshot "$shot-2-panel"
 # Return copies the selected first tile; wl-paste reads the clipboard as a Wayland client.
 xdotool key Return
 pasted() { [ "$(wl-paste --no-newline 2>/dev/null)" = "$expected" ]; }
+# On failure, whether the key reached the panel at all: the X clipboard and the X keyboard focus.
 poll_10s pasted || fail "wl-paste did not read the copied prompt:
-$(wl-paste --no-newline 2>&1 | od -c | head -n 20)"
+$(wl-paste --no-newline 2>&1 | od -c | head -n 20)
+X clipboard: $(clipboard | head -c 80); X focus: $(xdotool getwindowfocus 2>&1 | head -n 1), panel $panel"
 # Byte for byte: the comparison above drops nothing but trailing newlines of the command output.
 [ "$(wl-paste --no-newline | od -An -tx1)" = "$(printf '%s' "$expected" | od -An -tx1)" ] ||
     fail "the pasted bytes differ from the prompt's"
