@@ -53,6 +53,8 @@ QString messageKey(PromptConfigIssueKind kind) {
         return L10N("config.issue.unlocked.data.folder");
     case PromptConfigIssueKind::refusedSettingsFile:
         return L10N("config.issue.refused.settings.file");
+    case PromptConfigIssueKind::refusedUsageFile:
+        return L10N("config.issue.refused.usage.file");
     }
     return {};
 }

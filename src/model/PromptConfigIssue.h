@@ -33,8 +33,10 @@ enum class PromptConfigIssueKind {
     setAsideFile,
     // the data folder's instance lock cannot be taken;
     unlockedDataFolder,
-    // the settings file is not a regular file, so the settings were neither read nor kept.
-    refusedSettingsFile
+    // the settings file is not a regular file, so the settings were neither read nor kept;
+    refusedSettingsFile,
+    // the usage file is not a regular file, so the usage was not read and is kept in memory only.
+    refusedUsageFile
 };
 
 namespace PromptConfigIssueKinds {
