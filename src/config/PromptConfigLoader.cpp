@@ -278,6 +278,13 @@ const QHash<QString, AgentType>& agentAliases() {
     return table;
 }
 
+// The issue of a file that could not be opened or read: one that is not a regular file says so,
+// since it will never read however often it is reloaded.
+PromptConfigIssueKind unreadableKind(const AppError& error) {
+    return error == StateFiles::notRegularFile() ? PromptConfigIssueKind::notRegularFile
+                                                 : PromptConfigIssueKind::unreadable;
+}
+
 } // namespace
 
 // The lines of one text, and which of them belong to a prompt's text block.
@@ -767,7 +774,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, con
     // limits are checked on the size the file claims before anything is read.
     Result<StateFiles::OpenedFile> file = StateFiles::OpenedFile::open(path);
     if (!file) {
-        return refuse(PromptConfigIssueKind::unreadable);
+        return refuse(unreadableKind(file.error()));
     }
     if (file->size() > m_limits.perFileBytes) {
         return refuse(PromptConfigIssueKind::perFileLimitExceeded);
@@ -839,7 +846,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::parseConfig(const QString& pa
     const Result<QByteArray> bytes = StateFiles::readRegularFile(path, m_limits.perFileBytes);
     if (!bytes) {
         const bool tooLarge = bytes.error() == StateFiles::fileTooLarge();
-        return fail(tooLarge ? PromptConfigIssueKind::perFileLimitExceeded : PromptConfigIssueKind::unreadable,
+        return fail(tooLarge ? PromptConfigIssueKind::perFileLimitExceeded : unreadableKind(bytes.error()),
                     bytes.error());
     }
     const std::optional<QString> text = Text::decodeUtf8(*bytes);

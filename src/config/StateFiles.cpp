@@ -62,7 +62,14 @@ Result<OpenedFile> OpenedFile::open(const QString& path) {
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return AppError::posix(errno);
+        const int error = errno;
+        // A socket, or a device without a driver, cannot be opened at all: it is still not a
+        // regular file, not a file that failed to open.
+        struct stat info {};
+        if (error == ENXIO && ::stat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return notRegularFile();
+        }
+        return AppError::posix(error);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

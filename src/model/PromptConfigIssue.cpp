@@ -37,6 +37,8 @@ QString messageKey(PromptConfigIssueKind kind) {
     switch (kind) {
     case PromptConfigIssueKind::unreadable:
         return L10N("config.issue.unreadable");
+    case PromptConfigIssueKind::notRegularFile:
+        return L10N("config.issue.not.regular.file");
     case PromptConfigIssueKind::invalidUTF8:
         return L10N("config.issue.invalid.utf8");
     case PromptConfigIssueKind::invalidFormat:
@@ -53,6 +55,8 @@ QString messageKey(PromptConfigIssueKind kind) {
         return L10N("config.issue.unlocked.data.folder");
     case PromptConfigIssueKind::refusedSettingsFile:
         return L10N("config.issue.refused.settings.file");
+    case PromptConfigIssueKind::refusedUsageFile:
+        return L10N("config.issue.refused.usage.file");
     }
     return {};
 }

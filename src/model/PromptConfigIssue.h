@@ -20,6 +20,8 @@ std::optional<PromptConfigSourceKind> fromRawValue(const QString& raw);
 
 enum class PromptConfigIssueKind {
     unreadable,
+    // A pipe, a device, a socket or a folder (or a link to one) where a file was expected.
+    notRegularFile,
     invalidUTF8,
     invalidFormat,
     perFileLimitExceeded,
@@ -33,8 +35,10 @@ enum class PromptConfigIssueKind {
     setAsideFile,
     // the data folder's instance lock cannot be taken;
     unlockedDataFolder,
-    // the settings file is not a regular file, so the settings were neither read nor kept.
-    refusedSettingsFile
+    // the settings file is not a regular file, so the settings were neither read nor kept;
+    refusedSettingsFile,
+    // the usage file is not a regular file, so the usage was not read and is kept in memory only.
+    refusedUsageFile
 };
 
 namespace PromptConfigIssueKinds {

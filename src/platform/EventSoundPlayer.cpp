@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #ifdef ORRIS_HAVE_CANBERRA
 #include <canberra.h>
@@ -36,12 +37,53 @@ struct EventSoundPlayer::Voice::State {
     std::atomic<uint32_t> currentPlayID{0};
 };
 
+#ifdef ORRIS_HAVE_CANBERRA
+
+namespace {
+
+struct CanberraApi {
+    decltype(&ca_context_create) contextCreate = nullptr;
+    decltype(&ca_context_destroy) contextDestroy = nullptr;
+    decltype(&ca_context_open) contextOpen = nullptr;
+    decltype(&ca_context_change_props_full) changeProps = nullptr;
+    decltype(&ca_context_play_full) playFull = nullptr;
+    decltype(&ca_context_cancel) cancel = nullptr;
+    decltype(&ca_proplist_create) proplistCreate = nullptr;
+    decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
+    decltype(&ca_proplist_sets) proplistSets = nullptr;
+};
+
+// An opened sound system: the library's functions and one open context, shared by every player
+// of that library. Canberra serializes the calls on a context, so several workers may use it.
+struct SoundSystem {
+    CanberraApi api;
+    ca_context* context = nullptr;
+};
+
+// The sound systems this process has opened, by library. Each is opened once and never
+// destroyed: destroying a canberra context frees ALSA's configuration, which unloads ALSA's
+// plugins (PipeWire's, PulseAudio's), and their libraries leave the state they keep for the
+// process behind, unreachable. Allocated and never freed, so that the play threads canberra
+// leaves running can still use a context while the process exits.
+struct OpenedSoundSystems {
+    std::mutex mutex;
+    std::unordered_map<std::string, SoundSystem*> byLibrary;
+};
+
+OpenedSoundSystems& openedSoundSystems() {
+    static OpenedSoundSystems* const systems = new OpenedSoundSystems;
+    return *systems;
+}
+
+} // namespace
+
+#endif
+
 struct EventSoundPlayer::Core : std::enable_shared_from_this<EventSoundPlayer::Core> {
     explicit Core(std::string libraryName) : library(std::move(libraryName)) {}
 
     std::string library;
     std::atomic<Availability> availability{Availability::unknown};
-    std::atomic<uint32_t> nextPlayID{1};
     // Worker only.
     bool anyPlayStarted = false;
     int failedPlays = 0;
@@ -55,24 +97,28 @@ struct EventSoundPlayer::Core : std::enable_shared_from_this<EventSoundPlayer::C
     bool done = false;
     bool started = false;
 
-    // Plays in flight, by canberra id; read by canberra's finish callback on its own thread.
-    std::mutex playsMutex;
-    std::unordered_map<uint32_t, std::weak_ptr<Voice::State>> plays;
-
 #ifdef ORRIS_HAVE_CANBERRA
-    struct Api {
-        decltype(&ca_context_create) contextCreate = nullptr;
-        decltype(&ca_context_destroy) contextDestroy = nullptr;
-        decltype(&ca_context_open) contextOpen = nullptr;
-        decltype(&ca_context_change_props_full) changeProps = nullptr;
-        decltype(&ca_context_play_full) playFull = nullptr;
-        decltype(&ca_context_cancel) cancel = nullptr;
-        decltype(&ca_proplist_create) proplistCreate = nullptr;
-        decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
-        decltype(&ca_proplist_sets) proplistSets = nullptr;
-    } api;
-    ca_context* context = nullptr;
+    // Worker only: the shared sound system, once opened.
+    SoundSystem* system = nullptr;
 #endif
+
+    // The plays in flight in the process, by canberra id, each with its voice and the player
+    // that started it. Players of one library share a context, so ids are counted for the
+    // process. Canberra reports the end of a play on its own threads, whenever the sound ends,
+    // even after the player is gone or while the process exits: never freed.
+    struct Play {
+        std::weak_ptr<Voice::State> voice;
+        const Core* player = nullptr;
+    };
+    struct Plays {
+        std::mutex mutex;
+        std::unordered_map<uint32_t, Play> byID;
+        std::atomic<uint32_t> nextID{1};
+    };
+    static Plays& plays() {
+        static Plays* const all = new Plays;
+        return *all;
+    }
 
     void enqueue(std::function<void()> task) {
         std::lock_guard lock(mutex);
@@ -102,31 +148,33 @@ struct EventSoundPlayer::Core : std::enable_shared_from_this<EventSoundPlayer::C
             }
             task();
         }
-        closeContext();
+        cancelPlays();
         std::lock_guard lock(mutex);
         done = true;
         finished.notify_all();
     }
 
-    void markFinished(uint32_t playID) {
+    static void markFinished(uint32_t playID) {
+        Plays& all = plays();
         std::shared_ptr<Voice::State> voice;
         {
-            std::lock_guard lock(playsMutex);
-            const auto found = plays.find(playID);
-            if (found == plays.end()) {
+            std::lock_guard lock(all.mutex);
+            const auto found = all.byID.find(playID);
+            if (found == all.byID.end()) {
                 return;
             }
-            voice = found->second.lock();
-            plays.erase(found);
+            voice = found->second.voice.lock();
+            all.byID.erase(found);
         }
         if (voice && voice->currentPlayID.load() == playID) {
             voice->playing.store(false);
         }
     }
 
-    // Worker only: loads the library and opens the context once.
+    // Worker only: loads the library and opens its context, once in the process.
     bool ensureOpen();
-    void closeContext();
+    // Worker only, as it ends: cancels the player's plays still in flight.
+    void cancelPlays();
     void play(const std::shared_ptr<Voice::State>& voice, uint32_t playID);
     void cancel(uint32_t playID);
 };
@@ -135,8 +183,8 @@ struct EventSoundPlayer::Core : std::enable_shared_from_this<EventSoundPlayer::C
 
 namespace {
 
-void onPlayFinished(ca_context*, uint32_t playID, int, void* userdata) {
-    static_cast<EventSoundPlayer::Core*>(userdata)->markFinished(playID);
+void onPlayFinished(ca_context*, uint32_t playID, int, void*) {
+    EventSoundPlayer::Core::markFinished(playID);
 }
 
 template <typename Function> bool resolve(void* handle, const char* name, Function& function) {
@@ -152,14 +200,24 @@ void logUnavailable(const AppError& error) {
 } // namespace
 
 bool EventSoundPlayer::Core::ensureOpen() {
-    if (context != nullptr) {
+    if (system != nullptr) {
         return true;
     }
     if (availability.load() == Availability::unavailable) {
         return false;
     }
+    OpenedSoundSystems& systems = openedSoundSystems();
+    // Held while opening, so that two players never open the same library twice; only their
+    // workers wait.
+    std::lock_guard lock(systems.mutex);
+    if (const auto found = systems.byLibrary.find(library); found != systems.byLibrary.end()) {
+        system = found->second;
+        availability.store(Availability::available);
+        return true;
+    }
     // Never closed: canberra's drivers may keep threads and caches for the life of the process.
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    CanberraApi api;
     const bool resolved = handle != nullptr && resolve(handle, "ca_context_create", api.contextCreate) &&
                           resolve(handle, "ca_context_destroy", api.contextDestroy) &&
                           resolve(handle, "ca_context_open", api.contextOpen) &&
@@ -194,22 +252,36 @@ bool EventSoundPlayer::Core::ensureOpen() {
         availability.store(Availability::unavailable);
         return false;
     }
-    context = created;
+    system = new SoundSystem{api, created};
+    systems.byLibrary.emplace(library, system);
     availability.store(Availability::available);
     return true;
 }
 
-void EventSoundPlayer::Core::closeContext() {
-    if (context != nullptr) {
-        // Delivers the finish callbacks of the plays still in flight.
-        api.contextDestroy(context);
-        context = nullptr;
+void EventSoundPlayer::Core::cancelPlays() {
+    if (system == nullptr) {
+        return;
+    }
+    std::vector<uint32_t> mine;
+    {
+        Plays& all = plays();
+        std::lock_guard lock(all.mutex);
+        for (const auto& [playID, play] : all.byID) {
+            if (play.player == this) {
+                mine.push_back(playID);
+            }
+        }
+    }
+    // Unlocked: canberra reports a cancelled play at once, through markFinished.
+    for (const uint32_t playID : mine) {
+        system->api.cancel(system->context, playID);
     }
 }
 
 void EventSoundPlayer::Core::play(const std::shared_ptr<Voice::State>& voice, uint32_t playID) {
     int status = CA_ERROR_STATE;
     if (availability.load() != Availability::unavailable && ensureOpen()) {
+        const CanberraApi& api = system->api;
         ca_proplist* properties = nullptr;
         status = api.proplistCreate(&properties);
         if (status == CA_SUCCESS) {
@@ -218,10 +290,11 @@ void EventSoundPlayer::Core::play(const std::shared_ptr<Voice::State>& voice, ui
             // Played from the file each time, so that cancelling and the end of the sound are reported.
             api.proplistSets(properties, CA_PROP_CANBERRA_CACHE_CONTROL, "volatile");
             {
-                std::lock_guard lock(playsMutex);
-                plays[playID] = voice;
+                Plays& all = plays();
+                std::lock_guard lock(all.mutex);
+                all.byID[playID] = Play{voice, this};
             }
-            status = api.playFull(context, playID, properties, onPlayFinished, this);
+            status = api.playFull(system->context, playID, properties, onPlayFinished, nullptr);
             api.proplistDestroy(properties);
         }
     }
@@ -234,7 +307,7 @@ void EventSoundPlayer::Core::play(const std::shared_ptr<Voice::State>& voice, ui
     if (voice->currentPlayID.load() == playID) {
         voice->playing.store(false);
     }
-    if (context != nullptr && !anyPlayStarted && ++failedPlays == failedPlaysBeforeGivingUp) {
+    if (system != nullptr && !anyPlayStarted && ++failedPlays == failedPlaysBeforeGivingUp) {
         qCInfo(lcUi).noquote() << "Play event sound failed attempts=" + QString::number(failedPlays) + " error=" +
                                       AppLog::errorSummary(AppError::make(QStringLiteral("CanberraError"),
                                                                           QStringLiteral("canberra"), status));
@@ -243,8 +316,8 @@ void EventSoundPlayer::Core::play(const std::shared_ptr<Voice::State>& voice, ui
 }
 
 void EventSoundPlayer::Core::cancel(uint32_t playID) {
-    if (context != nullptr) {
-        api.cancel(context, playID);
+    if (system != nullptr) {
+        system->api.cancel(system->context, playID);
     }
 }
 
@@ -255,7 +328,7 @@ bool EventSoundPlayer::Core::ensureOpen() {
     return false;
 }
 
-void EventSoundPlayer::Core::closeContext() {}
+void EventSoundPlayer::Core::cancelPlays() {}
 
 void EventSoundPlayer::Core::play(const std::shared_ptr<Voice::State>& voice, uint32_t playID) {
     ensureOpen();
@@ -281,7 +354,7 @@ bool EventSoundPlayer::Voice::play() {
         return false;
     }
     const uint32_t previous = m_state->currentPlayID.load();
-    const uint32_t playID = core->nextPlayID.fetch_add(1);
+    const uint32_t playID = Core::plays().nextID.fetch_add(1);
     m_state->currentPlayID.store(playID);
     m_state->playing.store(true);
     core->enqueue([core, state = m_state, previous, playID] {

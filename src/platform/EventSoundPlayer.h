@@ -10,7 +10,9 @@
 // Plays freedesktop sound-theme events through libcanberra, loaded when first needed. Every
 // canberra call, from loading the library and connecting to the sound server to playing and
 // cancelling, runs on one worker thread of its own, so the UI thread never waits for the sound
-// system. Without the library, a sound server or a device the sounds are simply not heard.
+// system. The sound context is opened once in the process, shared by the players of a library
+// and kept until the process ends. Without the library, a sound server or a device the sounds
+// are simply not heard.
 class EventSoundPlayer {
 public:
     enum class Availability { unknown, available, unavailable };
@@ -44,14 +46,16 @@ public:
 
     // `library` is the file name handed to dlopen; tests pass one that does not exist.
     explicit EventSoundPlayer(std::string library = defaultLibrary);
-    // Ends the worker; waits briefly for it and otherwise leaves it to finish on its own.
+    // Ends the worker, which cancels the player's plays in flight; waits briefly for it and
+    // otherwise leaves it to finish on its own. The sound context stays open.
     ~EventSoundPlayer();
     EventSoundPlayer(const EventSoundPlayer&) = delete;
     EventSoundPlayer& operator=(const EventSoundPlayer&) = delete;
 
     Availability availability() const;
     // A voice for the theme event id, or none once the sound system is known to be unavailable.
-    // The first voice starts the worker, which loads the library and opens the sound context.
+    // The first play starts the worker, which loads the library and opens the sound context, or
+    // takes the one an earlier player of the library opened.
     std::unique_ptr<Voice> makeVoice(const QString& eventID);
 
     struct Core;

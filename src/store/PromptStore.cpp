@@ -228,6 +228,10 @@ PromptStore::PromptStore(const AppEnvironment& environment, std::function<AppLan
     if (!m_usageStore) {
         m_usageStore = new PromptUsageStore(m_environment, this);
     }
+    if (m_usageStore->refusesFile()) {
+        addStandingIssue(m_usageStore->filePath(), PromptConfigSourceKind::global,
+                         PromptConfigIssueKind::refusedUsageFile);
+    }
     if (!m_bindingStore) {
         m_bindingStore = new ContextBindingStore(m_environment, this);
     }

@@ -22,6 +22,14 @@ PromptUsageStore::PromptUsageStore(const AppEnvironment& environment, QObject* p
         return;
     }
     const Result<QByteArray> data = StateFiles::readRegularFile(m_filePath);
+    if (!data && data.error() == StateFiles::notRegularFile()) {
+        // Not ours to move aside or replace, as the other state files; the history in memory
+        // still orders the panel for this session.
+        qCCritical(lcPersistence).noquote()
+            << "Refuse prompt usage file: not a regular file file=" + AppLog::fileContext(m_filePath);
+        m_refusesFile = true;
+        return;
+    }
     Result<QHash<QString, PromptUsageRecord>> decoded =
         data ? decode(*data) : Result<QHash<QString, PromptUsageRecord>>(data.error());
     if (!decoded) {
@@ -105,6 +113,11 @@ Status PromptUsageStore::removeAll() {
 }
 
 Status PromptUsageStore::persist(const QHash<QString, PromptUsageRecord>& candidate) {
+    if (m_refusesFile) {
+        m_records = candidate;
+        emit recordsChanged();
+        return {};
+    }
     Status saved = StateFiles::createPrivateDirectory(QFileInfo(m_filePath).absolutePath());
     if (saved && m_unreadableFileOnDisk) {
         saved = moveUnreadableFileAside();

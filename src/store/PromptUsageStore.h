@@ -14,7 +14,9 @@
 
 // Counts every successful copy per prompt id, with the time of the last one, for the recent
 // and frequent sort orders. Mirrors the whole set in ".orris-hollows/prompt-usage.json"; every
-// change writes the file first and is adopted in memory only when the write succeeded.
+// change writes the file first and is adopted in memory only when the write succeeded. A file
+// there that is not a regular file (a pipe, a device, a socket, a folder) is refused: it is
+// neither read, moved nor replaced, and the usage lives in memory until the process ends.
 // Main thread only; `recordsChanged` follows every adopted change.
 class PromptUsageStore : public QObject {
     Q_OBJECT
@@ -26,6 +28,8 @@ public:
 
     const QHash<QString, PromptUsageRecord>& records() const { return m_records; }
     QString filePath() const { return m_filePath; }
+    // The file is there but is not a regular file, so the usage is not kept on disk.
+    bool refusesFile() const { return m_refusesFile; }
 
     void recordSuccessfulCopy(const QString& promptID, const QDateTime& at);
     void remove(const QString& promptID);
@@ -53,4 +57,5 @@ private:
     // The file was there but could not be read: it is moved aside, not overwritten, by the
     // first write, so the history in it is not lost.
     bool m_unreadableFileOnDisk = false;
+    bool m_refusesFile = false;
 };

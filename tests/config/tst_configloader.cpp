@@ -1,3 +1,4 @@
+#include "FileInspection.h"
 #include "TestEnvironment.h"
 
 #include "config/BackgroundPromptConfigLoader.h"
@@ -288,6 +289,7 @@ private slots:
         QVERIFY(::mkfifo(QFile::encodeName(QDir(env.home()).filePath(workspaceFile("pipe.yaml"))).constData(), 0600) ==
                 0);
         QVERIFY(QFile::link("/dev/zero", QDir(env.home()).filePath(workspaceFile("zero.yaml"))));
+        QVERIFY(makeSpecialFile(QDir(env.home()).filePath(workspaceFile("socket.yaml")), "socket"));
         QVERIFY(QFile::link("missing-target.yaml", QDir(env.home()).filePath(workspaceFile("dangling.yaml"))));
         QVERIFY(QFile::link("good.yaml", QDir(env.home()).filePath(workspaceFile("link.yaml"))));
 
@@ -295,18 +297,22 @@ private slots:
         const PromptLoadResult result = loader.loadAllConfigs();
         QCOMPARE(issueIDs(result), (QStringList{
                                        "workspace:dangling.yaml:config.issue.unreadable",
-                                       "workspace:folder.yaml:config.issue.unreadable",
+                                       "workspace:folder.yaml:config.issue.not.regular.file",
                                        "workspace:notes.yaml:config.issue.invalid.utf8",
                                        "workspace:overlong.yaml:config.issue.invalid.utf8",
-                                       "workspace:pipe.yaml:config.issue.unreadable",
+                                       "workspace:pipe.yaml:config.issue.not.regular.file",
                                        "workspace:plain.yaml:config.issue.invalid.format",
-                                       "workspace:zero.yaml:config.issue.unreadable",
+                                       "workspace:socket.yaml:config.issue.not.regular.file",
+                                       "workspace:zero.yaml:config.issue.not.regular.file",
                                    }));
         const PromptConfigIssue& first = result.issues.first();
         QCOMPARE(first.kind, PromptConfigIssueKind::unreadable);
         QCOMPARE(first.sourceKind, PromptConfigSourceKind::workspace);
         QCOMPARE(first.displayName, QStringLiteral("dangling.yaml"));
         QCOMPARE(first.message, english("config.issue.unreadable"));
+        const PromptConfigIssue& pipe = result.issues.at(4);
+        QCOMPARE(pipe.kind, PromptConfigIssueKind::notRegularFile);
+        QCOMPARE(pipe.message, english("config.issue.not.regular.file"));
         QCOMPARE(workspaceIDs(result), (QStringList{"good", "link"}));
         QCOMPARE(result.statusMessage,
                  L10n::string(L10N("status.loaded.configs"), AppLanguage::english, 2,

@@ -122,10 +122,10 @@ private slots:
     void unusableFilesAreIssues_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<PromptConfigIssueKind>("issueKind");
-        QTest::newRow("link to /dev/zero") << "zero" << PromptConfigIssueKind::unreadable;
+        QTest::newRow("link to /dev/zero") << "zero" << PromptConfigIssueKind::notRegularFile;
         QTest::newRow("2 MB") << "large" << PromptConfigIssueKind::perFileLimitExceeded;
-        QTest::newRow("fifo") << "fifo" << PromptConfigIssueKind::unreadable;
-        QTest::newRow("folder") << "folder" << PromptConfigIssueKind::unreadable;
+        QTest::newRow("fifo") << "fifo" << PromptConfigIssueKind::notRegularFile;
+        QTest::newRow("folder") << "folder" << PromptConfigIssueKind::notRegularFile;
         QTest::newRow("dangling link") << "dangling" << PromptConfigIssueKind::unreadable;
         QTest::newRow("not UTF-8") << "latin1" << PromptConfigIssueKind::invalidUTF8;
     }

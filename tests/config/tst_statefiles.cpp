@@ -1,3 +1,4 @@
+#include "FileInspection.h"
 #include "TestEnvironment.h"
 
 #include "config/StateFiles.h"
@@ -61,6 +62,10 @@ private slots:
         // Must return at once instead of waiting for a writer.
         QCOMPARE(StateFiles::readRegularFile(fifo).error(), StateFiles::notRegularFile());
         QCOMPARE(StateFiles::readRegularFile("/dev/zero").error(), StateFiles::notRegularFile());
+        // A socket cannot even be opened; it is still refused as what it is.
+        const QString socket = QDir(env.home()).filePath("socket");
+        QVERIFY(makeSpecialFile(socket, "socket"));
+        QCOMPARE(StateFiles::OpenedFile::open(socket).error(), StateFiles::notRegularFile());
         QCOMPARE(StateFiles::readRegularFile(QDir(env.home()).filePath("missing")).error().code, qint64(ENOENT));
     }
 

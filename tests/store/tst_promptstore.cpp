@@ -8,6 +8,7 @@
 #include "store/PromptUsageStore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSignalSpy>
@@ -198,6 +199,24 @@ private slots:
         h.store->reload(QString("kept"));
         h.finish(h.loader->loadCount() - 1, result({prompt("g")}));
         QCOMPARE(h.store->statusMessage(), QString("kept"));
+    }
+
+    // The refused usage file is named by an issue from the start, which every load keeps.
+    void aRefusedUsageFileIsAnIssue() {
+        Harness h;
+        QVERIFY(h.store->configIssues().isEmpty());
+        const QString path = h.env.dataDirectory() + "/prompt-usage.json";
+        QVERIFY(QDir().mkpath(path));
+        h.make();
+        h.load(result({prompt("g")}));
+        h.load(result({prompt("g")}));
+        const QList<PromptConfigIssue> issues = h.store->configIssues();
+        QCOMPARE(issues.size(), 1);
+        QCOMPARE(issues.first().kind, PromptConfigIssueKind::refusedUsageFile);
+        QCOMPARE(issues.first().fileURL, path);
+        QCOMPARE(issues.first().displayName, QString("prompt-usage.json"));
+        QCOMPARE(issues.first().message, english("config.issue.refused.usage.file"));
+        QVERIFY(QFileInfo(path).isDir());
     }
 
     void reloadAsksTheLanguageOnce() {

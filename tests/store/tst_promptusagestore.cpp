@@ -186,6 +186,48 @@ private slots:
         QCOMPARE(unreadableCopies(env).size(), 1);
         QCOMPARE(PromptUsageStore(env.environment()).records().value("q").successfulCopyCount, 2);
     }
+
+    // What is not a regular file is not ours to move aside or replace: it stays as it is, with
+    // nothing beside it, and the usage is counted in memory for the session.
+    void specialFilesAreRefusedAndUsageLivesInMemory_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<mode_t>("type");
+        QTest::newRow("fifo") << "fifo" << mode_t(S_IFIFO);
+        QTest::newRow("directory") << "directory" << mode_t(S_IFDIR);
+        QTest::newRow("socket") << "socket" << mode_t(S_IFSOCK);
+        QTest::newRow("device") << "device" << mode_t(S_IFCHR);
+    }
+    void specialFilesAreRefusedAndUsageLivesInMemory() {
+        QFETCH(QString, kind);
+        QFETCH(mode_t, type);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        const QString path = QDir(env.home()).filePath(usageFile);
+        if (!makeSpecialFile(path, kind)) {
+            QVERIFY2(kind == "device", "could not make the special file");
+            QSKIP("making a device needs root");
+        }
+        LogCapture log;
+        PromptUsageStore store(env.environment());
+        QVERIFY(store.refusesFile());
+        QVERIFY(store.records().isEmpty());
+        QVERIFY(log.contains("Refuse prompt usage file: not a regular file file="));
+
+        QSignalSpy changed(&store, &PromptUsageStore::recordsChanged);
+        store.recordSuccessfulCopy("q", at(0));
+        store.recordSuccessfulCopy("q", at(1));
+        store.recordSuccessfulCopy("r", at(2));
+        store.remove("r");
+        QCOMPARE(store.records().value("q"), (PromptUsageRecord{"q", at(1), 2}));
+        QCOMPARE(store.records().size(), 1);
+        QCOMPARE(changed.count(), 4);
+        QVERIFY(store.removeAll());
+        QVERIFY(store.records().isEmpty());
+
+        QCOMPARE(fileTypeOf(path), type);
+        QCOMPARE(entriesOf(env.dataDirectory()), QStringList{"prompt-usage.json"});
+        QVERIFY(!log.contains("Save prompt usage failed"));
+    }
 };
 
 QTEST_GUILESS_MAIN(PromptUsageStoreTest)
