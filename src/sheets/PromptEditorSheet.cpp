@@ -193,6 +193,8 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
     }
     setTabOrder(m_bodyEditor, m_cancelButton);
     setTabOrder(m_cancelButton, m_saveButton);
+    // The title, the first thing to type: the pickers before it keep their choices.
+    setFirstField(m_titleField);
 
     connect(&m_model, &PromptEditorModel::changed, this, &PromptEditorSheet::refresh);
     connect(&m_model, &PromptEditorModel::workspacesChanged, this, &PromptEditorSheet::rebuildPickers);

@@ -221,6 +221,50 @@ private slots:
         QVERIFY(h.dismissed(sheet.data()));
     }
 
+    // A sheet takes the keyboard in its first text field as it shows, in either host: what is typed
+    // at once lands there, with no click first. In the prompt editor that is the title, after the
+    // two pickers.
+    void theFirstFieldTakesTheKeyboard_data() {
+        QTest::addColumn<QString>("sheetKind");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("field");
+        for (const bool dialog : {false, true}) {
+            const QByteArray host = dialog ? " in a dialog" : " over the panel";
+            QTest::newRow("New Prompt" + host) << "newPrompt" << dialog << "promptEditorTitle";
+            QTest::newRow("Edit Prompt" + host) << "editPrompt" << dialog << "promptEditorTitle";
+            QTest::newRow("New Workspace" + host) << "newWorkspace" << dialog << "workspaceEditorName";
+            QTest::newRow("Edit Workspace" + host) << "editWorkspace" << dialog << "workspaceEditName";
+        }
+    }
+    void theFirstFieldTakesTheKeyboard() {
+        QFETCH(QString, sheetKind);
+        QFETCH(bool, dialog);
+        QFETCH(QString, field);
+        SheetHarness h;
+        h.panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.panel));
+        DialogSheetHost dialogHost(&h.panel);
+        SheetHost& host = dialog ? static_cast<SheetHost&>(dialogHost) : h.host;
+        QWidget* sheet = nullptr;
+        if (sheetKind == "newPrompt") {
+            sheet = new PromptEditorSheet(*h.store, h.languages, host, {}, "web", std::nullopt);
+        } else if (sheetKind == "editPrompt") {
+            sheet = new PromptEditorSheet(*h.store, h.languages, host, {}, "web", h.workspace("web")->prompts.first());
+        } else if (sheetKind == "newWorkspace") {
+            sheet = new WorkspaceEditorSheet(*h.store, host, PromptStoreFileHarness::contextFor(AgentType::cursor));
+        } else {
+            sheet = new WorkspaceEditSheet(*h.store, host, *h.workspace("web"));
+        }
+        host.present(sheet);
+        QVERIFY(QTest::qWaitForWindowActive(sheet->window()));
+        auto* expected = child<QLineEdit>(sheet, field.toLatin1().constData());
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        const QString before = expected->text();
+        QTest::keyClicks(QApplication::focusWidget(), "Typed");
+        QCOMPARE(expected->text(), before + "Typed");
+        host.dismiss(sheet);
+    }
+
     // What a sheet's field draws: the height of the ink of its text, in pixels.
     static int inkHeight(QWidget* field) {
         const QImage image = field->grab().toImage();
