@@ -325,6 +325,21 @@ bool PanelViewModel::handleKey(const KeyEventInfo& key) {
     }
 }
 
+bool PanelViewModel::openSelectedTileMenu() {
+    if (!m_deps.morphState.contentVisible() || m_deps.morphState.isInteractionLocked()) {
+        return false;
+    }
+    evaluate();
+    // The menu a pointer finds on an editable tile; the selection is its keyboard's counterpart.
+    if (!m_selectedPromptID || !m_visiblePromptIDs.contains(*m_selectedPromptID) || !editableWorkspaceID() ||
+        !m_snapshot.editablePromptIDs.contains(*m_selectedPromptID)) {
+        return false;
+    }
+    cancelHoverPreview();
+    emit tileMenuRequested(*m_selectedPromptID);
+    return true;
+}
+
 // ---- hover preview ----
 
 void PanelViewModel::handleTileHover(const PromptItem& prompt, bool hovering) {

@@ -19,6 +19,7 @@ class OverlaySheetHost;
 class PromptSectionsView;
 class QLabel;
 class BrandButton;
+class QKeyEvent;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -95,6 +96,11 @@ private:
     void showPendingDeletion();
     void reportHeaderLinesHeight();
     void revealSelection();
+    void openTileMenu(const QString& promptID);
+    // The selected tile's menu button stands in the Tab order before the toolbar.
+    void placeTileMenuTabStop();
+    // The Menu key or Shift+F10.
+    static bool isMenuKey(const QKeyEvent& event);
     void settleLayouts();
     void updateStageArea();
     void scheduleAnnouncement();

@@ -255,6 +255,9 @@ void PromptTileView::placeCornerControls() {
             m_more->setToolTip(more);
         }
         m_more->move(right - m_more->width(), int(cornerInset));
+        // The selected tile's button is the grid's one Tab stop: the arrows choose the tile, Tab
+        // reaches its menu.
+        m_more->setFocusPolicy(m_selected ? Qt::TabFocus : Qt::NoFocus);
         m_more->show();
     } else if (m_more) {
         m_more->hide();
@@ -342,7 +345,16 @@ void PromptTileView::openEditMenu() {
     if (onMenuOpenChange) {
         onMenuOpenChange(true);
     }
-    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height() + 2)));
+    const QSize button = TileCornerButton::sizeFor(TileCornerButton::Kind::more);
+    const QPoint anchor =
+        m_more && m_more->isVisibleTo(this)
+            ? m_more->pos()
+            : QPoint(m_presentation.tileSize.width() - int(cornerInset) - button.width(), int(cornerInset));
+    menu->popup(mapToGlobal(anchor + QPoint(0, button.height() + 2)));
+}
+
+QMenu* PromptTileView::openMenu() const {
+    return m_menu;
 }
 
 void PromptTileView::activate() {

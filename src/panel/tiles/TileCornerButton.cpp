@@ -8,12 +8,11 @@
 TileCornerButton::TileCornerButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
-    const QSize size = kind == Kind::retry ? QSize(22, 22) : QSize(20, 20);
-    setFixedSize(size);
+    setFixedSize(sizeFor(kind));
 }
 
 QSize TileCornerButton::sizeHint() const {
-    return m_kind == Kind::retry ? QSize(22, 22) : QSize(20, 20);
+    return sizeFor(m_kind);
 }
 
 void TileCornerButton::paintEvent(QPaintEvent*) {
@@ -31,6 +30,12 @@ void TileCornerButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(TileLook::white(isDown() ? 0.16 : 0.08));
         painter.drawEllipse(bounds);
+    }
+    if (hasFocus()) {
+        // A light ring, apart from the accent border of the selected tile it stands on.
+        painter.setPen(QPen(TileLook::textPrimary(), 1.5));
+        painter.setBrush(TileLook::white(0.12));
+        painter.drawEllipse(bounds.adjusted(0.75, 0.75, -0.75, -0.75));
     }
     TileIcons::ellipsis(painter, bounds.adjusted(4, 4, -4, -4), TileLook::white(0.72));
 }
