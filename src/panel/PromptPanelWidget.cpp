@@ -487,21 +487,32 @@ void PromptPanelWidget::renderStage() {
     state.layoutMode = m_model.listLayout() ? PromptPanelLayoutMode::list : PromptPanelLayoutMode::grid;
     state.reduceMotion = InterfaceEnvironment::reduceMotion(this);
     state.typography = typography();
+    // Measured before the new snapshot moves the tiles.
+    const bool selectionWasInView = state.selectedPromptID && state.selectedPromptID == m_revealedSelection &&
+                                    isTileInView(*state.selectedPromptID);
     m_sections->setState(snapshot, state);
     m_sections->setVisible(!snapshot.sections.isEmpty());
     // The selection is what Return copies: when it moves (keys, the first selection, a search),
-    // bring it into view once the stage has laid itself out.
+    // bring it into view once the stage has laid itself out, and keep it in view when the order
+    // moves it. Prompts that only went away (a deletion) leave the stage where the user scrolled
+    // it, even when the selection went with them and fell back to the first prompt.
     QStringList visibleIDs;
     visibleIDs.reserve(snapshot.visiblePrompts.size());
     for (const PromptItem& prompt : snapshot.visiblePrompts) {
         visibleIDs << prompt.id;
     }
-    if (state.selectedPromptID != m_revealedSelection || visibleIDs != m_revealedOrder) {
+    const bool selectionMoved = state.selectedPromptID != m_revealedSelection;
+    const bool orderChanged = visibleIDs != m_revealedOrder;
+    if (selectionMoved || orderChanged) {
+        const bool onlyRemoved =
+            orderChanged && m_model.searchText() == m_revealedSearch && isOrderedSubset(visibleIDs, m_revealedOrder);
+        const bool reveal = state.selectedPromptID && !onlyRemoved && (selectionMoved || selectionWasInView);
         m_revealedSelection = state.selectedPromptID;
         m_revealedOrder = visibleIDs;
-        if (state.selectedPromptID && isVisible()) {
+        m_revealedSearch = m_model.searchText();
+        if (reveal && isVisible()) {
             m_revealPending = true; // at the end of this render, once the stage is laid out
-        } else if (state.selectedPromptID) {
+        } else if (reveal) {
             QMetaObject::invokeMethod(this, &PromptPanelWidget::revealSelection, Qt::QueuedConnection);
         }
     }
@@ -510,6 +521,32 @@ void PromptPanelWidget::renderStage() {
         m_emptyView->setState({snapshot.emptyReason, snapshot.emptyActions}, m_model.promptStore().workspaces(),
                               m_model.canInstallBuiltInPack());
     }
+}
+
+bool PromptPanelWidget::isOrderedSubset(const QStringList& fewer, const QStringList& more) {
+    if (fewer.size() >= more.size()) {
+        return false;
+    }
+    qsizetype next = 0;
+    for (const QString& id : fewer) {
+        while (next < more.size() && more.at(next) != id) {
+            ++next;
+        }
+        if (next == more.size()) {
+            return false;
+        }
+        ++next;
+    }
+    return true;
+}
+
+bool PromptPanelWidget::isTileInView(const QString& promptID) const {
+    const std::optional<QRect> rect = m_sections->tileRect(promptID);
+    if (!rect || m_sections->isHidden()) {
+        return false;
+    }
+    const QRect tile(m_sections->mapTo(m_stageContent, rect->topLeft()), rect->size());
+    return QRect(QPoint(0, -m_stageContent->y()), m_stage->viewport()->size()).intersects(tile);
 }
 
 void PromptPanelWidget::revealSelection() {

@@ -1,5 +1,6 @@
-// The panel's tiles from the keyboard, offscreen over real files: the selected tile's edit menu
-// opens on the Menu key, on Shift+F10 and from the grid's one Tab stop.
+// The panel's tiles from the keyboard and under deletion, offscreen over real files: the selected
+// tile's edit menu opens on the Menu key, on Shift+F10 and from the grid's one Tab stop; deleting a
+// tile leaves the stage where the user scrolled it.
 #include "FakeClipboard.h"
 #include "FakePromptCopySound.h"
 #include "TestEnvironment.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,6 +121,9 @@ struct TileKeysHarness {
 
     QLineEdit* search() const { return panel->searchView()->field(); }
     PromptTileView* tile(const QString& id) const { return panel->findChild<PromptSectionsView*>()->tile(id); }
+    QScrollBar* stageBar() const {
+        return panel->findChild<QScrollArea*>(QStringLiteral("promptStage"))->verticalScrollBar();
+    }
     QString selected() const { return model->selectedPromptID().value_or(QString()); }
 };
 
@@ -222,6 +228,47 @@ private slots:
         QCOMPARE(h.tile("p2")->openMenu(), menu);
         choose(menu, QStringLiteral("delete"));
         QCOMPARE(h.model->pendingDeletion()->prompt.id, "p2");
+    }
+
+    // A tile deleted far down the stage leaves the stage where it was, whether or not it was the
+    // selected one (the selection then falls back to the first prompt, out of view).
+    void deletingATileLeavesTheStageWhereItWas_data() {
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("another tile than the selected one") << false;
+        QTest::newRow("the selected tile") << true;
+    }
+    void deletingATileLeavesTheStageWhereItWas() {
+        QFETCH(bool, selected);
+        TileKeysHarness h(60, true);
+        QScrollBar* bar = h.stageBar();
+        QTRY_VERIFY(bar->maximum() > 1000);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+        // A prompt whose tile shows in the middle of the stage now.
+        QString deleted;
+        for (const PromptItem& prompt : h.model->snapshot().visiblePrompts) {
+            PromptTileView* tile = h.tile(prompt.id);
+            const int top = tile != nullptr ? tile->mapTo(h.panel.get(), QPoint(0, 0)).y() : -1;
+            if (tile != nullptr && tile->isVisible() && top > 300 && top < 480) {
+                deleted = prompt.id;
+                break;
+            }
+        }
+        QVERIFY(!deleted.isEmpty());
+        if (selected) {
+            h.model->select(deleted);
+        }
+        for (const PromptItem& prompt : h.model->snapshot().visiblePrompts) {
+            if (prompt.id == deleted) {
+                h.model->requestDelete(prompt);
+            }
+        }
+        h.model->confirmDelete();
+        QTRY_COMPARE(h.model->snapshot().visiblePrompts.size(), 59);
+        QCoreApplication::processEvents();
+        // The first prompt: the opening selection, or where a deleted selection falls back to.
+        QCOMPARE(h.selected(), "p1");
+        QCOMPARE(bar->value(), scrolled);
     }
 };
 
