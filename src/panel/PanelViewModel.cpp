@@ -330,9 +330,11 @@ bool PanelViewModel::openSelectedTileMenu() {
         return false;
     }
     evaluate();
-    // The menu a pointer finds on an editable tile; the selection is its keyboard's counterpart.
+    // The menu a pointer finds: on an editable tile, and not while the tile's copy badge stands in
+    // the menu button's place. The selection is the keyboard's pointer.
     if (!m_selectedPromptID || !m_visiblePromptIDs.contains(*m_selectedPromptID) || !editableWorkspaceID() ||
-        !m_snapshot.editablePromptIDs.contains(*m_selectedPromptID)) {
+        !m_snapshot.editablePromptIDs.contains(*m_selectedPromptID) ||
+        (m_copyFeedback && m_copyFeedback->promptID == *m_selectedPromptID)) {
         return false;
     }
     cancelHoverPreview();

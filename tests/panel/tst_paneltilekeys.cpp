@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(h.model->pendingDeletion()->prompt.id, "p2");
     }
 
-    // Where no menu is offered the keys open none: a tile that cannot be edited, and a panel whose
+    // Where a pointer finds no menu the keys open none: on a tile that cannot be edited, on a tile
+    // whose copied badge stands in the menu button's place (until it goes), and in a panel whose
     // sheet has the keyboard.
     void menuKeysOpenNoMenuWhereThePointerFindsNone() {
         {
@@ -184,6 +185,17 @@ private slots:
             QVERIFY(QApplication::activePopupWidget() == nullptr);
         }
         TileKeysHarness h(12, true);
+        h.model->copySelectedPrompt();
+        QVERIFY(h.model->copyFeedback().has_value());
+        QTest::keyClick(h.search(), Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(QApplication::activePopupWidget() == nullptr);
+        h.env.scheduler().advance(PanelViewModel::copiedBadgeLifetime);
+        QVERIFY(!h.model->copyFeedback().has_value());
+        QTest::keyClick(h.search(), Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = openTileMenu();
+        QVERIFY(menu != nullptr);
+        menu->close();
+
         h.model->requestDelete(h.model->snapshot().visiblePrompts.first());
         QVERIFY(h.model->isLocked());
         QWidget* focused = QApplication::focusWidget();

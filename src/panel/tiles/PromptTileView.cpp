@@ -325,7 +325,7 @@ QMenu* PromptTileView::createEditMenu(QWidget* parent) {
 }
 
 void PromptTileView::openEditMenu() {
-    if (m_menu) {
+    if (m_menu || !m_more || !m_more->isVisibleTo(this)) {
         return;
     }
     // A child of the panel window, so the window manager treats it as part of the panel.
@@ -345,12 +345,7 @@ void PromptTileView::openEditMenu() {
     if (onMenuOpenChange) {
         onMenuOpenChange(true);
     }
-    const QSize button = TileCornerButton::sizeFor(TileCornerButton::Kind::more);
-    const QPoint anchor =
-        m_more && m_more->isVisibleTo(this)
-            ? m_more->pos()
-            : QPoint(m_presentation.tileSize.width() - int(cornerInset) - button.width(), int(cornerInset));
-    menu->popup(mapToGlobal(anchor + QPoint(0, button.height() + 2)));
+    menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height() + 2)));
 }
 
 QMenu* PromptTileView::openMenu() const {

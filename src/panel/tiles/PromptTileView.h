@@ -62,8 +62,8 @@ public:
     TileCornerButton* moreButton() const;
     // The edit menu as the tile offers it now, owned by the parent given.
     QMenu* createEditMenu(QWidget* parent);
-    // Opens the edit menu under the menu button, or where the button stands while a badge hides
-    // it (the keyboard reaches the menu then too). Nothing while one is open.
+    // Opens the edit menu under the menu button; nothing while the button is not shown or a menu
+    // is open.
     void openEditMenu();
     // The edit menu, while it is open.
     QMenu* openMenu() const;

@@ -8,11 +8,12 @@
 TileCornerButton::TileCornerButton(Kind kind, QWidget* parent) : QAbstractButton(parent), m_kind(kind) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
-    setFixedSize(sizeFor(kind));
+    const QSize size = kind == Kind::retry ? QSize(22, 22) : QSize(20, 20);
+    setFixedSize(size);
 }
 
 QSize TileCornerButton::sizeHint() const {
-    return sizeFor(m_kind);
+    return m_kind == Kind::retry ? QSize(22, 22) : QSize(20, 20);
 }
 
 void TileCornerButton::paintEvent(QPaintEvent*) {

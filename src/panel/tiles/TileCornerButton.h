@@ -12,7 +12,6 @@ public:
     TileCornerButton(Kind kind, QWidget* parent);
 
     Kind kind() const { return m_kind; }
-    static QSize sizeFor(Kind kind) { return kind == Kind::retry ? QSize(22, 22) : QSize(20, 20); }
     QSize sizeHint() const override;
 
 protected:
