@@ -128,6 +128,22 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
     m_fileRevealer = std::make_unique<DesktopFileRevealer>();
     m_urlOpener = m_platform.urlOpener ? m_platform.urlOpener : std::make_shared<DesktopUrlOpener>();
     m_applicationCommands = std::make_unique<ApplicationCommands>(m_requests);
+    // The settings, asked for from the panel or a sheet over it while the panel holds a sheet,
+    // would open beneath it: the panel stays above every window and does not close while it is
+    // locked. As in a modal dialog, the key then does nothing.
+    m_applicationCommands->setAvailability([this](ApplicationCommands::Command command, const QWidget* window) {
+        if (command != ApplicationCommands::Command::openSettings || !m_morphState->isInteractionLocked() ||
+            m_statusController == nullptr) {
+            return true;
+        }
+        const auto* panel = dynamic_cast<const QWidget*>(m_statusController->panel());
+        for (const QWidget* owner = window; owner != nullptr; owner = owner->parentWidget()) {
+            if (owner == panel) {
+                return false;
+            }
+        }
+        return true;
+    });
 
     // A grab given up while a shortcut recorder listened could not be taken back: no hot key is
     // live now, and the settings window says so in its status line.

@@ -325,6 +325,23 @@ bool PanelViewModel::handleKey(const KeyEventInfo& key) {
     }
 }
 
+bool PanelViewModel::openSelectedTileMenu() {
+    if (!m_deps.morphState.contentVisible() || m_deps.morphState.isInteractionLocked()) {
+        return false;
+    }
+    evaluate();
+    // The menu a pointer finds: on an editable tile, and not while the tile's copy badge stands in
+    // the menu button's place. The selection is the keyboard's pointer.
+    if (!m_selectedPromptID || !m_visiblePromptIDs.contains(*m_selectedPromptID) || !editableWorkspaceID() ||
+        !m_snapshot.editablePromptIDs.contains(*m_selectedPromptID) ||
+        (m_copyFeedback && m_copyFeedback->promptID == *m_selectedPromptID)) {
+        return false;
+    }
+    cancelHoverPreview();
+    emit tileMenuRequested(*m_selectedPromptID);
+    return true;
+}
+
 // ---- hover preview ----
 
 void PanelViewModel::handleTileHover(const PromptItem& prompt, bool hovering) {

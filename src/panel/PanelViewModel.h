@@ -127,6 +127,9 @@ public:
     bool handleKey(const KeyEventInfo& key);
     void moveSelection(int delta);
     void select(const QString& promptID);
+    // The selected tile's edit menu, asked for from the keyboard (the Menu key, Shift+F10): true
+    // when the panel takes keys and the selected prompt is editable; tileMenuRequested follows.
+    bool openSelectedTileMenu();
     void handleTileHover(const PromptItem& prompt, bool hovering);
     void cancelHoverPreview();
     void setShowDebugDetails(bool show);
@@ -167,6 +170,8 @@ signals:
     // The search field should take the keyboard focus now.
     void searchFocusRequested();
     void sheetChanged(Sheet sheet);
+    // The edit menu of this prompt's tile should open where the keyboard asked for it.
+    void tileMenuRequested(const QString& promptID);
     void pendingDeletionChanged();
     // A copy ended, copied or failed; sent after the feedback is drawn, once per copy, also when
     // the same prompt is copied again while its feedback still shows.

@@ -16,6 +16,7 @@
 #include "panel/PromptVariableSheet.h"
 #include "panel/tiles/PromptSectionsView.h"
 #include "panel/tiles/PromptTileView.h"
+#include "panel/tiles/TileCornerButton.h"
 #include "services/FileRevealer.h"
 #include "services/KeyInput.h"
 #include "services/RequestBus.h"
@@ -25,6 +26,7 @@
 #include "widgets/InterfaceEnvironment.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -243,6 +245,7 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
         }
     });
     connect(&m_model, &PanelViewModel::sheetChanged, this, &PromptPanelWidget::showSheet);
+    connect(&m_model, &PanelViewModel::tileMenuRequested, this, &PromptPanelWidget::openTileMenu);
     connect(&m_model, &PanelViewModel::pendingDeletionChanged, this, &PromptPanelWidget::showPendingDeletion);
     m_copyNotice = new AccessibleNotice(this);
     connect(&m_model, &PanelViewModel::copyFinished, this,
@@ -340,6 +343,7 @@ void PromptPanelWidget::render() {
     if (!m_model.copyFeedback()) {
         m_copyNotice->withdraw();
     }
+    placeTileMenuTabStop();
 }
 
 void PromptPanelWidget::scheduleAnnouncement() {
@@ -483,21 +487,32 @@ void PromptPanelWidget::renderStage() {
     state.layoutMode = m_model.listLayout() ? PromptPanelLayoutMode::list : PromptPanelLayoutMode::grid;
     state.reduceMotion = InterfaceEnvironment::reduceMotion(this);
     state.typography = typography();
+    // Measured before the new snapshot moves the tiles.
+    const bool selectionWasInView = state.selectedPromptID && state.selectedPromptID == m_revealedSelection &&
+                                    isTileInView(*state.selectedPromptID);
     m_sections->setState(snapshot, state);
     m_sections->setVisible(!snapshot.sections.isEmpty());
     // The selection is what Return copies: when it moves (keys, the first selection, a search),
-    // bring it into view once the stage has laid itself out.
+    // bring it into view once the stage has laid itself out, and keep it in view when the order
+    // moves it. Prompts that only went away (a deletion) leave the stage where the user scrolled
+    // it, even when the selection went with them and fell back to the first prompt.
     QStringList visibleIDs;
     visibleIDs.reserve(snapshot.visiblePrompts.size());
     for (const PromptItem& prompt : snapshot.visiblePrompts) {
         visibleIDs << prompt.id;
     }
-    if (state.selectedPromptID != m_revealedSelection || visibleIDs != m_revealedOrder) {
+    const bool selectionMoved = state.selectedPromptID != m_revealedSelection;
+    const bool orderChanged = visibleIDs != m_revealedOrder;
+    if (selectionMoved || orderChanged) {
+        const bool onlyRemoved =
+            orderChanged && m_model.searchText() == m_revealedSearch && isOrderedSubset(visibleIDs, m_revealedOrder);
+        const bool reveal = state.selectedPromptID && !onlyRemoved && (selectionMoved || selectionWasInView);
         m_revealedSelection = state.selectedPromptID;
         m_revealedOrder = visibleIDs;
-        if (state.selectedPromptID && isVisible()) {
+        m_revealedSearch = m_model.searchText();
+        if (reveal && isVisible()) {
             m_revealPending = true; // at the end of this render, once the stage is laid out
-        } else if (state.selectedPromptID) {
+        } else if (reveal) {
             QMetaObject::invokeMethod(this, &PromptPanelWidget::revealSelection, Qt::QueuedConnection);
         }
     }
@@ -506,6 +521,32 @@ void PromptPanelWidget::renderStage() {
         m_emptyView->setState({snapshot.emptyReason, snapshot.emptyActions}, m_model.promptStore().workspaces(),
                               m_model.canInstallBuiltInPack());
     }
+}
+
+bool PromptPanelWidget::isOrderedSubset(const QStringList& fewer, const QStringList& more) {
+    if (fewer.size() >= more.size()) {
+        return false;
+    }
+    qsizetype next = 0;
+    for (const QString& id : fewer) {
+        while (next < more.size() && more.at(next) != id) {
+            ++next;
+        }
+        if (next == more.size()) {
+            return false;
+        }
+        ++next;
+    }
+    return true;
+}
+
+bool PromptPanelWidget::isTileInView(const QString& promptID) const {
+    const std::optional<QRect> rect = m_sections->tileRect(promptID);
+    if (!rect || m_sections->isHidden()) {
+        return false;
+    }
+    const QRect tile(m_sections->mapTo(m_stageContent, rect->topLeft()), rect->size());
+    return QRect(QPoint(0, -m_stageContent->y()), m_stage->viewport()->size()).intersects(tile);
 }
 
 void PromptPanelWidget::revealSelection() {
@@ -541,9 +582,43 @@ void PromptPanelWidget::revealSelection() {
     }
 }
 
+void PromptPanelWidget::openTileMenu(const QString& promptID) {
+    // The tile may be out of view (the pointer scrolled the stage), and then it has no widget.
+    revealSelection();
+    updateStageArea();
+    if (PromptTileView* tile = m_sections->tile(promptID)) {
+        tile->openEditMenu();
+    }
+}
+
+void PromptPanelWidget::placeTileMenuTabStop() {
+    const std::optional<QString> selected = m_model.selectedPromptID();
+    PromptTileView* tile = selected ? m_sections->tile(*selected) : nullptr;
+    QWidget* button = tile != nullptr ? tile->moreButton() : nullptr;
+    if (button == nullptr || m_newPromptButton->window() != button->window()) {
+        return;
+    }
+    // After the stop that comes before the toolbar now (Qt orders only widgets that take focus).
+    QWidget* before = m_newPromptButton->previousInFocusChain();
+    while (before != button && before != m_newPromptButton && (before->focusPolicy() & Qt::TabFocus) == 0) {
+        before = before->previousInFocusChain();
+    }
+    if (before != button && before != m_newPromptButton) {
+        QWidget::setTabOrder(before, button);
+    }
+}
+
+bool PromptPanelWidget::isMenuKey(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    return (event.key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (event.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
 void PromptPanelWidget::updateStageArea() {
     QWidget* viewport = m_stage->viewport();
     m_sections->setVisibleArea(QRect(m_sections->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+    // A tile brought into view may have made its menu button just now.
+    placeTileMenuTabStop();
 }
 
 void PromptPanelWidget::showSheet(PanelViewModel::Sheet sheet) {
@@ -653,7 +728,8 @@ bool PromptPanelWidget::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, &PromptPanelWidget::reportHeaderLinesHeight, Qt::QueuedConnection);
         return false;
     }
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride &&
+        event->type() != QEvent::ContextMenu) {
         return false;
     }
     // Only keys meant for this panel's window; a menu of ours that is open has its own keys.
@@ -661,7 +737,20 @@ bool PromptPanelWidget::eventFilter(QObject* watched, QEvent* event) {
     if (target == nullptr || target->window() != window() || QApplication::activePopupWidget() != nullptr) {
         return false;
     }
+    if (event->type() == QEvent::ContextMenu) {
+        // The Menu key, which the X11 platform also sends as a context-menu request to the focused
+        // control: on the search field it is the selected tile's, not the field's own menu.
+        return static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
+               m_model.openSelectedTileMenu();
+    }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress && isMenuKey(*keyEvent)) {
+        if (m_model.openSelectedTileMenu()) {
+            keyEvent->accept();
+            return true;
+        }
+        return false;
+    }
     const std::optional<KeyEventInfo> key = KeyInput::fromKeyEvent(*keyEvent);
     if (!key) {
         return false;

@@ -19,6 +19,7 @@ class OverlaySheetHost;
 class PromptSectionsView;
 class QLabel;
 class BrandButton;
+class QKeyEvent;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -95,6 +96,15 @@ private:
     void showPendingDeletion();
     void reportHeaderLinesHeight();
     void revealSelection();
+    // Whether any of the prompt's tile shows in the stage as it is laid out now.
+    bool isTileInView(const QString& promptID) const;
+    // Whether `fewer` is `more` with some ids taken out, the rest in the same order.
+    static bool isOrderedSubset(const QStringList& fewer, const QStringList& more);
+    void openTileMenu(const QString& promptID);
+    // The selected tile's menu button stands in the Tab order before the toolbar.
+    void placeTileMenuTabStop();
+    // The Menu key or Shift+F10.
+    static bool isMenuKey(const QKeyEvent& event);
     void settleLayouts();
     void updateStageArea();
     void scheduleAnnouncement();
@@ -130,6 +140,7 @@ private:
     // The selection and order last brought into view.
     std::optional<QString> m_revealedSelection;
     QStringList m_revealedOrder;
+    QString m_revealedSearch;
     // What a screen reader was last told: the tile the arrows chose (not told for the selection the
     // panel opens with, which would cut off the search field's own announcement), and a copy's
     // outcome waiting to be told.

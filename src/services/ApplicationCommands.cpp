@@ -4,6 +4,7 @@
 #include "services/KeyInput.h"
 #include "services/RequestBus.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -52,9 +53,16 @@ bool ApplicationCommands::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // A key press travels from the focused control up to its window and stops where it is taken:
-    // only one that reached the window untaken is a command. A menu has keys of its own.
-    auto* window = static_cast<QWidget*>(watched);
-    if (!window->isWindow() || window->windowType() == Qt::Popup) {
+    // only one that reached the window untaken is a command. A menu has keys of its own. A closed
+    // pop-up list is the exception: it takes every key with a text for its type-ahead search, a
+    // command's control character too, and means nothing by it, so the command goes first there.
+    auto* widget = static_cast<QWidget*>(watched);
+    const auto* list = qobject_cast<const QComboBox*>(widget);
+    if (!widget->isWindow() && (list == nullptr || list->isEditable())) {
+        return false;
+    }
+    QWidget* window = widget->window();
+    if (window->windowType() == Qt::Popup) {
         return false;
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -63,8 +71,9 @@ bool ApplicationCommands::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     keyEvent->accept();
-    if (keyEvent->isAutoRepeat()) {
-        return true; // once per press
+    // Once per press; a command not available here takes the key and does nothing.
+    if (keyEvent->isAutoRepeat() || (m_availability && !m_availability(*command, window))) {
+        return true;
     }
     switch (*command) {
     case Command::openSettings:

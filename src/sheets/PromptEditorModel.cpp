@@ -3,6 +3,7 @@
 #include "model/TextPrimitives.h"
 #include "store/PromptStore.h"
 
+#include <QFutureWatcher>
 #include <QSet>
 #include <QUuid>
 
@@ -21,6 +22,10 @@ PromptEditorModel::PromptEditorModel(PromptStore& store, AgentContext context, Q
         emit workspacesChanged();
         emit changed();
     });
+}
+
+PromptEditorModel::~PromptEditorModel() {
+    disconnect(m_reloadingConnection);
 }
 
 bool PromptEditorModel::canCreatePrompt(const QList<PromptWorkspace>& workspaces) {
@@ -103,8 +108,8 @@ void PromptEditorModel::setShortcut(const std::optional<PromptKeyboardShortcut>&
 }
 
 bool PromptEditorModel::canSave() const {
-    return !m_selectedTargetWorkspaceID.isEmpty() && !Text::trimWhitespaceAndNewlines(m_title).isEmpty() &&
-           !Text::trimWhitespaceAndNewlines(m_text).isEmpty();
+    return !m_reloading && !m_selectedTargetWorkspaceID.isEmpty() &&
+           !Text::trimWhitespaceAndNewlines(m_title).isEmpty() && !Text::trimWhitespaceAndNewlines(m_text).isEmpty();
 }
 
 PromptItem PromptEditorModel::makePrompt() const {
@@ -133,12 +138,129 @@ bool PromptEditorModel::save() {
     const PromptItem prompt = makePrompt();
     const bool saved = m_editingPrompt ? m_store.updatePrompt(prompt, m_selectedTargetWorkspaceID)
                                        : m_store.addPrompt(prompt, m_selectedTargetWorkspaceID);
+    m_noticeMessage.reset();
     if (saved) {
         m_errorMessage.reset();
+        m_showsConflictActions = false;
     } else {
         // The store's own message may be hidden behind the sheet: show it here as well.
         m_errorMessage = m_store.lastErrorMessage().value_or(m_store.statusMessage());
+        if (m_store.lastWorkspaceSaveIssue() && !m_conflictWorkspace) {
+            if (const PromptWorkspace* workspace = chosenWorkspace()) {
+                m_conflictWorkspace = *workspace;
+            }
+        }
+        // Once the disk has won, a file that still cannot take the edit (the workspace or the
+        // prompt gone from it) keeps the ways out.
+        const bool conflicted = m_conflictWorkspace && m_conflictWorkspace->id == m_selectedTargetWorkspaceID;
+        m_showsConflictActions = m_store.lastWorkspaceSaveIssue().has_value() ||
+                                 (conflicted && (chosenWorkspace() == nullptr || editedPromptMissing()));
     }
     emit changed();
     return saved;
+}
+
+const PromptWorkspace* PromptEditorModel::chosenWorkspace() const {
+    for (const PromptWorkspace& workspace : m_store.workspaces()) {
+        if (workspace.id == m_selectedTargetWorkspaceID) {
+            return &workspace;
+        }
+    }
+    return nullptr;
+}
+
+bool PromptEditorModel::editedPromptMissing() const {
+    if (!m_editingPrompt) {
+        return false;
+    }
+    const PromptWorkspace* workspace = chosenWorkspace();
+    return workspace == nullptr ||
+           std::none_of(workspace->prompts.cbegin(), workspace->prompts.cend(),
+                        [this](const PromptItem& prompt) { return prompt.id == m_editingPrompt->id; });
+}
+
+void PromptEditorModel::reloadDiskVersion() {
+    if (m_reloading) {
+        return;
+    }
+    m_reloading = true;
+    m_noticeMessage.reset();
+    emit changed();
+    auto* watcher = new QFutureWatcher<void>(this);
+    m_reloadWatcher = watcher;
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        waitForReload();
+    });
+    watcher->setFuture(m_store.reloadAndWait());
+}
+
+void PromptEditorModel::waitForReload() {
+    // Our reload's result was dropped for a later one still under way: that one applies the
+    // disk's state, so wait for it.
+    if (m_store.isReloading()) {
+        disconnect(m_reloadingConnection);
+        m_reloadingConnection = connect(&m_store, &PromptStore::reloadingChanged, this, [this] {
+            if (!m_store.isReloading()) {
+                disconnect(m_reloadingConnection);
+                takeReloadedState();
+            }
+        });
+        return;
+    }
+    takeReloadedState();
+}
+
+void PromptEditorModel::takeReloadedState() {
+    m_reloading = false;
+    const AppLanguage language = L10n::currentLanguage();
+    if (chosenWorkspace() == nullptr) {
+        const std::optional<QString> file = m_conflictWorkspace ? m_conflictWorkspace->fileURL : std::nullopt;
+        m_errorMessage = L10n::string(L10N("error.workspace.save.deleted"), language,
+                                      file.value_or(L10n::string(L10N("workspace.not.saved"), language)));
+    } else if (editedPromptMissing()) {
+        m_errorMessage = L10n::string(L10N("prompt.editor.reloaded.prompt.gone"), language);
+    } else {
+        // The form stays as typed: the edit is what the user wants to keep.
+        m_errorMessage.reset();
+        m_showsConflictActions = false;
+        m_noticeMessage = L10n::string(L10N("prompt.editor.reloaded.keeps.edit"), language);
+    }
+    emit changed();
+    emit reloadFinished();
+}
+
+bool PromptEditorModel::saveAsNewWorkspace() {
+    if (!canSave()) {
+        return false;
+    }
+    const PromptWorkspace* current = chosenWorkspace();
+    const bool remembered = m_conflictWorkspace && m_conflictWorkspace->id == m_selectedTargetWorkspaceID;
+    if (current == nullptr && !remembered) {
+        m_errorMessage = L10n::string(L10N("error.workspace.not.found"), L10n::currentLanguage());
+        emit changed();
+        return false;
+    }
+    PromptWorkspace source = current != nullptr ? *current : *m_conflictWorkspace;
+    const PromptItem prompt = makePrompt();
+    const auto existing = std::find_if(source.prompts.begin(), source.prompts.end(),
+                                       [&prompt](const PromptItem& candidate) { return candidate.id == prompt.id; });
+    if (existing != source.prompts.end()) {
+        *existing = prompt;
+    } else {
+        source.prompts.append(prompt);
+    }
+    const QString name = source.name;
+    const QString matchPaths = source.matchPaths.join(QLatin1Char('\n'));
+    if (!m_store.saveWorkspaceAsNewCopy(std::move(source), name, matchPaths)) {
+        m_errorMessage = m_store.lastErrorMessage().value_or(
+            L10n::string(L10N("status.create.workspace.failed"), L10n::currentLanguage()));
+        emit changed();
+        return false;
+    }
+    m_errorMessage.reset();
+    m_noticeMessage.reset();
+    m_showsConflictActions = false;
+    emit changed();
+    return true;
 }

@@ -5,8 +5,10 @@
 #include "sheets/AgentChoices.h"
 #include "store/PromptStore.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/OrrisHollowsStyle.h"
 #include "widgets/ShortcutRecorderButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -175,8 +177,34 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
         }
     });
 
-    // The outcome of a failed save.
+    // The outcome of a failed save, and the ways out of one the disk won.
     m_errorLabel = addErrorLabel(layout, QStringLiteral("promptEditorError"));
+    // A line like the error's, in the quieter colour: what became of the form is no failure.
+    m_noticeLabel = addErrorLabel(layout, QStringLiteral("promptEditorNotice"));
+    SheetLook::setTextColour(m_noticeLabel, SheetLook::secondaryText());
+    m_conflictActions = new QWidget(this);
+    m_conflictActions->setObjectName(QStringLiteral("promptEditorConflictActions"));
+    auto* conflictRow = new QHBoxLayout(m_conflictActions);
+    conflictRow->setContentsMargins(0, 0, 0, 0);
+    m_reloadButton = new QPushButton(m_conflictActions);
+    m_reloadButton->setObjectName(QStringLiteral("promptEditorReload"));
+    m_reloadButton->setAutoDefault(false);
+    m_saveAsNewButton = new QPushButton(m_conflictActions);
+    m_saveAsNewButton->setObjectName(QStringLiteral("promptEditorSaveAsNew"));
+    m_saveAsNewButton->setAutoDefault(false);
+    OrrisHollowsStyle::setBrandLook(m_reloadButton, ButtonLook::Kind::secondary);
+    OrrisHollowsStyle::setBrandLook(m_saveAsNewButton, ButtonLook::Kind::secondary);
+    conflictRow->addWidget(m_reloadButton);
+    conflictRow->addWidget(m_saveAsNewButton);
+    conflictRow->addStretch(1);
+    layout->addWidget(m_conflictActions);
+    m_conflictActions->hide();
+    connect(m_reloadButton, &QPushButton::clicked, this, [this] { m_model.reloadDiskVersion(); });
+    connect(m_saveAsNewButton, &QPushButton::clicked, this, [this] {
+        if (m_model.saveAsNewWorkspace()) {
+            finish();
+        }
+    });
     std::tie(m_cancelButton, m_saveButton) =
         addButtonRow(layout, QStringLiteral("promptEditorCancel"), QStringLiteral("promptEditorSave"));
 
@@ -191,8 +219,12 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
     } else {
         setTabOrder(m_recorder->recordButton(), m_bodyEditor);
     }
-    setTabOrder(m_bodyEditor, m_cancelButton);
+    setTabOrder(m_bodyEditor, m_reloadButton);
+    setTabOrder(m_reloadButton, m_saveAsNewButton);
+    setTabOrder(m_saveAsNewButton, m_cancelButton);
     setTabOrder(m_cancelButton, m_saveButton);
+    // The title, the first thing to type: the pickers before it keep their choices.
+    setFirstField(m_titleField);
 
     connect(&m_model, &PromptEditorModel::changed, this, &PromptEditorSheet::refresh);
     connect(&m_model, &PromptEditorModel::workspacesChanged, this, &PromptEditorSheet::rebuildPickers);
@@ -230,6 +262,8 @@ void PromptEditorSheet::retranslate() {
     m_bodyTitle->setText(text(L10N("field.prompt.body")));
     m_bodyHelp->setText(text(L10N("field.prompt.body.help")));
     m_bodyEditor->setAccessibleName(m_bodyTitle->text());
+    setButtonText(m_reloadButton, text(L10N("action.reload.disk.version")));
+    setButtonText(m_saveAsNewButton, text(L10N("action.save.as.new.workspace")));
     setButtonText(m_cancelButton, text(L10N("action.cancel")));
     setButtonText(m_saveButton, text(L10N("action.save")));
     m_recorder->refresh();
@@ -260,6 +294,15 @@ void PromptEditorSheet::refresh() {
     m_recorder->refresh();
     m_saveButton->setEnabled(m_model.canSave());
     showError(m_errorLabel, m_model.errorMessage());
+    showError(m_noticeLabel, m_model.noticeMessage());
+    const bool showsConflictActions = m_model.showsConflictActions();
+    if (!showsConflictActions && m_conflictActions->isAncestorOf(QApplication::focusWidget())) {
+        // The way out that had the keyboard goes away: Save, the next step, takes it.
+        m_saveButton->setFocus(Qt::OtherFocusReason);
+    }
+    m_conflictActions->setVisible(showsConflictActions);
+    // Reload stays enabled while it runs (a second press does nothing), so it keeps the keyboard.
+    m_saveAsNewButton->setEnabled(m_model.canSave());
     m_refreshing = false;
 }
 

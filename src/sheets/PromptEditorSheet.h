@@ -13,8 +13,9 @@ class ShortcutRecorderButton;
 
 // The sheet that creates a prompt in a user workspace or edits one: workspace, agent, title,
 // group, shortcut and body. Save hands the prompt to the store and dismisses the sheet only on
-// success; a failure stays open with the form as typed and the store's message inside the sheet.
-// Cancel and Escape dismiss it through the host.
+// success; a failure stays open with the form as typed and the store's message inside the sheet,
+// and a save that lost against a change on disk offers Reload from Disk and Save as New Workspace,
+// which both keep the edit. Cancel and Escape dismiss it through the host.
 class PromptEditorSheet : public EditingSheetBase {
     Q_OBJECT
 public:
@@ -62,6 +63,10 @@ private:
     QLabel* m_bodyHelp = nullptr;
     QPlainTextEdit* m_bodyEditor = nullptr;
     QLabel* m_errorLabel = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QWidget* m_conflictActions = nullptr;
+    QPushButton* m_reloadButton = nullptr;
+    QPushButton* m_saveAsNewButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_saveButton = nullptr;
     QStringList m_menuGroups;

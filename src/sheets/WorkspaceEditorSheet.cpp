@@ -57,7 +57,7 @@ WorkspaceEditorSheet::WorkspaceEditorSheet(PromptStore& store, SheetHost& host,
 
     connect(&m_model, &WorkspaceCreateModel::changed, this, &WorkspaceEditorSheet::refresh);
     retranslate();
-    m_nameField->setFocus(Qt::OtherFocusReason);
+    setFirstField(m_nameField);
 }
 
 void WorkspaceEditorSheet::retranslate() {

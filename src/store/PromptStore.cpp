@@ -1085,10 +1085,14 @@ std::optional<PromptWorkspace> PromptStore::saveWorkspaceAsNewCopy(const QString
         setStatusMessage(text(L10N("status.create.workspace.failed")));
         return std::nullopt;
     }
-    const QString trimmed = Text::trimWhitespaceAndNewlines(name);
-    const QString copyName = trimmed.isEmpty() ? found->name : trimmed;
     // The copied workspace and its file are left as they are, whatever its source.
-    const PromptWorkspace source = *found;
+    return saveWorkspaceAsNewCopy(*found, name, matchPathsText);
+}
+
+std::optional<PromptWorkspace> PromptStore::saveWorkspaceAsNewCopy(PromptWorkspace source, const QString& name,
+                                                                   const QString& matchPathsText) {
+    const QString trimmed = Text::trimWhitespaceAndNewlines(name);
+    const QString copyName = trimmed.isEmpty() ? source.name : trimmed;
     Result<PromptWorkspace> saved =
         m_persistence->createWorkspace(copyName, parseLines(matchPathsText), source.prompts);
     if (!saved) {

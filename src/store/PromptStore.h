@@ -166,6 +166,10 @@ public:
     // A blank name takes the copied workspace's name. The copy becomes the last edited workspace.
     std::optional<PromptWorkspace> saveWorkspaceAsNewCopy(const QString& workspaceID, const QString& name,
                                                           const QString& matchPathsText);
+    // The same for a workspace as the caller holds it: its prompts may carry an edit that its own
+    // file refused, and the store need no longer hold it (a reload found its file gone).
+    std::optional<PromptWorkspace> saveWorkspaceAsNewCopy(PromptWorkspace source, const QString& name,
+                                                          const QString& matchPathsText);
     // Saves a transient sample as a user workspace (a blank name takes the sample's) and stops
     // offering the samples.
     std::optional<PromptWorkspace> saveTransientSampleAsWorkspace(const PromptWorkspace& sample, const QString& name);

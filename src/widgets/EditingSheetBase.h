@@ -44,6 +44,9 @@ protected:
     virtual bool returnSubmits() const { return true; }
     // Asks the host to dismiss the sheet, once.
     void finish();
+    // The field that takes the keyboard when the sheet does: a host gives the sheet the focus as
+    // it shows it, and what is typed then lands here at once.
+    void setFirstField(QWidget* field) { setFocusProxy(field); }
 
     SheetLook::TextSize textSize() const { return m_textSize; }
     // Gives a text of the sheet a font drawn for the system text size, scaled to the sheet's.

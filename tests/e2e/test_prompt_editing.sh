@@ -88,9 +88,7 @@ toolbar_click 1
 editor=$(wait_for_window --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the prompt editor was not mapped"
 sleep 0.5
-# The focus starts on the sheet; the workspace (preset to the matched one) and the agent come
-# before the title.
-xdotool key Tab Tab Tab Tab
+# The keyboard starts in the title, after the workspace (preset to the matched one) and the agent.
 xdotool type --delay 20 "  Ship it  "
 xdotool key Tab
 xdotool type --delay 20 "  Release  "

@@ -2,6 +2,7 @@
 #include "services/RequestBus.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -116,6 +117,60 @@ private slots:
         QCOMPARE(taker->taken, 2);
         QCOMPARE(quitSpy.count(), 0);
         QVERIFY(window.isVisible());
+    }
+
+    // A closed pop-up list (the settings' Language list, once used) takes every key with a text for
+    // its type-ahead search, the control character of Ctrl+W too: the commands still work there,
+    // as the X server sends them, and its own keys still choose.
+    void commandsReachAWindowPastAPopUpList() {
+        RequestBus requests;
+        ApplicationCommands commands(requests);
+        QSignalSpy settingsSpy(&requests, &RequestBus::requestOpenSettings);
+        QWidget window(nullptr, Qt::Window);
+        auto* list = new QComboBox(&window);
+        list->addItems({QStringLiteral("English"), QStringLiteral("Chinese")});
+        (new QVBoxLayout(&window))->addWidget(list);
+        window.show();
+        list->setFocus();
+        const auto press = [list](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+            QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+            QApplication::sendEvent(list, &event);
+        };
+        press(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+        QCOMPARE(list->currentIndex(), 1);
+        press(Qt::Key_Comma, Qt::ControlModifier, QString(QChar(0x1c)));
+        QCOMPARE(settingsSpy.count(), 1);
+        press(Qt::Key_W, Qt::ControlModifier, QString(QChar(0x17)));
+        QVERIFY(!window.isVisible());
+    }
+
+    // A command the app holds back for a window (the settings while the panel holds a sheet) takes
+    // the key and does nothing there; elsewhere, and for the other commands, the keys work as
+    // before.
+    void anUnavailableCommandTakesTheKeyAndDoesNothing() {
+        RequestBus requests;
+        ApplicationCommands commands(requests);
+        QSignalSpy settingsSpy(&requests, &RequestBus::requestOpenSettings);
+        QSignalSpy quitSpy(&requests, &RequestBus::requestQuit);
+        QWidget* heldField = nullptr;
+        QWidget* otherField = nullptr;
+        const std::unique_ptr<QWidget> held = makeWindow(Kind::dialog, &heldField);
+        const std::unique_ptr<QWidget> other = makeWindow(Kind::window, &otherField);
+        QList<const QWidget*> asked;
+        commands.setAvailability([&](ApplicationCommands::Command command, const QWidget* window) {
+            asked.append(window);
+            return command != ApplicationCommands::Command::openSettings || window != held.get();
+        });
+
+        QTest::keyClick(heldField, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(settingsSpy.count(), 0);
+        QCOMPARE(asked, QList<const QWidget*>{held.get()});
+        QTest::keyClick(otherField, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(settingsSpy.count(), 1);
+        QTest::keyClick(heldField, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quitSpy.count(), 1);
+        QTest::keyClick(heldField, Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!held->isVisible());
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -221,6 +222,167 @@ private slots:
         QVERIFY(h.dismissed(sheet.data()));
     }
 
+    // A sheet takes the keyboard in its first text field as it shows, in either host: what is typed
+    // at once lands there, with no click first. In the prompt editor that is the title, after the
+    // two pickers.
+    void theFirstFieldTakesTheKeyboard_data() {
+        QTest::addColumn<QString>("sheetKind");
+        QTest::addColumn<bool>("dialog");
+        QTest::addColumn<QString>("field");
+        for (const bool dialog : {false, true}) {
+            const QByteArray host = dialog ? " in a dialog" : " over the panel";
+            QTest::newRow("New Prompt" + host) << "newPrompt" << dialog << "promptEditorTitle";
+            QTest::newRow("Edit Prompt" + host) << "editPrompt" << dialog << "promptEditorTitle";
+            QTest::newRow("New Workspace" + host) << "newWorkspace" << dialog << "workspaceEditorName";
+            QTest::newRow("Edit Workspace" + host) << "editWorkspace" << dialog << "workspaceEditName";
+        }
+    }
+    void theFirstFieldTakesTheKeyboard() {
+        QFETCH(QString, sheetKind);
+        QFETCH(bool, dialog);
+        QFETCH(QString, field);
+        SheetHarness h;
+        h.panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.panel));
+        DialogSheetHost dialogHost(&h.panel);
+        SheetHost& host = dialog ? static_cast<SheetHost&>(dialogHost) : h.host;
+        QWidget* sheet = nullptr;
+        if (sheetKind == "newPrompt") {
+            sheet = new PromptEditorSheet(*h.store, h.languages, host, {}, "web", std::nullopt);
+        } else if (sheetKind == "editPrompt") {
+            sheet = new PromptEditorSheet(*h.store, h.languages, host, {}, "web", h.workspace("web")->prompts.first());
+        } else if (sheetKind == "newWorkspace") {
+            sheet = new WorkspaceEditorSheet(*h.store, host, PromptStoreFileHarness::contextFor(AgentType::cursor));
+        } else {
+            sheet = new WorkspaceEditSheet(*h.store, host, *h.workspace("web"));
+        }
+        host.present(sheet);
+        QVERIFY(QTest::qWaitForWindowActive(sheet->window()));
+        auto* expected = child<QLineEdit>(sheet, field.toLatin1().constData());
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        const QString before = expected->text();
+        QTest::keyClicks(QApplication::focusWidget(), "Typed");
+        QCOMPARE(expected->text(), before + "Typed");
+        host.dismiss(sheet);
+    }
+
+    // An edit refused because the file changed on disk keeps the form: Reload from Disk takes the
+    // library as the disk has it and leaves the edit in place, and Save then writes the edit into
+    // the file as it is now, keeping the other writer's change.
+    void reloadFromDiskKeepsThePromptEdit() {
+        SheetHarness h;
+        QPointer<PromptEditorSheet> sheet = h.present(
+            new PromptEditorSheet(*h.store, h.languages, h.host, {}, "web", h.workspace("web")->prompts.first()));
+        auto* actions = child<QWidget>(sheet, "promptEditorConflictActions");
+        QVERIFY(!actions->isVisible());
+        auto* title = child<QLineEdit>(sheet, "promptEditorTitle");
+        title->selectAll();
+        QTest::keyClicks(title, "Edited title");
+        h.writeWorkspaceFile("web", "Web", {"a", "b", "c"}, {"/home/dev/web"});
+        QTest::mouseClick(child<QPushButton>(sheet, "promptEditorSave"), Qt::LeftButton);
+        QVERIFY(!h.dismissed(sheet.data()));
+        QVERIFY(actions->isVisible());
+        QVERIFY(child<QLabel>(sheet, "promptEditorError")->isVisible());
+
+        QTest::mouseClick(child<QPushButton>(sheet, "promptEditorReload"), Qt::LeftButton);
+        QVERIFY(!child<QPushButton>(sheet, "promptEditorSave")->isEnabled());
+        h.finishLatestFromHome();
+        QTRY_VERIFY(!sheet->model().isReloading());
+        QCOMPARE(title->text(), "Edited title");
+        QVERIFY(!actions->isVisible());
+        QVERIFY(!child<QLabel>(sheet, "promptEditorError")->isVisible());
+        QCOMPARE(child<QLabel>(sheet, "promptEditorNotice")->text(), text("prompt.editor.reloaded.keeps.edit"));
+        QTest::mouseClick(child<QPushButton>(sheet, "promptEditorSave"), Qt::LeftButton);
+        QVERIFY(h.dismissed(sheet.data()));
+
+        h.loadHome();
+        const PromptWorkspace* web = h.workspace("web");
+        QCOMPARE(web->prompts.size(), 3);
+        QCOMPARE(web->prompts.first().title, "Edited title");
+        QCOMPARE(web->prompts.last().id, "c");
+    }
+
+    // Save as New Workspace keeps the edit in a copy of the workspace as the sheet last saw it (the
+    // edited prompt in its place, a new or vanished one at the end) and leaves the changed file
+    // alone; also when a reload found the file gone, or found it without the edited prompt.
+    void saveAsNewWorkspaceKeepsThePromptEdit_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("diskChange");
+        QTest::addColumn<QString>("reloadError");
+        QTest::addColumn<QStringList>("copiedTitles");
+        QTest::newRow("edit, file changed") << true << "changed"
+                                            << "" << QStringList{"Kept edit", "Title b"};
+        QTest::newRow("new prompt, file changed") << false << "changed"
+                                                  << "" << QStringList{"Title a", "Title b", "Kept edit"};
+        QTest::newRow("edit, file deleted, reloaded")
+            << true << "deleted"
+            << "error.workspace.save.deleted" << QStringList{"Kept edit", "Title b"};
+        QTest::newRow("edit, prompt gone, reloaded")
+            << true << "promptGone"
+            << "prompt.editor.reloaded.prompt.gone" << QStringList{"Title b", "Kept edit"};
+    }
+    void saveAsNewWorkspaceKeepsThePromptEdit() {
+        QFETCH(bool, editing);
+        QFETCH(QString, diskChange);
+        QFETCH(QString, reloadError);
+        QFETCH(QStringList, copiedTitles);
+        SheetHarness h;
+        const std::optional<PromptItem> edited =
+            editing ? std::optional<PromptItem>(h.workspace("web")->prompts.first()) : std::nullopt;
+        QPointer<PromptEditorSheet> sheet =
+            h.present(new PromptEditorSheet(*h.store, h.languages, h.host, {}, "web", edited));
+        auto* title = child<QLineEdit>(sheet, "promptEditorTitle");
+        title->selectAll();
+        QTest::keyClicks(title, "Kept edit");
+        if (!editing) {
+            QTest::keyClicks(child<QPlainTextEdit>(sheet, "promptEditorBody"), "Kept body");
+        }
+        if (diskChange == "deleted") {
+            QVERIFY(QFile::remove(h.workspaceFile("web")));
+        } else {
+            h.writeWorkspaceFile("web", "Web",
+                                 diskChange == "promptGone" ? QStringList{"b"} : QStringList{"a", "b", "x"},
+                                 {"/home/dev/web"});
+        }
+        const QByteArray onDisk = h.env.readFile(".orris-hollows/workspaces/web.yaml");
+        QTest::mouseClick(child<QPushButton>(sheet, "promptEditorSave"), Qt::LeftButton);
+        auto* actions = child<QWidget>(sheet, "promptEditorConflictActions");
+        QVERIFY(actions->isVisible());
+        if (!reloadError.isEmpty()) {
+            QTest::mouseClick(child<QPushButton>(sheet, "promptEditorReload"), Qt::LeftButton);
+            h.finishLatestFromHome();
+            QTRY_VERIFY(!sheet->model().isReloading());
+            QVERIFY2(
+                child<QLabel>(sheet, "promptEditorError")->text().startsWith(text(reloadError).section("%@", 0, 0)),
+                qPrintable(child<QLabel>(sheet, "promptEditorError")->text()));
+            QCOMPARE(title->text(), "Kept edit");
+            // A Save the file still cannot take keeps the ways out.
+            QTest::mouseClick(child<QPushButton>(sheet, "promptEditorSave"), Qt::LeftButton);
+            QVERIFY(!h.dismissed(sheet.data()));
+            QVERIFY(actions->isVisible());
+        }
+
+        QTest::mouseClick(child<QPushButton>(sheet, "promptEditorSaveAsNew"), Qt::LeftButton);
+        QVERIFY(h.dismissed(sheet.data()));
+        h.loadHome();
+        // A deleted file's name is free again: the copy may take it.
+        const QString copyID = diskChange == "deleted" ? "web" : "web-2";
+        if (diskChange != "deleted") {
+            QCOMPARE(h.env.readFile(".orris-hollows/workspaces/web.yaml"), onDisk);
+        }
+        QCOMPARE(h.store->workspaces().size(), diskChange == "deleted" ? 1 : 2);
+        const PromptWorkspace* copy = h.workspace(copyID);
+        QVERIFY2(copy != nullptr, qPrintable(h.store->workspaces().last().id));
+        QCOMPARE(copy->name, "Web");
+        QCOMPARE(copy->matchPaths, QStringList{"/home/dev/web"});
+        QStringList titles;
+        for (const PromptItem& prompt : copy->prompts) {
+            titles << prompt.title.toString();
+        }
+        // The workspace as the sheet last saw it, with the edit in it.
+        QCOMPARE(titles, copiedTitles);
+    }
+
     // What a sheet's field draws: the height of the ink of its text, in pixels.
     static int inkHeight(QWidget* field) {
         const QImage image = field->grab().toImage();
@@ -416,6 +578,28 @@ private slots:
             sheet->submit();
             saveShot(&h.panel, "workspace-edit-conflict");
             h.host.dismiss(sheet);
+        }
+        // An edit the disk refused, with its ways out, and the same edit kept over a reload: at the
+        // system text size and at Large, where the form has the least room.
+        for (const PromptPanelTextSize size : {PromptPanelTextSize::system, PromptPanelTextSize::large}) {
+            SheetHarness c;
+            c.env.defaults()->setString(QStringLiteral("OrrisHollows.panelTextSize.v1"),
+                                        PromptPanelTextSizes::rawValue(size));
+            applyInterfaceTextSize(&c.panel, size);
+            auto* sheet = c.present(
+                new PromptEditorSheet(*c.store, c.languages, c.host, {}, "web", c.workspace("web")->prompts.first()));
+            child<QLineEdit>(sheet, "promptEditorTitle")->setText("Edited title");
+            sheet->model().setTitle("Edited title");
+            c.writeWorkspaceFile("web", "Web", {"a", "b", "c"});
+            sheet->submit();
+            const QString suffix = size == PromptPanelTextSize::large ? "-large" : "";
+            saveShot(&c.panel, "prompt-editor-conflict" + suffix);
+            sheet->model().reloadDiskVersion();
+            c.finishLatestFromHome();
+            QTRY_VERIFY(!sheet->model().isReloading());
+            QTest::qWait(30); // the form takes back the room of the ways out
+            saveShot(&c.panel, "prompt-editor-reloaded" + suffix);
+            c.host.dismiss(sheet);
         }
     }
 };

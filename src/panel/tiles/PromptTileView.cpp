@@ -255,6 +255,9 @@ void PromptTileView::placeCornerControls() {
             m_more->setToolTip(more);
         }
         m_more->move(right - m_more->width(), int(cornerInset));
+        // The selected tile's button is the grid's one Tab stop: the arrows choose the tile, Tab
+        // reaches its menu.
+        m_more->setFocusPolicy(m_selected ? Qt::TabFocus : Qt::NoFocus);
         m_more->show();
     } else if (m_more) {
         m_more->hide();
@@ -322,7 +325,7 @@ QMenu* PromptTileView::createEditMenu(QWidget* parent) {
 }
 
 void PromptTileView::openEditMenu() {
-    if (m_menu) {
+    if (m_menu || !m_more || !m_more->isVisibleTo(this)) {
         return;
     }
     // A child of the panel window, so the window manager treats it as part of the panel.
@@ -343,6 +346,10 @@ void PromptTileView::openEditMenu() {
         onMenuOpenChange(true);
     }
     menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height() + 2)));
+}
+
+QMenu* PromptTileView::openMenu() const {
+    return m_menu;
 }
 
 void PromptTileView::activate() {

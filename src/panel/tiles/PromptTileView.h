@@ -62,6 +62,11 @@ public:
     TileCornerButton* moreButton() const;
     // The edit menu as the tile offers it now, owned by the parent given.
     QMenu* createEditMenu(QWidget* parent);
+    // Opens the edit menu under the menu button; nothing while the button is not shown or a menu
+    // is open.
+    void openEditMenu();
+    // The edit menu, while it is open.
+    QMenu* openMenu() const;
     // What a click or the accessibility press does.
     void activate();
 
@@ -80,7 +85,6 @@ private:
     void setHovered(bool hovered);
     void layOutText();
     void placeCornerControls();
-    void openEditMenu();
     void paintMetaRow(QPainter& painter, const QRectF& row) const;
     QRectF metaRowRect() const;
     QRectF badgeRect(const QRectF& row) const;

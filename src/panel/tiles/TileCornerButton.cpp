@@ -32,5 +32,11 @@ void TileCornerButton::paintEvent(QPaintEvent*) {
         painter.setBrush(TileLook::white(isDown() ? 0.16 : 0.08));
         painter.drawEllipse(bounds);
     }
+    if (hasFocus()) {
+        // A light ring, apart from the accent border of the selected tile it stands on.
+        painter.setPen(QPen(TileLook::textPrimary(), 1.5));
+        painter.setBrush(TileLook::white(0.12));
+        painter.drawEllipse(bounds.adjusted(0.75, 0.75, -0.75, -0.75));
+    }
     TileIcons::ellipsis(painter, bounds.adjusted(4, 4, -4, -4), TileLook::white(0.72));
 }

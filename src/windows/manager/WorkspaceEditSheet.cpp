@@ -112,6 +112,7 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
 
     connect(&m_model, &WorkspaceEditModel::changed, this, &WorkspaceEditSheet::refresh);
     retranslate();
+    setFirstField(m_nameField);
 }
 
 void WorkspaceEditSheet::retranslate() {
