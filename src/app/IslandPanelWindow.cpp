@@ -5,6 +5,7 @@
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
 #include "platform/MemoryPages.h"
+#include "platform/wayland/SwayIpc.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/WindowAccessibility.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -28,10 +30,20 @@ IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_makeContent(std::move(factory)) {
     if (X11Desktop::windowManagerIgnoresPlacement()) {
-        // Left unmanaged, it stands under the status item rather than where the compositor centres
-        // it; as a normal window (not a utility one) it is given the keys when it maps.
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                       Qt::X11BypassWindowManagerHint);
+        if (const QString socket = SwayIpc::sessionSocketPath(); !socket.isEmpty()) {
+            // sway centres a new floating window: it is asked to move it under the status item
+            // once it has taken it in, and keeps giving it the keys as to any window.
+            m_sway = new SwayIpc(socket, this);
+        } else {
+            // Elsewhere left unmanaged, it stands where it is put.
+            setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint);
+        }
+    } else if (X11Desktop::isXwayland() && X11Desktop::windowManagerName() == "KWin") {
+        // KWin hides the utility windows of an application that is not active, and an X11
+        // application is not made active while a native Wayland window holds the keys: the
+        // panel would stay hidden. A normal window is shown all the same.
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     }
     WindowAccessibility::mark(this);
     setObjectName(QStringLiteral("islandPanel"));
@@ -82,6 +94,12 @@ void IslandPanelWindow::orderFront() {
         m_replaced = false;
         show();
         X11Desktop::requestAllDesktops(windowHandle());
+        if (m_sway != nullptr) {
+            // sway maps the window at the screen's centre and then moves it: the pointer crossing
+            // it on the way says nothing of the user's.
+            m_pointerCrossingsHeld = true;
+            askSwayForPlace(m_requestedFrame.topLeft());
+        }
         prepareWindowImage();
     }
     raise();
@@ -220,19 +238,46 @@ int IslandPanelWindow::listRowHeight() {
 
 void IslandPanelWindow::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    if (onPointerEntered) {
+    if (onPointerEntered && !m_pointerCrossingsHeld) {
         onPointerEntered();
     }
 }
 
 void IslandPanelWindow::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (onPointerExited) {
+    if (onPointerExited && !m_pointerCrossingsHeld) {
         onPointerExited();
     }
 }
 
+void IslandPanelWindow::askSwayForPlace(const QPoint& topLeft, int attemptsLeft) {
+    // The window is sway's only once it has taken in the map, a little after the request: until
+    // then no window matches, and the command is sent again a frame later.
+    const QByteArray command = QStringLiteral("[id=%1] floating enable, move absolute position %2 %3")
+                                   .arg(winId())
+                                   .arg(topLeft.x())
+                                   .arg(topLeft.y())
+                                   .toLatin1();
+    QPointer<IslandPanelWindow> self(this);
+    m_sway->runCommand(command, [self, topLeft, attemptsLeft](bool success) {
+        if (success || attemptsLeft <= 0) {
+            // The move reaches the window a little after sway answers.
+            QTimer::singleShot(150, self, [self] { self->m_pointerCrossingsHeld = false; });
+            return;
+        }
+        QTimer::singleShot(16, self, [self, topLeft, attemptsLeft] {
+            if (self && self->QWidget::isVisible() && self->m_requestedFrame.topLeft() == topLeft) {
+                self->askSwayForPlace(topLeft, attemptsLeft - 1);
+            }
+        });
+    });
+}
+
 void IslandPanelWindow::placeAt(const QPoint& topLeft) {
+    if (m_sway != nullptr && QWidget::isVisible()) {
+        askSwayForPlace(topLeft);
+        return;
+    }
     winId();
     if (QWindow* window = windowHandle()) {
         window->setFramePosition(topLeft);

@@ -11,6 +11,8 @@
 // keyboard focus when shown. Its content is built by the factory when the panel first opens (the
 // panel's own widgets right after its first frame), so that a panel never opened holds no widgets,
 // fonts or text layouts while the app waits in the tray; it is rebuilt on request.
+class SwayIpc;
+
 class IslandPanelWindow final : public QWidget, public IslandPanelHosting {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
     void makeContent();
     void prepareWindowImage();
     void placeAt(const QPoint& topLeft);
+    void askSwayForPlace(const QPoint& topLeft, int attemptsLeft = 30);
     void applyIgnoresInput(bool ignores);
 
     ContentFactory m_makeContent;
@@ -54,4 +57,8 @@ private:
     // that place since the panel was last shown.
     QRect m_requestedFrame;
     bool m_replaced = false;
+    // Under sway, which moves a window only when asked over its own socket.
+    SwayIpc* m_sway = nullptr;
+    // While sway has not yet put the window in its place.
+    bool m_pointerCrossingsHeld = false;
 };

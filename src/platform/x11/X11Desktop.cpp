@@ -189,21 +189,22 @@ bool isXwayland() {
         XcbReply<xcb_query_extension_reply_t> reply(
             xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr),
             &std::free);
-        answer = reply && reply->present != 0;
+        // The extension came with Xwayland 23.1; before it, the session's Wayland display says so.
+        answer = (reply && reply->present != 0) || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
         askedOf = connection;
     }
     return answer;
 }
 
-bool windowManagerIgnoresPlacement() {
+QByteArray windowManagerName() {
     xcb_connection_t* connection = qtConnection();
     xcb_screen_t* screen = connection != nullptr ? screenOf(connection, defaultScreenNumber()) : nullptr;
     if (screen == nullptr) {
-        return false;
+        return {};
     }
     const quint32 check = windowProperty(connection, screen->root, internAtom(connection, "_NET_SUPPORTING_WM_CHECK"));
     if (check == 0) {
-        return false;
+        return {};
     }
     XcbReply<xcb_get_property_reply_t> name(
         xcb_get_property_reply(connection,
@@ -212,13 +213,16 @@ bool windowManagerIgnoresPlacement() {
                                nullptr),
         &std::free);
     if (!name) {
-        return false;
+        return {};
     }
-    const QByteArray text(static_cast<const char*>(xcb_get_property_value(name.get())),
-                          xcb_get_property_value_length(name.get()));
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(name.get())),
+                      xcb_get_property_value_length(name.get()));
+}
+
+bool windowManagerIgnoresPlacement() {
     // The X11 window manager inside every wlroots compositor (sway and its kin): it centres each
     // new floating window and answers a request to move one by centring it again.
-    return text == "wlroots wm";
+    return windowManagerName() == "wlroots wm";
 }
 
 void prepareFloatingWindow(QWindow* window) {

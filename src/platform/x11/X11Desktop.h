@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -20,9 +21,10 @@ namespace X11Desktop {
 // Whether the X server is Xwayland: the desktop is a Wayland session, whose own windows X11 does
 // not see.
 bool isXwayland();
+// The window manager's name as it gives it (_NET_WM_NAME of its check window); empty without one.
+QByteArray windowManagerName();
 // Whether the window manager puts new windows where it likes whatever they ask, and keeps them
-// there (wlroots compositors centre floating windows). Windows the app must place itself are then
-// left unmanaged (override-redirect), which such compositors show where they ask to be.
+// there (wlroots compositors centre floating windows).
 bool windowManagerIgnoresPlacement();
 // Marks a window that is not mapped yet as above the others, on every desktop and left out of
 // taskbars and pagers, so the window manager maps it that way.

@@ -1,0 +1,134 @@
+#include "platform/wayland/SwayIpc.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A stand-in for sway's socket: answers each command it reads with the next of `answers` (raw
+// bytes, header included), then closes.
+class FakeSway {
+public:
+    FakeSway(const QString& path, QList<QByteArray> answers) : m_answers(std::move(answers)) {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = path.toLocal8Bit();
+        std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
+        ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeSway() {
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QList<QByteArray> commands;
+
+private:
+    void serve() {
+        const int connection = ::accept(m_listener, nullptr, nullptr);
+        for (const QByteArray& answer : m_answers) {
+            char header[14];
+            if (!readAll(connection, header, sizeof header)) {
+                break;
+            }
+            quint32 length = 0;
+            std::memcpy(&length, header + 6, 4);
+            QByteArray payload(qsizetype(length), '\0');
+            readAll(connection, payload.data(), std::size_t(length));
+            commands.append(payload);
+            ::send(connection, answer.constData(), std::size_t(answer.size()), MSG_NOSIGNAL);
+        }
+        ::close(connection);
+    }
+    static bool readAll(int fd, char* into, std::size_t size) {
+        while (size > 0) {
+            const ssize_t got = ::recv(fd, into, size, 0);
+            if (got <= 0) {
+                return false;
+            }
+            into += got;
+            size -= std::size_t(got);
+        }
+        return true;
+    }
+
+    int m_listener = -1;
+    QList<QByteArray> m_answers;
+    std::thread m_thread;
+};
+
+QByteArray answer(const QByteArray& payload, const QByteArray& magic = "i3-ipc") {
+    QByteArray message = magic;
+    const quint32 length = quint32(payload.size());
+    const quint32 type = 0;
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    return message + payload;
+}
+
+} // namespace
+
+class SwayIpcTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsWhetherEveryCommandSucceeded_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("success");
+        QTest::newRow("one success") << QByteArray(R"([{"success":true}])") << true;
+        QTest::newRow("all of several") << QByteArray(R"([{"success":true},{"success":true}])") << true;
+        QTest::newRow("one of several failed")
+            << QByteArray(R"([{"success":true},{"success":false,"error":"No matching node."}])") << false;
+        QTest::newRow("no window matched") << QByteArray(R"([{"success":false,"error":"No matching node."}])") << false;
+        QTest::newRow("empty list") << QByteArray("[]") << false;
+        QTest::newRow("a text for true") << QByteArray(R"([{"success":"true"}])") << false;
+        QTest::newRow("not a list") << QByteArray(R"({"success":true})") << false;
+        QTest::newRow("not JSON") << QByteArray("i3-ipc") << false;
+    }
+    void readsWhetherEveryCommandSucceeded() {
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, success);
+        QCOMPARE(SwayIpc::answerIsSuccess(payload), success);
+    }
+
+    // Commands go out in the protocol's framing and their answers come back in order, over a real
+    // socket; a peer that answers with something else, or goes away, fails what was waiting.
+    void runsCommandsInOrder() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSway sway(path,
+                      {answer(R"([{"success":true}])"), answer(R"([{"success":false}])"), answer("junk", "x3-ipc")});
+        SwayIpc ipc(path);
+        QList<int> results;
+        const auto collect = [&results](bool success) { results.append(success ? 1 : 0); };
+        ipc.runCommand("[id=42] move absolute position 10 20", collect);
+        ipc.runCommand("[id=43] move absolute position 1 2", collect);
+        ipc.runCommand("nop", collect);
+        ipc.runCommand("never answered", collect);
+        QTRY_COMPARE(results.size(), 4);
+        QCOMPARE(results, (QList<int>{1, 0, 0, 0}));
+        QCOMPARE(sway.commands.value(0), QByteArray("[id=42] move absolute position 10 20"));
+        QCOMPARE(sway.commands.value(1), QByteArray("[id=43] move absolute position 1 2"));
+    }
+
+    void withoutSwayEveryCommandFails() {
+        QTemporaryDir folder;
+        for (const QString& path : {QString(), folder.filePath(QStringLiteral("absent.sock"))}) {
+            SwayIpc ipc(path);
+            std::optional<bool> result;
+            ipc.runCommand("nop", [&result](bool success) { result = success; });
+            QCOMPARE(result, std::optional<bool>(false));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(SwayIpcTest)
+#include "tst_swayipc.moc"
