@@ -2,7 +2,8 @@
 # On sway with swaybar's tray, a host of the D-Bus StatusNotifierItem protocol (under with-wayland
 # with ORRIS_E2E_SWAYBAR=1): the app, started without QT_QPA_PLATFORM, shows its status item in
 # that tray rather than the capsule; activated as swaybar does on a click, with the click's
-# position, the item opens the panel under that point; a second activation closes it.
+# position, the item opens the panel under that point; a second activation closes it. When swaybar
+# ends the capsule comes back, and goes again once a new swaybar shows the item.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -61,6 +62,22 @@ screenshot wayland-sway-swaybar-2-panel
 
 activate
 wait_unmapped "$panel" 10000 || fail "a second activation did not close the panel"
+
+# swaybar ends (its watcher goes with it): the capsule takes over; a new swaybar (sway's reload
+# starts one) takes the item again, and the capsule goes.
+shown_windows() { xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null; }
+pkill -x swaybar || fail "no swaybar to end"
+poll_10s shown_windows >/dev/null || fail "no capsule after swaybar ended"
+capsule=$(shown_windows | head -n 1)
+read -r cx cy cw ch < <(window_geometry "$capsule")
+[ "$cy" -le 48 ] && [ $((cx + cw / 2 - $(screen_width) / 2)) -ge -2 ] && [ $((cx + cw / 2 - $(screen_width) / 2)) -le 2 ] ||
+    fail "the capsule stands at $cx,$cy (${cw}x$ch), not at the top centre"
+screenshot wayland-sway-swaybar-3-capsule
+swaymsg reload >/dev/null || fail "sway did not reload"
+poll_10s has_item || fail "the item did not register with the new swaybar"
+no_window_shown() { [ -z "$(shown_windows)" ]; }
+poll_10s no_window_shown || fail "the capsule stayed beside the new swaybar's icon"
+screenshot wayland-sway-swaybar-4-item-again
 kill -TERM "$app_pid"
 wait_for_exit 10
 echo "PASS"
