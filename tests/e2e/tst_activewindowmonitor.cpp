@@ -176,6 +176,41 @@ private slots:
         terminal->waitForFinished();
     }
 
+    // On X11 the keys pass from one of our windows to another (a dialog of ours closing) through
+    // none, or through the window just gone: the user's window still stands.
+    void noneBetweenTwoOfOursKeepsTheUsersWindow_data() {
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("none") << false;
+        QTest::newRow("gone") << true;
+    }
+    void noneBetweenTwoOfOursKeepsTheUsersWindow() {
+        QFETCH(bool, gone);
+        auto monitor = X11ActiveWindowMonitor::connectToDisplay(qgetenv("DISPLAY"));
+        QVERIFY(monitor);
+        auto terminal = startXterm(QStringLiteral("user@host: ~/projects/kept"));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->frontmostWindow().has_value() &&
+                                      monitor->frontmostWindow()->pid == terminal->processId(),
+                                  true, 10000);
+        QWindow own;
+        own.resize(200, 100);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own));
+        setActiveWindow(quint32(own.winId()));
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), QString::number(own.winId()), 5000);
+        QCOMPARE(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/projects/kept"));
+
+        setActiveWindow(gone ? destroyedWindow() : 0);
+        QTest::qWait(200);
+        QVERIFY(monitor->frontmostWindow().has_value());
+        QCOMPARE(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/projects/kept"));
+        setActiveWindow(quint32(own.winId()));
+        QTest::qWait(200);
+        QCOMPARE(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/projects/kept"));
+
+        terminal->kill();
+        terminal->waitForFinished();
+    }
+
     void noDisplayMeansNoMonitor() {
         QVERIFY(!X11ActiveWindowMonitor::connectToDisplay(QByteArray()));
         QVERIFY(!X11ActiveWindowMonitor::connectToDisplay(QByteArray(":4242")));

@@ -98,6 +98,12 @@ X11ActiveWindowMonitor::X11ActiveWindowMonitor(xcb_connection_t* connection, qui
     m_atomNetWmName = internAtom(connection, "_NET_WM_NAME");
     m_atomUtf8String = internAtom(connection, "UTF8_STRING");
     m_atomUserTime = internAtom(connection, "_NET_WM_USER_TIME");
+    // The extension came with Xwayland 23.1; before it, the session's Wayland display says so.
+    const char xwayland[] = "XWAYLAND";
+    xcb_query_extension_reply_t* extension =
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xwayland - 1, xwayland), nullptr);
+    m_onXwayland = (extension != nullptr && extension->present != 0) || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    std::free(extension);
 
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
@@ -223,19 +229,26 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::readFrontmostWindow() {
     const quint32 active = activeWindow();
     m_activeWindowRead = active;
     auto facts = active != 0 ? readWindow(active) : std::nullopt;
-    if (!facts) {
-        // No window we can read is in front: none at all, one gone already, or (under Xwayland) a
-        // native Wayland window, which X11 knows only as none. The window the user left is not the
-        // one they work in now, even once one of ours takes focus.
+    // The keys passing between two of our windows (a dialog of ours closing) go through none, or
+    // through the window just gone, for a moment on X11. Under Xwayland none is where a native
+    // Wayland window holds them.
+    const bool betweenOurs = !facts && m_ourWindowWasActive && !(active == 0 && m_onXwayland);
+    if (!facts && !betweenOurs) {
+        // No window we can read is in front: none at all, one gone already, or a native Wayland
+        // window. The window the user left is not the one they work in now, even once one of ours
+        // takes focus.
         m_unknownInFront = true;
+        m_ourWindowWasActive = false;
         return std::nullopt;
     }
-    if (!(facts->pid && *facts->pid == m_ownPid)) {
+    if (facts && !(facts->pid && *facts->pid == m_ownPid)) {
         m_lastForeignWindow = active;
         m_unknownInFront = false;
+        m_ourWindowWasActive = false;
         return facts;
     }
     // Our own window is active: the user's window is the one they came from.
+    m_ourWindowWasActive = true;
     if (m_unknownInFront) {
         return std::nullopt;
     }

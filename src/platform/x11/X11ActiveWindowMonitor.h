@@ -76,6 +76,9 @@ private:
     quint32 m_lastForeignWindow = 0;
     // Whether the window in front, last time one other than ours was, was none we could read.
     bool m_unknownInFront = false;
+    // Whether the last window read in front was one of ours.
+    bool m_ourWindowWasActive = false;
+    bool m_onXwayland = false;
     QString m_lastApplicationKey;
     QSocketNotifier* m_notifier = nullptr;
     bool m_checkPending = false;
