@@ -290,6 +290,23 @@ private slots:
         QCOMPARE(runtime.workspaceManagerWindow()->windowTitle(), QStringLiteral("工作区管理"));
     }
 
+    void qtsOwnTextsFollowTheInterfaceLanguage() {
+        // The standard menu of a text field, the buttons of Qt's dialogs: Qt's own translation.
+        const auto undo = [] { return QCoreApplication::translate("QLineEdit", "&Undo"); };
+        TestEnvironment env;
+        env.setPreferredLanguages({QStringLiteral("zh-Hans-CN")});
+        {
+            Runtime runtime(env.environment(), fakeRuntimePlatform());
+            // Read off the main thread, it is installed a moment later.
+            QTRY_COMPARE(undo(), QStringLiteral("撤消(&U)"));
+            runtime.languageStore().setSelection(AppLanguage::english);
+            QCOMPARE(undo(), QStringLiteral("&Undo"));
+            runtime.languageStore().setSelection(AppLanguage::system);
+            QTRY_COMPARE(undo(), QStringLiteral("撤消(&U)"));
+        }
+        QCOMPARE(undo(), QStringLiteral("&Undo"));
+    }
+
     void settingsFileIsTheUsersAlone() {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("orris-hollows"));
