@@ -250,6 +250,14 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
                 m_unspokenCopy = std::make_pair(feedback, title);
                 scheduleAnnouncement();
             });
+    m_countNotice = new AccessibleNotice(this);
+    m_countNotice->setObjectName(QStringLiteral("searchCountNotice"));
+    connect(&m_model, &PanelViewModel::searchCountSettled, this, [this](const QString& count) {
+        // Only to a reader in the panel: a sheet over it has the reader's attention.
+        if (isVisible() && isActiveWindow() && !m_sheetHost->isPresenting()) {
+            m_countNotice->announce(count, QString());
+        }
+    });
     m_search->setText(m_model.searchText());
     retranslate();
     render();

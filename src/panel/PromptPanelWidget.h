@@ -134,6 +134,8 @@ private:
     // panel opens with, which would cut off the search field's own announcement), and a copy's
     // outcome waiting to be told.
     AccessibleNotice* m_copyNotice = nullptr;
+    // Tells how many prompts a search left, once the typing pauses.
+    AccessibleNotice* m_countNotice = nullptr;
     std::optional<QString> m_spokenSelection;
     std::optional<std::pair<PromptCopyFeedback, QString>> m_unspokenCopy;
     bool m_announcementScheduled = false;

@@ -612,10 +612,17 @@ void PromptSectionsViewTest::previewFollowsThePromptAndIgnoresStaleDismissal() {
     const QPoint first = popup->pos();
     QVERIFY(popup->geometry().bottom() < stage->tile(QStringLiteral("p0"))->mapToGlobal(QPoint(0, 0)).y());
 
+    // To a screen reader the window is a tool tip named by the prompt it shows.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popup);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::ToolTip);
+    QCOMPARE(window->text(QAccessible::Name), snapshot.visiblePrompts[0].title.toString());
+
     s.previewPrompt = snapshot.visiblePrompts[4]; // second row, middle column
     stage->setState(snapshot, s);
     QCOMPARE(popup->shownPromptID(), QStringLiteral("p4"));
     QVERIFY(popup->pos() != first);
+    QCOMPARE(window->text(QAccessible::Name), snapshot.visiblePrompts[4].title.toString());
 
     stage->previewDismissed(QStringLiteral("p0")); // late, for the old tile
     QVERIFY(dismissed.isEmpty());
