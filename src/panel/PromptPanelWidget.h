@@ -110,6 +110,9 @@ private:
     QStringList m_shownIssueKeys;
     SearchIslandView* m_search = nullptr;
     WorkspacePickerView* m_picker = nullptr;
+    QScrollArea* m_contentScroll = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
     QScrollArea* m_stage = nullptr;
     QWidget* m_stageContent = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
