@@ -17,6 +17,7 @@
 #include "panel/PromptPanelWidget.h"
 #include "platform/ClipboardService.h"
 #include "platform/DesktopUrlOpener.h"
+#include "platform/QtStandardTranslations.h"
 #include "platform/SystemLaunchAtLoginService.h"
 #include "platform/SystemPromptCopySound.h"
 #include "platform/x11/X11ContextProviders.h"
@@ -97,6 +98,11 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
     AppLanguageStore* languageStore = m_languageStore.get();
     auto languageProvider = [languageStore] { return languageStore->resolvedLanguage(); };
     L10n::setCurrentLanguageProvider(languageProvider);
+    // Qt's own menus and dialogs follow the interface language too.
+    m_qtTranslations = std::make_unique<QtStandardTranslations>();
+    m_qtTranslations->apply(languageStore->resolvedLanguage());
+    connect(languageStore, &AppLanguageStore::selectionChanged, m_qtTranslations.get(),
+            [this] { m_qtTranslations->apply(m_languageStore->resolvedLanguage()); });
 
     m_promptStore = std::make_unique<PromptStore>(m_environment, languageProvider, true);
     reportStartIssues(recovery);

@@ -21,6 +21,7 @@
 #include <utility>
 
 class AppLanguageStore;
+class QtStandardTranslations;
 class ApplicationCommands;
 class AppUpdateController;
 class Confirmer;
@@ -130,6 +131,7 @@ private:
     RuntimePlatform m_platform;
     RequestBus m_requests;
     std::unique_ptr<AppLanguageStore> m_languageStore;
+    std::unique_ptr<QtStandardTranslations> m_qtTranslations;
     std::unique_ptr<PromptStore> m_promptStore;
     std::unique_ptr<X11ContextProviders> m_contextProviders;
     std::unique_ptr<ContextDetector> m_contextDetector;

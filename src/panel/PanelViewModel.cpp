@@ -154,6 +154,12 @@ int PanelViewModel::promptCount() const {
     return int(m_snapshot.visiblePrompts.size());
 }
 
+QString PanelViewModel::promptCountText() const {
+    const int count = promptCount();
+    return QString::number(count) + QLatin1Char(' ') +
+           L10n::string(count == 1 ? L10N("prompt.count.suffix.one") : L10N("prompt.count.suffix"), std::nullopt);
+}
+
 bool PanelViewModel::isLocked() const {
     return m_deps.morphState.isInteractionLocked();
 }
@@ -172,6 +178,7 @@ void PanelViewModel::appeared() {
 
 void PanelViewModel::disappeared() {
     cancel(m_initialSelection);
+    cancel(m_searchCount);
 }
 
 void PanelViewModel::contentVisibilityChanged(bool visible) {
@@ -197,6 +204,18 @@ void PanelViewModel::setSearchText(const QString& text) {
         m_deps.onSearchQueryChange(m_searchText);
     }
     evaluate();
+    // Told once the typing pauses: a count after every key would cut off the reader's echo of it.
+    cancel(m_searchCount);
+    std::weak_ptr<bool> alive = m_alive;
+    m_searchCount = m_deps.scheduler->schedule(searchCountDelay, [this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        m_searchCount.reset();
+        if (m_deps.morphState.contentVisible()) {
+            emit searchCountSettled(promptCountText());
+        }
+    });
 }
 
 void PanelViewModel::setSelectedPromptID(const std::optional<QString>& id, bool opening) {

@@ -44,6 +44,8 @@ public:
     static constexpr std::chrono::milliseconds initialSelectionDelay{320};
     static constexpr std::chrono::milliseconds searchFocusDelay{40};
     static constexpr std::chrono::milliseconds hoverPreviewDelay{700};
+    // How long the search text rests before the count of what it left is told.
+    static constexpr std::chrono::milliseconds searchCountDelay{600};
     static constexpr std::chrono::milliseconds copiedBadgeLifetime{1600};
     // How long after a copy's feedback its use is recorded (written to disk).
     static constexpr std::chrono::milliseconds recordCopyDelay{30};
@@ -89,6 +91,8 @@ public:
     std::optional<QString> editableWorkspaceID() const;
     bool canCreatePrompt() const;
     int promptCount() const;
+    // The count as the header shows it, "3 prompts", in the interface language.
+    QString promptCountText() const;
     const QStringList& visiblePromptIDs() const { return m_visiblePromptIDs; }
     static QString panelContextIdentity(const AgentContext& context);
 
@@ -176,6 +180,9 @@ signals:
     // A copy ended, copied or failed; sent after the feedback is drawn, once per copy, also when
     // the same prompt is copied again while its feedback still shows.
     void copyFinished(const PromptCopyFeedback& feedback, const QString& title);
+    // The search text changed and then rested: `text` says how many prompts it left, for a screen
+    // reader, which does not read the header's count as it changes.
+    void searchCountSettled(const QString& text);
 
 private:
     void applyCopyResult(PromptCopyResult result, const PromptItem& prompt, bool keepSearchFocused);
@@ -223,5 +230,6 @@ private:
 
     std::optional<Scheduler::Token> m_initialSelection;
     std::optional<Scheduler::Token> m_hoverPreview;
+    std::optional<Scheduler::Token> m_searchCount;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

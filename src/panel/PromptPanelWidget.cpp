@@ -38,6 +38,10 @@
 
 namespace {
 
+// The lowest the prompt stage gets before the panel's content scrolls: a row of tiles and the
+// stage's top margin.
+constexpr int stageMinimumHeight = 10 + 116;
+
 QString text(const QString& key) {
     return L10n::string(key, std::nullopt);
 }
@@ -52,6 +56,32 @@ BrandButton* toolbarButton(const QString& objectName, const QString& systemImage
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
+
+// The column of the panel's content inside its scroll area, always as wide as the island (the
+// banners arrange their buttons for the width they are given). The minimum height its layout
+// reports counts every wrapped text at a narrow width of Qt's choosing, far taller than at the
+// column's own width: the scroll area is left to ask the height for the width it has.
+class ContentColumn final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override {
+        const QLayout* column = layout();
+        if (column != nullptr && column->hasHeightForWidth()) {
+            return QSize(0, 0);
+        }
+        return QSize(0, QWidget::minimumSizeHint().height());
+    }
+};
+
+// The prompt stage asks for no more than its lowest height: it takes whatever room the column has
+// left, and the column scrolls only once the stage is down to that height.
+class PromptStageArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), minimumHeight()); }
+};
 
 // Without a file manager seam "show in folder" does nothing.
 class NullFileRevealer final : public FileRevealer {
@@ -90,9 +120,26 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
         }
     };
 
-    auto* layout = new QVBoxLayout(this);
+    // Header, banners, search and stage stand in one column, which scrolls when even the panel at
+    // its highest has too little room for them (several banners at a larger text size): no banner
+    // is ever squeezed, and the stage keeps a row of tiles in view.
+    m_contentScroll = new QScrollArea(this);
+    m_contentScroll->setObjectName(QStringLiteral("panelContentScroll"));
+    m_contentScroll->setFrameShape(QFrame::NoFrame);
+    m_contentScroll->setWidgetResizable(true);
+    m_contentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_contentScroll->setFocusPolicy(Qt::NoFocus);
+    m_column = new ContentColumn(m_contentScroll);
+    m_column->setObjectName(QStringLiteral("panelContentColumn"));
+    m_column->setAutoFillBackground(false);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_contentScroll);
+
+    auto* layout = new QVBoxLayout(m_column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
+    m_columnLayout = layout;
 
     m_header = new ContextHeaderView(this);
     // The header and the banners keep their height; the prompt stage scrolls in what is left.
@@ -132,20 +179,23 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     searchRow->addWidget(m_picker);
     layout->addLayout(searchRow);
 
-    m_stage = new QScrollArea(this);
+    m_stage = new PromptStageArea(this);
     m_stage->setObjectName(QStringLiteral("promptStage"));
     m_stage->setFrameShape(QFrame::NoFrame);
     m_stage->setWidgetResizable(true);
     m_stage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Only a container: the keyboard stays in the search field and the tiles are reached by keys.
     m_stage->setFocusPolicy(Qt::NoFocus);
+    m_stage->setMinimumHeight(stageMinimumHeight);
     QPalette clear = m_stage->palette();
     clear.setColor(QPalette::Window, Qt::transparent);
     clear.setColor(QPalette::Base, Qt::transparent);
-    m_stage->setPalette(clear);
-    m_stage->setAutoFillBackground(false);
-    m_stage->viewport()->setPalette(clear);
-    m_stage->viewport()->setAutoFillBackground(false);
+    for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{m_stage, m_contentScroll}) {
+        area->setPalette(clear);
+        area->setAutoFillBackground(false);
+        area->viewport()->setPalette(clear);
+        area->viewport()->setAutoFillBackground(false);
+    }
     m_stageContent = new QWidget(m_stage);
     m_stageContent->setAutoFillBackground(false);
     m_stageLayout = new QVBoxLayout(m_stageContent);
@@ -212,6 +262,8 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     m_stageLayout->addStretch(1);
     m_stage->setWidget(m_stageContent);
     layout->addWidget(m_stage, 1);
+    m_contentScroll->setWidget(m_column);
+    m_column->installEventFilter(this);
     // The stage makes tiles for what is in view: it hears of every scroll, resize and move.
     connect(m_stage->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptPanelWidget::updateStageArea);
     m_stage->viewport()->installEventFilter(this);
@@ -253,6 +305,14 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
                 m_unspokenCopy = std::make_pair(feedback, title);
                 scheduleAnnouncement();
             });
+    m_countNotice = new AccessibleNotice(this);
+    m_countNotice->setObjectName(QStringLiteral("searchCountNotice"));
+    connect(&m_model, &PanelViewModel::searchCountSettled, this, [this](const QString& count) {
+        // Only to a reader in the panel: a sheet over it has the reader's attention.
+        if (isVisible() && isActiveWindow() && !m_sheetHost->isPresenting()) {
+            m_countNotice->announce(count, QString());
+        }
+    });
     m_search->setText(m_model.searchText());
     retranslate();
     render();
@@ -406,7 +466,7 @@ int PromptPanelWidget::headerLinesHeight(int width) {
     if (!m_banners->isHidden()) {
         const int wanted =
             m_banners->hasHeightForWidth() ? m_banners->heightForWidth(width) : m_banners->sizeHint().height();
-        height += layout()->spacing() + wanted;
+        height += m_columnLayout->spacing() + wanted;
     }
     // The getting-started card stands above the first tiles; without its height they would start
     // below the fold.
@@ -553,6 +613,11 @@ void PromptPanelWidget::revealSelection() {
     const std::optional<QString> selected = m_model.selectedPromptID();
     if (!selected) {
         return;
+    }
+    // Where the column scrolls too (banners that fill the panel), a selection the keys moved brings
+    // the stage into view; the panel opens on its header and banners.
+    if (!m_model.isOpeningSelection() && m_contentScroll->verticalScrollBar()->maximum() > 0) {
+        m_contentScroll->ensureWidgetVisible(m_stage, 0, 0);
     }
     if (!m_revealedOrder.isEmpty() && m_revealedOrder.first() == *selected) {
         // The first tile: the whole top of the stage, its section's title included.
@@ -720,6 +785,12 @@ bool PromptPanelWidget::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
         (watched == m_stage->viewport() || watched == m_stageContent || watched == m_sections)) {
         updateStageArea();
+        return false;
+    }
+    if (event->type() == QEvent::LayoutRequest && watched == m_column) {
+        // The scroll area measures the column again only when told; after the column's layout has
+        // run, so it measures the new heights.
+        QCoreApplication::postEvent(m_contentScroll, new QEvent(QEvent::LayoutRequest));
         return false;
     }
     if (event->type() == QEvent::LayoutRequest &&

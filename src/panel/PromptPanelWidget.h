@@ -120,6 +120,9 @@ private:
     QStringList m_shownIssueKeys;
     SearchIslandView* m_search = nullptr;
     WorkspacePickerView* m_picker = nullptr;
+    QScrollArea* m_contentScroll = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
     QScrollArea* m_stage = nullptr;
     QWidget* m_stageContent = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
@@ -145,6 +148,8 @@ private:
     // panel opens with, which would cut off the search field's own announcement), and a copy's
     // outcome waiting to be told.
     AccessibleNotice* m_copyNotice = nullptr;
+    // Tells how many prompts a search left, once the typing pauses.
+    AccessibleNotice* m_countNotice = nullptr;
     std::optional<QString> m_spokenSelection;
     std::optional<std::pair<PromptCopyFeedback, QString>> m_unspokenCopy;
     bool m_announcementScheduled = false;

@@ -973,15 +973,8 @@ WorkspaceBatchDeletionResult PromptStore::deleteWorkspaces(const QSet<QString>& 
                          return Text::codePointLess(a.name, b.name);
                      });
 
-    QStringList failureLines;
-    for (const WorkspaceDeletionResult& failure : batch.failures()) {
-        failureLines.append(failure.name + QStringLiteral(": ") + failure.message);
-    }
-    setLastErrorMessage(failureLines.isEmpty()
-                            ? std::nullopt
-                            : std::optional<QString>(failureLines.join(text(L10N("list.separator")))));
-    setStatusMessage(L10n::string(L10N("workspace.manager.delete.result"), language(),
-                                  QString::number(batch.successCount()), QString::number(batch.failureCount())));
+    setLastErrorMessage(batch.failureDetails(language()));
+    setStatusMessage(batch.summary(language()));
     emit contentChanged();
     return batch;
 }

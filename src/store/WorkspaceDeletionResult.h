@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/Localization.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
+#include <optional>
 
 // The outcome of deleting one workspace from the workspace manager.
 struct WorkspaceDeletionResult {
@@ -36,6 +40,23 @@ struct WorkspaceBatchDeletionResult {
             }
         }
         return failed;
+    }
+
+    // "2 deleted, 0 failed", in the language.
+    QString summary(AppLanguage language) const {
+        return L10n::string(L10N("workspace.manager.delete.result"), language, QString::number(successCount()),
+                            QString::number(failureCount()));
+    }
+    // Each failed workspace's name and reason (as written when it failed), or none without failures.
+    std::optional<QString> failureDetails(AppLanguage language) const {
+        QStringList lines;
+        for (const WorkspaceDeletionResult& failure : failures()) {
+            lines.append(failure.name + QStringLiteral(": ") + failure.message);
+        }
+        if (lines.isEmpty()) {
+            return std::nullopt;
+        }
+        return lines.join(L10n::string(L10N("list.separator"), language));
     }
 
     bool operator==(const WorkspaceBatchDeletionResult& other) const = default;

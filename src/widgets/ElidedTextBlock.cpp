@@ -15,9 +15,19 @@ constexpr qsizetype charactersPerLineBound = 400;
 
 void ElidedTextBlock::setText(const QString& text, const QFont& font, qreal width, int maxLines, qreal lineSpacing,
                               qreal lastLineWidth) {
+    Shape shape;
+    shape.width = width;
+    shape.lastLineWidth = lastLineWidth;
+    setText(text, font, shape, maxLines, lineSpacing);
+}
+
+void ElidedTextBlock::setText(const QString& text, const QFont& font, const Shape& shape, int maxLines,
+                              qreal lineSpacing) {
+    const qreal width = shape.width;
     m_font = font;
     m_lines.clear();
     m_elided = false;
+    m_cutsWord = false;
     m_lineSpacing = lineSpacing;
     const QFontMetricsF metrics(font);
     m_lineHeight = metrics.height();
@@ -32,14 +42,21 @@ void ElidedTextBlock::setText(const QString& text, const QFont& font, qreal widt
     source.replace(QLatin1Char('\n'), QChar::LineSeparator);
 
     const auto widthOfLine = [&](qsizetype index) {
-        return index == maxLines - 1 && lastLineWidth > 0 ? std::min(width, lastLineWidth) : width;
+        qreal lineWidth = width;
+        if (index == 0 && shape.firstLineWidth > 0) {
+            lineWidth = std::min(lineWidth, shape.firstLineWidth);
+        }
+        if (index == maxLines - 1 && shape.lastLineWidth > 0) {
+            lineWidth = std::min(lineWidth, shape.lastLineWidth);
+        }
+        return lineWidth;
     };
 
     QTextLayout layout(source, font);
     QTextOption option;
     // Lines break between words (or between CJK characters), never inside a word: a word too
-    // long for a line of its own is elided instead.
-    option.setWrapMode(QTextOption::WordWrap);
+    // long for a line of its own is elided instead, unless the shape breaks long words.
+    option.setWrapMode(shape.breakLongWords ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout.setTextOption(option);
     layout.setCacheEnabled(false);
     layout.beginLayout();
@@ -61,6 +78,7 @@ void ElidedTextBlock::setText(const QString& text, const QFont& font, qreal widt
         if (line.naturalTextWidth() > lineWidth + 0.5) {
             kept = metrics.elidedText(kept.trimmed(), Qt::ElideRight, lineWidth);
             m_elided = true;
+            m_cutsWord = true;
         }
         m_lines.append(kept);
     }

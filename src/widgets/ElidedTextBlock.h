@@ -12,13 +12,29 @@ class QPainter;
 // ellipsis when text was left out. Laid out once through QTextLayout; painting only draws lines.
 class ElidedTextBlock {
 public:
-    // `lastLineWidth`, when given, narrows the last line the block may have (line maxLines), for a
-    // mark drawn beside it; 0 keeps it at `width`.
+    // The widths the lines may take.
+    struct Shape {
+        qreal width = 0;
+        // Narrows the first line, for a control drawn beside it; 0 keeps it at `width`.
+        qreal firstLineWidth = 0;
+        // Narrows the last line the block may have (line maxLines), for a mark drawn beside it; 0
+        // keeps it at `width`.
+        qreal lastLineWidth = 0;
+        // A word too long for its line breaks at the line's end rather than losing its end to an
+        // ellipsis.
+        bool breakLongWords = false;
+    };
+
+    void setText(const QString& text, const QFont& font, const Shape& shape, int maxLines, qreal lineSpacing = 0);
     void setText(const QString& text, const QFont& font, qreal width, int maxLines, qreal lineSpacing = 0,
                  qreal lastLineWidth = 0);
 
     const QStringList& lines() const { return m_lines; }
+    const QFont& font() const { return m_font; }
     bool isElided() const { return m_elided; }
+    // A word was too long for its line and lost its end (never with breakLongWords).
+    bool cutsWord() const { return m_cutsWord; }
+    qreal lineHeight() const { return m_lineHeight; }
     qreal height() const;
     void paint(QPainter& painter, const QPointF& topLeft, const QColor& color) const;
 
@@ -29,4 +45,5 @@ private:
     qreal m_ascent = 0;
     qreal m_lineSpacing = 0;
     bool m_elided = false;
+    bool m_cutsWord = false;
 };

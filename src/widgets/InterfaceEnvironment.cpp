@@ -87,6 +87,9 @@ void applyInterfaceTextSize(QWidget* root, PromptPanelTextSize size) {
     applyTextStyle(root, size);
     for (QWidget* child : root->findChildren<QWidget*>()) {
         applyTextStyle(child, size);
+        // Some size hints follow the root's size without a font change of their own (a brand
+        // button whose label takes its size from the root): layouts must ask again.
+        child->updateGeometry();
     }
 }
 

@@ -10,11 +10,13 @@
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
 #include "model/environment/AppLanguageStore.h"
+#include "model/environment/TextSizeStore.h"
 #include "model/environment/UserDefaults.h"
 #include "panel/header/ProjectConfigTrustBanner.h"
 #include "panel/tiles/PromptTileView.h"
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptStore.h"
+#include "widgets/BrandButton.h"
 #include "widgets/ConfigIssueBanner.h"
 #include "windows/firstrun/FirstRunWelcomeView.h"
 
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -166,12 +169,26 @@ private slots:
         QCOMPARE(env.defaults()->boolValue(FirstRunChecklistStore::welcomeCompletedKey), std::optional<bool>(true));
     }
 
+    void threeBannersUnderTheHeaderAreNotSqueezed_data() {
+        QTest::addColumn<QString>("textSize");
+        QTest::addColumn<bool>("revealFailed");
+        for (const char* size : {"system", "comfortable", "large"}) {
+            QTest::addRow("%s", size) << QString::fromLatin1(size) << false;
+            QTest::addRow("%s-after-a-failed-show-in-folder", size) << QString::fromLatin1(size) << true;
+        }
+    }
+
+    // Every banner's text and actions stay whole at every text size: the panel grows to its
+    // maximum height, and what does not fit then scrolls.
     void threeBannersUnderTheHeaderAreNotSqueezed() {
+        QFETCH(QString, textSize);
+        QFETCH(bool, revealFailed);
         // A terminal in a project with an untrusted file, no workspace bound, a malformed
         // workspace file: the unbound banner, the trust banner and the issue banner all show.
         TestEnvironment env;
         env.defaults()->setBool(ContextDetector::automaticMatchingEnabledKey, true);
         env.defaults()->setBool(FirstRunChecklistStore::welcomeCompletedKey, true);
+        env.defaults()->setString(TextSizeStore::key, textSize);
         env.writeFile(QStringLiteral(".orris-hollows/workspaces/broken.yaml"), "workspace: [unclosed\n  - :\n");
         env.writeFile(QStringLiteral("shop/.orris-hollows.yaml"),
                       "workspace:\n  name: Shop\nprompts:\n  - id: s1\n    title: Check\n    text: Check\n");
@@ -194,10 +211,12 @@ private slots:
         auto* window = dynamic_cast<IslandPanelWindow*>(runtime.statusController().panel());
         QVERIFY(window != nullptr && window->isVisible());
         // Banners lay themselves out once shown; the window follows in a later turn.
-        QTest::qWait(50);
-        env.scheduler().advance(std::chrono::milliseconds(500));
-        QTest::qWait(50);
-
+        const auto settle = [&] {
+            QTest::qWait(50);
+            env.scheduler().advance(std::chrono::milliseconds(500));
+            QTest::qWait(50);
+        };
+        settle();
         QWidget* unbound = window->findChild<QWidget*>(QStringLiteral("unboundBanner"));
         auto* trust = window->findChild<ProjectConfigTrustBanner*>();
         const QList<ConfigIssueBanner*> issues = window->findChildren<ConfigIssueBanner*>();
@@ -205,19 +224,63 @@ private slots:
         QVERIFY(trust != nullptr && trust->isVisible());
         QCOMPARE(issues.size(), 1);
         QVERIFY(issues.first()->isVisible());
+        if (revealFailed) {
+            // As the banner words a folder that could not be shown.
+            auto* note = issues.first()->findChild<QLabel*>(QStringLiteral("configIssueRevealFailure"));
+            QVERIFY(note != nullptr);
+            note->setText(L10n::string(L10N("config.issue.reveal.failed"), AppLanguage::english,
+                                       QStringLiteral("~/.orris-hollows/workspaces")));
+            note->show();
+            settle();
+        }
+
+        const QString where = QTest::currentDataTag();
         for (const QWidget* line : {unbound, static_cast<QWidget*>(trust), static_cast<QWidget*>(issues.first())}) {
             QVERIFY2(line->height() >= unsqueezedHeight(line), qPrintable(QStringLiteral("%1 is %2 high, needs %3")
                                                                               .arg(line->objectName())
                                                                               .arg(line->height())
                                                                               .arg(unsqueezedHeight(line))));
+            // Every line of every text and every action whole, inside the banner.
+            for (const QLabel* label : line->findChildren<QLabel*>()) {
+                if (label->isVisibleTo(line) && label->wordWrap()) {
+                    QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
+                }
+            }
+            for (const QAbstractButton* button : line->findChildren<QAbstractButton*>()) {
+                if (!button->isVisibleTo(line)) {
+                    continue;
+                }
+                const QRect inBanner(button->mapTo(line, QPoint(0, 0)), button->size());
+                QVERIFY2(line->rect().contains(inBanner), qPrintable(button->objectName() + QLatin1Char(' ') + where));
+                if (const auto* brand = qobject_cast<const BrandButton*>(button)) {
+                    QVERIFY2(brand->shownTitle() == brand->text(), qPrintable(brand->shownTitle()));
+                } else {
+                    QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->objectName()));
+                }
+            }
         }
         QWidget* header = window->findChild<QWidget*>(QStringLiteral("contextHeader"));
         QVERIFY(header != nullptr);
         QVERIFY(header->height() >= unsqueezedHeight(header));
-        // The prompt stage keeps room under the banners.
+        // The prompt stage keeps room for a row of tiles under the banners; when the panel, at its
+        // highest, still has too little room, the content scrolls.
         QWidget* stage = window->findChild<QWidget*>(QStringLiteral("promptStage"));
         QVERIFY(stage != nullptr);
         QVERIFY2(stage->height() >= 116, qPrintable(QString::number(stage->height())));
+        auto* content = window->findChild<QScrollArea*>(QStringLiteral("panelContentScroll"));
+        QVERIFY(content != nullptr);
+        const int overflow = content->verticalScrollBar()->maximum();
+        // At the default size the three fit; grown by the note, at the largest size, they do not.
+        if (textSize == QStringLiteral("system") && !revealFailed) {
+            QCOMPARE(overflow, 0);
+        }
+        if (textSize == QStringLiteral("large") && revealFailed) {
+            QVERIFY(overflow > 0);
+        }
+        if (overflow > 0) {
+            QCOMPARE(window->height(), runtime.statusController().maximumAvailablePanelHeight());
+            QVERIFY(content->verticalScrollBar()->isVisible());
+        }
     }
 
     void gettingStartedCardLeavesTheFirstTilesInView() {
@@ -288,6 +351,23 @@ private slots:
         QVERIFY(runtime.workspaceManagerWindow() == nullptr);
         emit runtime.requests().requestOpenWorkspaceManager(std::nullopt);
         QCOMPARE(runtime.workspaceManagerWindow()->windowTitle(), QStringLiteral("工作区管理"));
+    }
+
+    void qtsOwnTextsFollowTheInterfaceLanguage() {
+        // The standard menu of a text field, the buttons of Qt's dialogs: Qt's own translation.
+        const auto undo = [] { return QCoreApplication::translate("QLineEdit", "&Undo"); };
+        TestEnvironment env;
+        env.setPreferredLanguages({QStringLiteral("zh-Hans-CN")});
+        {
+            Runtime runtime(env.environment(), fakeRuntimePlatform());
+            // Read off the main thread, it is installed a moment later.
+            QTRY_COMPARE(undo(), QStringLiteral("撤消(&U)"));
+            runtime.languageStore().setSelection(AppLanguage::english);
+            QCOMPARE(undo(), QStringLiteral("&Undo"));
+            runtime.languageStore().setSelection(AppLanguage::system);
+            QTRY_COMPARE(undo(), QStringLiteral("撤消(&U)"));
+        }
+        QCOMPARE(undo(), QStringLiteral("&Undo"));
     }
 
     void settingsFileIsTheUsersAlone() {

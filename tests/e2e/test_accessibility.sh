@@ -3,11 +3,11 @@
 # takes focus has a name; the panel opens with the focus straight in its search field; moving the
 # selection with the keyboard presents the newly selected tile as the focused object while the
 # search field keeps focus, and sends name changes only for names that changed; a copy puts
-# "Copied" first in the tile's description and shows a notification; the grid/list switch is a
-# checked choice and the variable form a modal dialog; the environment card is found and read. The
-# settings window's pages likewise, with their controls tied to their labels, the welcome guide and
-# the workspace manager, whose chosen row is selected and whose labels take no focus. Windows are
-# frames.
+# "Copied" first in the tile's description and shows a notification; a tile's full-text preview
+# is a tool tip named by its prompt; the grid/list switch is a checked choice and the variable form
+# a modal dialog; the environment card is found and read. The settings window's pages likewise,
+# with their controls tied to their labels, the welcome guide and the workspace manager, whose
+# chosen row is selected and whose labels take no focus. Windows are frames.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -72,6 +72,25 @@ $events"
 renamed=$(echo "$events" | grep -c "accessible-name")
 [ "$renamed" -le 3 ] || fail "Ctrl+1 sent $renamed name changes:
 $events"
+
+# The full-text preview that the pointer resting on a tile opens is a tool tip named by the prompt,
+# among the app's windows; it goes when the pointer leaves the tile.
+tile=$(probe extents frame "push button" | grep -F " Prompt 3, Shortcut Ctrl+3" | head -n 1)
+[ -n "$tile" ] || fail "the third tile cannot be found"
+read -r tile_x tile_y tile_w tile_h _ <<<"$tile"
+xdotool mousemove $((tile_x + tile_w / 2)) $((tile_y + tile_h / 2))
+sleep 0.2
+xdotool mousemove $((tile_x + tile_w / 2 + 2)) $((tile_y + tile_h / 2 + 2))
+role=""
+for _ in $(seq 1 50); do
+    role=$(probe role "Prompt 3" 2>/dev/null) && break
+    sleep 0.1
+done
+[ "$role" = "tool tip" ] || fail "the preview is not a tool tip named by its prompt: '$role'"
+screenshot accessibility-preview-tool-tip
+read -r panel_x panel_y _ _ < <(window_geometry "$panel")
+xdotool mousemove $((panel_x + 60)) $((panel_y + 40))
+sleep 0.5
 
 # The environment card: Shift+Tab from the search field reaches its button and Space opens it; the
 # card takes the focus, is among the app's windows and reads as rows of title and value. Escape

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the Orca screen reader says, run on the private session bus: Orca writes what it would speak
 # to its debug file ("SPEECH OUTPUT:" lines), no synthesizer needed. With the keyboard in the
-# search field, Right names the newly chosen tile; a copy through the variable form, and a plain
-# copy, are told as notifications naming the prompt, after the focus is back in the search field.
+# search field, Right names the newly chosen tile; a search is told by how many prompts it left; a
+# copy through the variable form, and a plain copy, are told as notifications naming the prompt,
+# after the focus is back in the search field.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -89,6 +90,17 @@ done
 line=$(mark)
 xdotool key Right
 spoken_after "$line" "'Prompt 2, Shortcut Ctrl+2 push button.'" || fail "Orca did not name the second tile after Right:
+$(said)"
+
+# A search is told by how many prompts it left once the typing rests, and so is its clearing.
+line=$(mark)
+xdotool type --delay 250 "G"
+spoken_after "$line" "'notification 1 prompt.'" || fail "Orca did not say how many prompts the search left:
+$(said)"
+screenshot screen-reader-0-search-count
+line=$(mark)
+xdotool key Escape
+spoken_after "$line" "'notification 4 prompts.'" || fail "Orca did not say how many prompts the cleared search shows:
 $(said)"
 
 # The form: Return copies, and the copy is told once the focus is back in the search field.

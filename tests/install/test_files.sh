@@ -64,7 +64,10 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6concurrent6 libxcb1 l
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
         fail "the package does not depend on $package: $depends"
 done
-[[ "$(dpkg-deb -f "$deb" Recommends)" == *libcanberra0* ]] || fail "the package does not recommend libcanberra0"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for package in libcanberra0 qt6-translations-l10n; do
+    [[ "$recommends" == *"$package"* ]] || fail "the package does not recommend $package: $recommends"
+done
 
 mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"

@@ -1,5 +1,6 @@
 #include "panel/island/IslandShadow.h"
 
+#include <QMargins>
 #include <QPainter>
 #include <QTest>
 
@@ -53,7 +54,44 @@ private slots:
         QCOMPARE(actual.size(), expected.size());
         QCOMPARE(largestAlphaDifference(actual, expected), 0);
         // Not an empty picture that matches an empty one: the shadow shows below the panel.
-        QVERIFY(qAlpha(expected.pixel(expected.width() / 2, expected.height() - IslandShadow::margin + 20)) > 20);
+        QVERIFY(qAlpha(expected.pixel(expected.width() / 2, expected.height() - IslandShadow::margin + 4)) > 20);
+    }
+
+    // Over a light window behind the panel, a shadow cut by its window's edge is a hard dark line.
+    void fadesOutWithinTheWindow_data() {
+        QTest::addColumn<QSize>("panel");
+        QTest::addColumn<QMargins>("room");
+        QTest::newRow("the panel's window") << QSize(484, 460) << IslandShadow::standardRoom();
+        QTest::newRow("more room below") << QSize(484, 300) << QMargins(18, 10, 18, 40);
+        QTest::newRow("little room") << QSize(300, 300) << QMargins(4, 3, 6, 5);
+    }
+
+    void fadesOutWithinTheWindow() {
+        QFETCH(QSize, panel);
+        QFETCH(QMargins, room);
+        const QImage image = IslandShadow::render(QSizeF(panel), room);
+        const QRect panelRect(IslandShadow::margin, IslandShadow::margin, panel.width(), panel.height());
+        const QRect window = panelRect.marginsAdded(room);
+        int edge = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                if (!window.contains(x, y)) {
+                    outside = std::max(outside, alpha);
+                } else if (x == window.left() || x == window.right() || y == window.top() || y == window.bottom()) {
+                    edge = std::max(edge, alpha);
+                }
+            }
+        }
+        QCOMPARE(outside, 0);
+        QVERIFY2(edge <= 2, qPrintable(QStringLiteral("alpha %1 at the window's edge").arg(edge)));
+        // It still shows below the panel, and lightens steadily towards the edge.
+        const int x = panelRect.center().x();
+        QVERIFY(qAlpha(image.pixel(x, panelRect.bottom() + 2)) > 40);
+        for (int y = panelRect.bottom() + 1; y < window.bottom(); ++y) {
+            QVERIFY2(qAlpha(image.pixel(x, y + 1)) <= qAlpha(image.pixel(x, y)), qPrintable(QString::number(y)));
+        }
     }
 
     void paintsOnlyWhereVisible() {

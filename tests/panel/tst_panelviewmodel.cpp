@@ -362,6 +362,29 @@ private slots:
         QVERIFY(!h.model->canMove(h.model->snapshot().visiblePrompts.first(), PromptMoveDirection::down));
     }
 
+    // How many prompts a search left is told once the typing rests; each key starts the wait again.
+    void theSearchCountIsToldOnceTheTypingRests() {
+        PanelHarness h;
+        h.open();
+        QSignalSpy told(h.model.get(), &PanelViewModel::searchCountSettled);
+        h.model->setSearchText(QStringLiteral("Prompt 1"));
+        h.env.scheduler().advance(500ms);
+        h.model->setSearchText(QStringLiteral("Prompt 11"));
+        h.env.scheduler().advance(599ms);
+        QCOMPARE(told.count(), 0);
+        h.env.scheduler().advance(1ms);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.last().at(0).toString(), QStringLiteral("1 prompt"));
+        h.model->setSearchText(QStringLiteral("Prompt 1"));
+        h.env.scheduler().advance(600ms);
+        QCOMPARE(told.last().at(0).toString(), QStringLiteral("4 prompts"));
+        // Nothing is told for a panel that went away before the text rested.
+        h.model->setSearchText(QStringLiteral("Prompt"));
+        h.model->disappeared();
+        h.env.scheduler().advance(1s);
+        QCOMPARE(told.count(), 2);
+    }
+
     // The panel renders every visible tile on each change: a search that also moves the
     // selection and ends a preview is one change, told once the selection is valid.
     void aSearchThatMovesTheSelectionChangesOnce() {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFontMetricsF>
 #include <QMenu>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -91,6 +92,8 @@ private slots:
     void gridAndListGeometry();
     void aWrappedTitleKeepsBothLinesAndTheBody_data();
     void aWrappedTitleKeepsBothLinesAndTheBody();
+    void aShortTitleIsNeverCut_data();
+    void aShortTitleIsNeverCut();
     void theLastBodyLineEndsBeforeTheSelectedMark_data();
     void theLastBodyLineEndsBeforeTheSelectedMark();
     void aListRowHoldsItsBadgeAndPinWhole_data();
@@ -181,6 +184,68 @@ void PromptSectionsViewTest::aWrappedTitleKeepsBothLinesAndTheBody() {
     QCOMPARE(tile.titleLines().size(), wraps ? 2 : 1);
     if (wraps && title.contains(QLatin1Char(' '))) {
         QVERIFY2(title.startsWith(tile.titleLines().first() + QLatin1Char(' ')), qPrintable(tile.titleLines().first()));
+    }
+    QVERIFY(!tile.bodyLines().isEmpty());
+}
+
+void PromptSectionsViewTest::aShortTitleIsNeverCut_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("pinned");
+    // Words about as wide as a line at Large: "message" fits only a whole line, "Review" and
+    // "Refactor" not the first line of a pinned editable tile, "Summarize" none at that size.
+    for (int size : {13, 15, 17}) {
+        for (const QString& title : {QStringLiteral("Commit message"), QStringLiteral("Review"),
+                                     QStringLiteral("Refactor"), QStringLiteral("Summarize the diff")}) {
+            QTest::addRow("%d-%s-read-only", size, qPrintable(title)) << size << title << false << false;
+            QTest::addRow("%d-%s-editable", size, qPrintable(title)) << size << title << true << false;
+            QTest::addRow("%d-%s-pinned", size, qPrintable(title)) << size << title << true << true;
+        }
+    }
+}
+
+// A short title shows whole in a grid tile at every text size, clear of the controls of the
+// top-trailing corner (the menu and pin of an editable tile, the copied and retry badges).
+void PromptSectionsViewTest::aShortTitleIsNeverCut() {
+    QFETCH(int, size);
+    QFETCH(QString, title);
+    QFETCH(bool, editable);
+    QFETCH(bool, pinned);
+    PromptTileView tile;
+    TilePresentation::Input input;
+    input.prompt = prompt(QStringLiteral("p"), title, pinned);
+    input.prompt.text = QStringLiteral("Look at the change and say what could break.");
+    input.isEditable = editable;
+    input.shortcutNumber = 1;
+    input.typography = TileTypography::forBaseFontSize(size);
+    tile.setInput(input);
+    tile.resize(tile.sizeHint());
+    tile.grab(); // the text is laid out when the tile is drawn
+
+    const QStringList lines = tile.titleLines();
+    const QString shown = lines.join(QString()).remove(QLatin1Char(' '));
+    QVERIFY2(shown == QString(title).remove(QLatin1Char(' ')), qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY(tile.titleFont().pixelSize() >= std::min(size - 2, 13));
+    // Set smaller rather than broken, where a smaller size lets a word fit.
+    if (!title.startsWith(QStringLiteral("Summarize"))) {
+        for (const QString& word : title.split(QLatin1Char(' '))) {
+            QVERIFY2(
+                std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.contains(word); }),
+                qPrintable(lines.join(QLatin1Char('|'))));
+        }
+    }
+    // The menu (with the pin mark before it) in a row 20 high, or a round badge 22 across.
+    const qreal rowWidth = editable && pinned ? 38 : 20;
+    const QRectF row(130 - 10 - rowWidth, 10, rowWidth, 20);
+    QPainterPath badge;
+    badge.addEllipse(QRectF(130 - 10 - 22, 10, 22, 22));
+    const QFontMetricsF metrics(tile.titleFont());
+    for (int line = 0; line < lines.size(); ++line) {
+        const QRectF shown = tile.titleLineRect(line);
+        // What holds ink: from the top of the capitals down.
+        const QRectF ink = shown.adjusted(0, metrics.ascent() - metrics.capHeight(), 0, 0);
+        QVERIFY2(!shown.intersects(row) && !badge.intersects(ink), qPrintable(lines.at(line)));
     }
     QVERIFY(!tile.bodyLines().isEmpty());
 }
@@ -547,10 +612,17 @@ void PromptSectionsViewTest::previewFollowsThePromptAndIgnoresStaleDismissal() {
     const QPoint first = popup->pos();
     QVERIFY(popup->geometry().bottom() < stage->tile(QStringLiteral("p0"))->mapToGlobal(QPoint(0, 0)).y());
 
+    // To a screen reader the window is a tool tip named by the prompt it shows.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popup);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::ToolTip);
+    QCOMPARE(window->text(QAccessible::Name), snapshot.visiblePrompts[0].title.toString());
+
     s.previewPrompt = snapshot.visiblePrompts[4]; // second row, middle column
     stage->setState(snapshot, s);
     QCOMPARE(popup->shownPromptID(), QStringLiteral("p4"));
     QVERIFY(popup->pos() != first);
+    QCOMPARE(window->text(QAccessible::Name), snapshot.visiblePrompts[4].title.toString());
 
     stage->previewDismissed(QStringLiteral("p0")); // late, for the old tile
     QVERIFY(dismissed.isEmpty());

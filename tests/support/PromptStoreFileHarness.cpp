@@ -10,7 +10,7 @@ PromptStoreFileHarness::PromptStoreFileHarness(PromptPersistenceService::FinalRe
 
 void PromptStoreFileHarness::rebuild(PromptPersistenceService::FinalRemoval finalRemoval) {
     store.reset();
-    const auto interfaceLanguage = [chosen = language] { return chosen; };
+    const auto interfaceLanguage = [this] { return language; };
     PromptStore::Services services;
     services.configLoader = loader;
     services.persistence =

@@ -14,7 +14,7 @@
 struct PromptStoreFileHarness : PromptStoreHarness {
     explicit PromptStoreFileHarness(PromptPersistenceService::FinalRemoval finalRemoval = {});
 
-    // The interface language of the store rebuild() makes.
+    // The interface language, which the store follows as it changes.
     AppLanguage language = AppLanguage::english;
 
     // Builds a new store over the same home, settings and loader.

@@ -207,6 +207,39 @@ private slots:
         QCOMPARE(model.selectedWorkspaceID(), std::optional<QString>("alpha"));
     }
 
+    // The summary is told again in a new interface language; a failure's reason keeps the language
+    // it was written in, and a later message of the store's replaces the line as before.
+    void theDeletionSummaryFollowsTheLanguage() {
+        WorkspaceManagerHome home;
+        WorkspaceManagerModel model(*home.store, std::nullopt);
+        model.setTicked("alpha", true);
+        model.setTicked("beta", true);
+        const QString alphaFile = ".orris-hollows/workspaces/alpha.yaml";
+        home.env.writeFile(alphaFile, home.env.readFile(alphaFile) + "  - id: \"theirs\"\n    title: \"T\"\n"
+                                                                     "    text: \"Kept\"\n");
+        model.deleteSelectedWorkspaces();
+        const QString reason = QStringLiteral("Alpha Team: The file alpha.yaml changed on disk since it was loaded, "
+                                              "so the workspace was kept. Reload and try again.");
+        QCOMPARE(*model.resultMessage(), QStringLiteral("1 deleted, 1 failed\n") + reason);
+
+        QSignalSpy changed(&model, &WorkspaceManagerModel::resultMessageChanged);
+        home.language = AppLanguage::zhHans;
+        model.retranslate();
+        QCOMPARE(*model.resultMessage(), QStringLiteral("已删除 1 个，失败 1 个\n") + reason);
+        QCOMPARE(changed.count(), 1);
+        home.language = AppLanguage::english;
+        model.retranslate();
+        QCOMPARE(*model.resultMessage(), QStringLiteral("1 deleted, 1 failed\n") + reason);
+
+        // Another outcome takes the line; a language change then leaves it alone.
+        model.importPromptPack(home.env.home() + QStringLiteral("/no-such-pack.yaml"));
+        const std::optional<QString> failedImport = model.resultMessage();
+        QVERIFY(failedImport && !failedImport->contains(QStringLiteral("deleted")));
+        home.language = AppLanguage::zhHans;
+        model.retranslate();
+        QCOMPARE(model.resultMessage(), failedImport);
+    }
+
     // ---- selection and empty states ----
 
     void emptyStateResolution_data() {

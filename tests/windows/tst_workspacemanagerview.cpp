@@ -3,6 +3,7 @@
 
 #include "config/PromptConfigLoader.h"
 #include "config/PromptPackService.h"
+#include "model/environment/AppLanguageStore.h"
 #include "model/environment/TextSizeStore.h"
 #include "services/RequestBus.h"
 #include "services/SheetHost.h"
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -214,6 +216,54 @@ private slots:
         // The shown workspace went: the placeholder.
         QCOMPARE(h.find<QStackedWidget>("workspaceManagerDetail")->currentWidget()->objectName(),
                  QString("noSelectionPlaceholder"));
+    }
+
+    // A clear button is offered, to the eye and to a screen reader, only while there is text.
+    void theSearchFieldsOfferClearOnlyWithText() {
+        ViewHarness h(WorkspaceManagerHome::Content::files, QString("alpha"));
+        for (const QString name : {QStringLiteral("workspaceSearchField"), QStringLiteral("promptSearchField")}) {
+            auto* field = h.find<QLineEdit>(name);
+            QVERIFY(field != nullptr && field->isVisible());
+            const QList<QToolButton*> buttons = field->findChildren<QToolButton*>();
+            QCOMPARE(buttons.size(), 1);
+            QToolButton* clear = buttons.first();
+            QVERIFY2(!clear->isVisible(), qPrintable(name));
+            QTest::keyClicks(field, QStringLiteral("zz"));
+            QTRY_VERIFY2(clear->isVisible(), qPrintable(name));
+            QCOMPARE(clear->accessibleName(), QStringLiteral("Clear Search"));
+            clear->click();
+            QVERIFY(field->text().isEmpty());
+            QTRY_VERIFY2(!clear->isVisible(), qPrintable(name));
+        }
+        // Emptied by the list's own clear-filter action, too.
+        auto* field = h.find<QLineEdit>(QStringLiteral("workspaceSearchField"));
+        QTest::keyClicks(field, QStringLiteral("zz"));
+        h.view->model().setWorkspaceSearch(QString());
+        QVERIFY(field->text().isEmpty());
+        QTRY_VERIFY(!field->findChild<QToolButton*>()->isVisible());
+    }
+
+    // After a switch to Chinese the deletion's result line speaks Chinese too.
+    void theResultLineFollowsALanguageChange() {
+        std::unique_ptr<AppLanguageStore> languages;
+        ViewHarness h(WorkspaceManagerHome::Content::files, std::nullopt, AppLanguage::english,
+                      [&languages](WorkspaceManagerView::Dependencies& dependencies) {
+                          languages = std::make_unique<AppLanguageStore>(dependencies.store.environment().defaults, [] {
+                              return QStringList{QStringLiteral("en-US")};
+                          });
+                          dependencies.languageStore = languages.get();
+                      });
+        h.clickTick("alpha");
+        h.clickTick("beta");
+        h.confirmer.answers = {true};
+        h.click("deleteSelectedButton");
+        QCOMPARE(h.resultLine(), QString("2 deleted, 0 failed"));
+        h.home.language = AppLanguage::zhHans;
+        L10n::setCurrentLanguageProvider([] { return AppLanguage::zhHans; });
+        languages->setSelection(AppLanguage::zhHans);
+        QCOMPARE(h.resultLine(), QStringLiteral("已删除 2 个，失败 0 个"));
+        QCOMPARE(h.find<QLineEdit>("workspaceSearchField")->placeholderText(), QStringLiteral("搜索工作区"));
+        h.shot("manager-deletion-result-after-switch-zh");
     }
 
     void cancellingTheConfirmationDeletesNothing() {

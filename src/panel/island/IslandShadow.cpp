@@ -88,6 +88,30 @@ std::vector<uint8_t> blurredCoverage(const QSize& size, const QRectF& shape, qre
     return plane;
 }
 
+// How much of the shadow is left at a pixel `distance` into the room of `room` pixels that the
+// window has beyond the panel's edge on one side (negative: over the panel): none at the window's
+// edge, all of it at the panel's, easing in and out so the fade shows no edge of its own.
+qreal fadeAt(qreal distance, int room) {
+    if (room <= 0) {
+        return distance < 0 ? 1.0 : 0.0;
+    }
+    const qreal t = std::clamp(1.0 - distance / room, 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// One fade factor per pixel along an axis of `length` pixels, where the panel spans
+// [IslandShadow::margin, IslandShadow::margin + panel).
+std::vector<qreal> fades(int length, qreal panel, int roomBefore, int roomAfter) {
+    std::vector<qreal> result(size_t(length), 1.0);
+    const qreal start = IslandShadow::margin;
+    const qreal end = IslandShadow::margin + panel;
+    for (int i = 0; i < length; ++i) {
+        const qreal centre = i + 0.5;
+        result[size_t(i)] = fadeAt(start - centre, roomBefore) * fadeAt(centre - end, roomAfter);
+    }
+    return result;
+}
+
 // How many identical middle rows and columns the pieces hold: a stretched edge is drawn as plain
 // copies of them, which is several times cheaper than scaling one row or column.
 constexpr int repeatLength = 32;
@@ -130,7 +154,14 @@ template <typename Function> void forEachRun(const Band& band, int from, int len
 
 } // namespace
 
-QImage IslandShadow::render(const QSizeF& full) {
+QMargins IslandShadow::standardRoom() {
+    const IslandGeometry::Insets insets;
+    const int horizontal = int(insets.expandedHorizontalInset);
+    const int vertical = int(insets.expandedVerticalInset);
+    return QMargins(horizontal, vertical, horizontal, vertical);
+}
+
+QImage IslandShadow::render(const QSizeF& full, const QMargins& room) {
     const QSize size(int(std::ceil(full.width())) + 2 * margin, int(std::ceil(full.height())) + 2 * margin);
     std::vector<int> alpha(size_t(size.width()) * size_t(size.height()), 0);
     for (const ShadowLayer& layer : shadowLayers) {
@@ -143,11 +174,14 @@ QImage IslandShadow::render(const QSizeF& full) {
             alpha[i] = a + b * (255 - a) / 255;
         }
     }
+    const auto across = fades(size.width(), full.width(), room.left(), room.right());
+    const auto down = fades(size.height(), full.height(), room.top(), room.bottom());
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
-            row[x] = qRgba(0, 0, 0, alpha[size_t(y) * size_t(size.width()) + size_t(x)]);
+            const qreal fade = across[size_t(x)] * down[size_t(y)];
+            row[x] = qRgba(0, 0, 0, int(std::lround(alpha[size_t(y) * size_t(size.width()) + size_t(x)] * fade)));
         }
     }
     // The plate itself is all but invisible.
@@ -163,13 +197,15 @@ void IslandShadow::prepare() {
     sharedPieces();
 }
 
-void IslandShadow::paint(QPainter& painter, const QSizeF& panel, QPoint origin, const QRegion& visible) {
+void IslandShadow::paint(QPainter& painter, const QSizeF& panel, QPoint origin, const QRegion& visible,
+                         const QMargins& room) {
     const int smallest = 2 * cornerReach() + 1;
     const QSize whole = panel.toSize();
-    if (QSizeF(whole) != panel || whole.width() < smallest || whole.height() < smallest) {
-        if (m_oddSize.isNull() || m_oddSizeFor != panel) {
-            m_oddSize = render(panel);
+    if (QSizeF(whole) != panel || whole.width() < smallest || whole.height() < smallest || room != standardRoom()) {
+        if (m_oddSize.isNull() || m_oddSizeFor != panel || m_oddSizeRoom != room) {
+            m_oddSize = render(panel, room);
             m_oddSizeFor = panel;
+            m_oddSizeRoom = room;
         }
         for (const QRect& target : visible) {
             painter.drawImage(target, m_oddSize, target.translated(-origin));
@@ -200,4 +236,5 @@ void IslandShadow::paint(QPainter& painter, const QSizeF& panel, QPoint origin, 
 void IslandShadow::releaseOddSize() {
     m_oddSize = {};
     m_oddSizeFor = {};
+    m_oddSizeRoom = {};
 }

@@ -215,9 +215,12 @@ void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geo
         visible -= QRegion(shape.adjusted(r, 1, -r, -1).toRect());
         visible -= QRegion(shape.adjusted(1, r, -1, -r).toRect());
     }
+    // What the window leaves around the panel, across which the shadow fades out.
+    const QRect frame = panel.toAlignedRect();
+    const QMargins room(frame.left(), frame.top(), width() - frame.right() - 1, height() - frame.bottom() - 1);
     painter.save();
     painter.setOpacity(opacity);
-    m_shadow->paint(painter, panel.size(), origin, visible);
+    m_shadow->paint(painter, panel.size(), origin, visible, room);
     painter.restore();
 }
 

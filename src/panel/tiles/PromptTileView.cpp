@@ -23,6 +23,10 @@ constexpr qreal gridStackSpacingTight = 4;
 constexpr qreal listColumnSpacing = TilePresentation::listColumnSpacing;
 constexpr qreal listColumnGap = 16;
 constexpr qreal cornerInset = 10;
+// How far down the top-trailing corner's controls reach beside a line: the row of the menu and
+// pin mark. The round copied and retry badges reach 2 pixels lower at their middle only, where the
+// top of a line below holds no ink.
+constexpr qreal cornerControlsHeight = 20;
 constexpr qreal selectedMarkSize = 20;
 constexpr qreal selectedMarkInset = 7;
 constexpr qreal selectedMarkGap = 4;
@@ -147,7 +151,7 @@ void PromptTileView::layOutText() {
     m_textKey = key;
     m_titleSource = m_input.prompt.title.toString();
     m_bodySource = m_input.prompt.text.toString();
-    m_title.setText(m_titleSource, p.titleFont, titleWidth, p.titleLineLimit, p.lineSpacing);
+    layOutTitle(p.titleLineLimit);
     int bodyLines = p.bodyLineLimit;
     if (grid) {
         // The body gets the lines that fit under the title and the meta row, the last one
@@ -171,7 +175,7 @@ void PromptTileView::layOutText() {
                 }
             } else {
                 // Only then does the title give up its second line, so the body keeps one.
-                m_title.setText(m_titleSource, p.titleFont, titleWidth, 1, p.lineSpacing);
+                layOutTitle(1);
             }
             bodyLines = fitting(m_gridSpacing);
         }
@@ -188,6 +192,57 @@ void PromptTileView::layOutText() {
         }
     }
     m_body.setText(m_bodySource, p.bodyFont, bodyWidth, bodyLines, p.lineSpacing, lastLineWidth);
+}
+
+void PromptTileView::layOutTitle(int maxLines) {
+    const TilePresentation& p = m_presentation;
+    const bool grid = m_input.layoutMode == PromptPanelLayoutMode::grid;
+    const qreal inner = p.tileSize.width() - 2 * p.contentPadding;
+    const auto shapeFor = [&](const QFont& font) {
+        ElidedTextBlock::Shape shape;
+        if (!grid) {
+            shape.width = TilePresentation::listTitleColumnWidth - p.titleTrailingPadding;
+            return shape;
+        }
+        // The top-trailing corner's badges and menu sit beside the first line only: a second line
+        // that starts below them takes the tile's whole width.
+        const qreal secondLineTop = p.contentPadding + QFontMetricsF(font).height() + p.lineSpacing;
+        if (secondLineTop >= cornerInset + cornerControlsHeight) {
+            shape.width = inner;
+            shape.firstLineWidth = inner - p.titleTrailingPadding;
+        } else {
+            shape.width = inner - p.titleTrailingPadding;
+        }
+        return shape;
+    };
+    // A word too long for its line would lose its end to an ellipsis (the first word of a short
+    // title, at the larger text sizes): the title is set smaller until every word fits, down to
+    // the default size's title (two pixels below it at the default size), and at the smallest
+    // such a word breaks at the line's end. A title too long for its lines still ends in an
+    // ellipsis, at its own size.
+    QFont font = p.titleFont;
+    const int size = font.pixelSize();
+    const int smallest = std::min(size - 2, TileTypography::standard().titlePixelSize);
+    for (int pixels = size; pixels >= smallest; --pixels) {
+        font.setPixelSize(pixels);
+        m_title.setText(m_titleSource, font, shapeFor(font), maxLines, p.lineSpacing);
+        if (!m_title.cutsWord()) {
+            return;
+        }
+    }
+    ElidedTextBlock::Shape shape = shapeFor(font);
+    shape.breakLongWords = true;
+    m_title.setText(m_titleSource, font, shape, maxLines, p.lineSpacing);
+}
+
+QRectF PromptTileView::titleLineRect(int index) const {
+    if (index < 0 || index >= m_title.lines().size()) {
+        return {};
+    }
+    const qreal pad = m_presentation.contentPadding;
+    const qreal top = pad + index * (m_title.lineHeight() + m_presentation.lineSpacing);
+    return QRectF(pad, top, QFontMetricsF(m_title.font()).horizontalAdvance(m_title.lines().at(index)),
+                  m_title.lineHeight());
 }
 
 qreal PromptTileView::gridBodyTop() const {

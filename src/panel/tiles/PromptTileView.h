@@ -50,6 +50,9 @@ public:
     QString accessibleValue() const { return m_presentation.accessibilityValue; }
     // The title and body lines as drawn.
     const QStringList& titleLines() const { return m_title.lines(); }
+    // Where a title line is drawn, as wide as its text; empty for a line the title does not have.
+    QRectF titleLineRect(int index) const;
+    QFont titleFont() const { return m_title.font(); }
     const QStringList& bodyLines() const { return m_body.lines(); }
     // Where the body's lines are drawn (as wide as the widest) and where the grid's selected mark
     // is, in the bottom-trailing corner. The text is laid out when the tile is first drawn.
@@ -84,6 +87,7 @@ private:
     void refresh(bool force = false);
     void setHovered(bool hovered);
     void layOutText();
+    void layOutTitle(int maxLines);
     void placeCornerControls();
     void paintMetaRow(QPainter& painter, const QRectF& row) const;
     QRectF metaRowRect() const;

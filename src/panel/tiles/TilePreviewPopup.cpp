@@ -2,6 +2,9 @@
 
 #include "panel/tiles/FullPromptPreviewCard.h"
 #include "platform/x11/X11CompositorProbe.h"
+#include "widgets/accessibility/AccessibleText.h"
+#include "widgets/accessibility/PopupAccessibility.h"
+#include "widgets/accessibility/WindowAccessibility.h"
 
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -15,6 +18,10 @@ TilePreviewPopup::TilePreviewPopup(QWidget* parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("tilePreviewPopup"));
+    // Before anything names it: a screen reader meets a tool tip named by the prompt it shows,
+    // listed among the app's windows while it is shown.
+    WindowAccessibility::markToolTip(this);
+    PopupAccessibility::expose(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -55,6 +62,8 @@ void TilePreviewPopup::showFor(const PromptItem& prompt, bool isCopied, const QR
     m_card->setLanguage(language);
     m_card->setPrompt(prompt);
     m_card->setCopied(isCopied);
+    AccessibleText::setName(this, m_card->accessibleName());
+    AccessibleText::setDescription(this, m_card->accessibleDescription());
     QScreen* screen = QGuiApplication::screenAt(tileGlobalRect.center());
     if (!screen) {
         screen = QGuiApplication::primaryScreen();

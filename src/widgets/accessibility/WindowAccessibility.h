@@ -12,4 +12,8 @@ namespace WindowAccessibility {
 // interface is made once per widget, at its first accessibility event.
 void mark(QWidget* window);
 
+// A window that shows what the pointer rests on (a tile's full-text preview) is a tool tip, which
+// a screen reader reads by its name when it appears. Name it by what it shows.
+void markToolTip(QWidget* window);
+
 } // namespace WindowAccessibility

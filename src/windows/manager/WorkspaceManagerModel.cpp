@@ -34,6 +34,7 @@ WorkspaceManagerModel::WorkspaceManagerModel(PromptStore& store, std::optional<Q
     connect(&m_store, &PromptStore::statusChanged, this, [this] {
         switch (m_resultSource) {
         case ResultSource::own:
+        case ResultSource::deletion:
             break;
         case ResultSource::storeStatus:
             setResultFromStoreStatus();
@@ -98,6 +99,9 @@ void WorkspaceManagerModel::setPromptSearch(const QString& text) {
 
 void WorkspaceManagerModel::setResultMessage(const std::optional<QString>& message, ResultSource source) {
     m_resultSource = source;
+    if (source != ResultSource::deletion) {
+        m_deletionResult.reset();
+    }
     if (m_resultMessage == message) {
         return;
     }
@@ -289,7 +293,25 @@ void WorkspaceManagerModel::deleteSelectedWorkspaces() {
     }
     emit listChanged();
     emit detailChanged();
-    setResultMessage(message);
+    m_deletionResult = result;
+    setResultMessage(message, ResultSource::deletion);
+}
+
+QString WorkspaceManagerModel::deletionResultText(const WorkspaceBatchDeletionResult& result) const {
+    QString text = result.summary(language());
+    if (result.failureCount() >= 1) {
+        text += QLatin1Char('\n') + result.failureDetails(language()).value_or(QString());
+    }
+    return text;
+}
+
+void WorkspaceManagerModel::retranslate() {
+    // The store's own status texts were written in the language of their moment and are shown as
+    // they are; the deletion's summary is the manager's to tell again. The reasons of failed
+    // deletions keep the language they were written in.
+    if (m_resultSource == ResultSource::deletion && m_deletionResult) {
+        setResultMessage(deletionResultText(*m_deletionResult), ResultSource::deletion);
+    }
 }
 
 // ---- detail pane ----

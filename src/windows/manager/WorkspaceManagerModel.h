@@ -2,6 +2,7 @@
 
 #include "model/Localization.h"
 #include "model/PromptModels.h"
+#include "store/WorkspaceDeletionResult.h"
 #include "windows/manager/WorkspaceManagerEmptyState.h"
 
 #include <QDateTime>
@@ -114,6 +115,8 @@ public:
     // selection when it was one of them; the result line is the store's summary, then its
     // error on a second line when something failed.
     void deleteSelectedWorkspaces();
+    // The interface language changed: a result line the manager wrote itself is told again in it.
+    void retranslate();
 
     // ---- detail pane ----
     QList<PromptItem> filteredPrompts(const PromptWorkspace& workspace) const;
@@ -154,7 +157,7 @@ signals:
 private:
     // What the result line shows: a message of its own, or the store's outcome, which it then
     // follows (a reload started by the action ends later and changes what is shown).
-    enum class ResultSource { own, storeStatus, storeErrorOrStatus };
+    enum class ResultSource { own, storeStatus, storeErrorOrStatus, deletion };
     void setResultMessage(const std::optional<QString>& message, ResultSource source = ResultSource::own);
     void setResultFromStore();
     void setResultFromStoreStatus();
@@ -166,4 +169,7 @@ private:
     QString m_promptSearch;
     std::optional<QString> m_resultMessage;
     ResultSource m_resultSource = ResultSource::own;
+    // The outcome a deletion's result line tells, kept to tell it again in another language.
+    std::optional<WorkspaceBatchDeletionResult> m_deletionResult;
+    QString deletionResultText(const WorkspaceBatchDeletionResult& result) const;
 };

@@ -247,6 +247,7 @@ WorkspaceManagerView::WorkspaceManagerView(Dependencies dependencies, std::optio
     if (m_dependencies.languageStore != nullptr) {
         connect(m_dependencies.languageStore, &AppLanguageStore::selectionChanged, this, [this] {
             retranslate();
+            m_model.retranslate();
             rebuildBanners();
             m_listEmptyKind.reset();
             m_detailEmptyKind.reset();
@@ -540,7 +541,8 @@ void WorkspaceManagerView::rebuildBanners() {
 
 void WorkspaceManagerView::refreshList() {
     if (m_searchField->text() != m_model.workspaceSearch()) {
-        const QSignalBlocker blocker(m_searchField);
+        // Not behind a signal blocker: the field shows and hides its clear button on its own
+        // text signal (blocked, an emptied field kept it), and the model ignores the text it holds.
         m_searchField->setText(m_model.workspaceSearch());
     }
     QList<WorkspaceManagerModel::Row> rows = m_model.rows();
@@ -609,7 +611,7 @@ void WorkspaceManagerView::refreshDetail() {
     m_detailStack->setCurrentWidget(m_detailPane);
     const QString searchNow = m_model.promptSearch();
     if (m_promptSearchField->text() != searchNow) {
-        const QSignalBlocker blocker(m_promptSearchField);
+        // Unblocked, as the workspace search is (see refreshList).
         m_promptSearchField->setText(searchNow);
     }
 
