@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -143,11 +144,16 @@ private slots:
     // ours taking focus then brings nothing older back.
     void anActiveWindowItCannotReadIsNoWindow_data() {
         QTest::addColumn<bool>("gone");
-        QTest::newRow("none") << false;
+        QTest::newRow("none under Xwayland") << false;
         QTest::newRow("gone") << true;
     }
     void anActiveWindowItCannotReadIsNoWindow() {
         QFETCH(bool, gone);
+        // The monitor tells Xwayland from the session's Wayland display (as before Xwayland 23.1).
+        if (!gone) {
+            qputenv("WAYLAND_DISPLAY", "wayland-test");
+        }
+        const auto restore = qScopeGuard([] { qunsetenv("WAYLAND_DISPLAY"); });
         auto monitor = X11ActiveWindowMonitor::connectToDisplay(qgetenv("DISPLAY"));
         QVERIFY(monitor);
         QSignalSpy activations(monitor.get(), &X11ActiveWindowMonitor::activeApplicationChanged);
@@ -176,8 +182,9 @@ private slots:
         terminal->waitForFinished();
     }
 
-    // On X11 the keys pass from one of our windows to another (a dialog of ours closing) through
-    // none, or through the window just gone: the user's window still stands.
+    // On X11 the keys pass from one window to another through none for a moment, and from one of
+    // our windows to another (a dialog of ours closing) also through the window just gone: the
+    // user's window still stands.
     void noneBetweenTwoOfOursKeepsTheUsersWindow_data() {
         QTest::addColumn<bool>("gone");
         QTest::newRow("none") << false;

@@ -229,26 +229,29 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::readFrontmostWindow() {
     const quint32 active = activeWindow();
     m_activeWindowRead = active;
     auto facts = active != 0 ? readWindow(active) : std::nullopt;
-    // The keys passing between two of our windows (a dialog of ours closing) go through none, or
-    // through the window just gone, for a moment on X11. Under Xwayland none is where a native
-    // Wayland window holds them.
-    const bool betweenOurs = !facts && m_ourWindowWasActive && !(active == 0 && m_onXwayland);
-    if (!facts && !betweenOurs) {
-        // No window we can read is in front: none at all, one gone already, or a native Wayland
-        // window. The window the user left is not the one they work in now, even once one of ours
-        // takes focus.
-        m_unknownInFront = true;
-        m_ourWindowWasActive = false;
-        return std::nullopt;
-    }
-    if (facts && !(facts->pid && *facts->pid == m_ownPid)) {
+    if (!facts) {
+        // Under Xwayland none is a native Wayland window holding the keys; a window that cannot be
+        // read (gone already, or of another screen) is none the user works in either, unless
+        // one of ours was just in front (a dialog of ours closing). The window the user left is
+        // then not the one they work in now, even once one of ours takes focus. On X11 itself
+        // none is mostly a moment between two windows (the keys going to the panel pass through
+        // it), and the window the user came from stands.
+        const bool unreadable = active != 0;
+        if ((active == 0 && m_onXwayland) || (unreadable && !m_ourWindowWasActive)) {
+            m_unknownInFront = true;
+            m_ourWindowWasActive = false;
+            return std::nullopt;
+        }
+    } else if (!(facts->pid && *facts->pid == m_ownPid)) {
         m_lastForeignWindow = active;
         m_unknownInFront = false;
         m_ourWindowWasActive = false;
         return facts;
+    } else {
+        m_ourWindowWasActive = true;
     }
-    // Our own window is active: the user's window is the one they came from.
-    m_ourWindowWasActive = true;
+    // One of ours is in front, or none between two windows: the user's window is the one they came
+    // from.
     if (m_unknownInFront) {
         return std::nullopt;
     }
