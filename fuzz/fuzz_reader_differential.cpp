@@ -15,19 +15,6 @@ namespace {
     std::abort();
 }
 
-// Items without an id get a random one from either reader.
-bool sameIgnoringRandomIDs(QList<PromptItem> a, QList<PromptItem> b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a[i].id.size() == 36 && b[i].id.size() == 36 && a[i].id.count(u'-') == 4) {
-            b[i].id = a[i].id;
-        }
-    }
-    return a == b;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PromptConfigLoader textReader(environment, [] { return AppLanguage::english; });
 
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // Named, so that both derive the ids of items written without one, and must derive the same.
+    const QString file = QStringLiteral("workspaces/fuzz.yaml");
     PromptConfigIssueKind failure = PromptConfigIssueKind::unreadable;
     const std::optional<PromptWorkspace> read =
-        bytesReader.readWorkspace(bytes, QStringLiteral("id"), QStringLiteral("fallback"), failure);
+        bytesReader.readWorkspace(bytes, QStringLiteral("id"), QStringLiteral("fallback"), failure, file);
 
     const std::optional<QString> text = Text::decodeUtf8(bytes);
     if (!text) {
@@ -57,14 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!read) {
         fail("refused a valid file");
     }
-    const PromptWorkspace expected = textReader.parseWorkspace(*text, QStringLiteral("id"), QStringLiteral("fallback"));
+    const PromptWorkspace expected =
+        textReader.parseWorkspace(*text, QStringLiteral("id"), QStringLiteral("fallback"), file);
     if (read->id != expected.id || read->name != expected.name || read->source != expected.source) {
         fail("name");
     }
     if (read->matchPaths != expected.matchPaths) {
         fail("match paths");
     }
-    if (!sameIgnoringRandomIDs(read->prompts, expected.prompts)) {
+    if (read->prompts != expected.prompts) {
         fail("prompts");
     }
     if (bytesReader.warnings() != textReader.warnings()) {

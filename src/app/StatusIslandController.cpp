@@ -26,7 +26,8 @@ StatusIslandController::~StatusIslandController() {
     for (const auto& connection : std::as_const(m_connections)) {
         disconnect(connection);
     }
-    for (auto* token : {&m_scheduledOpen, &m_scheduledClose, &m_scheduledFrame}) {
+    disconnect(m_contextWait);
+    for (auto* token : {&m_scheduledOpen, &m_scheduledClose, &m_scheduledFrame, &m_contextWaitEnd}) {
         cancel(*token);
     }
 }
@@ -210,9 +211,44 @@ bool StatusIslandController::isPanelShown() const {
 
 void StatusIslandController::showPanel() {
     makePanelIfNeeded();
-    if (!m_panel) {
+    if (!m_panel || isAwaitingContext()) {
         return;
     }
+    // A panel that appears shows where the user is now. The shell may have moved to another
+    // folder a moment ago, before the detector heard of it or while it works on it: the opening
+    // waits for that detection (a few milliseconds), so that neither the first frame nor the
+    // first copy belongs to the folder the user has left.
+    if (!isPanelShown() && !m_deps.contextDetector.refreshIfOutdated()) {
+        awaitContextThenOpen();
+        return;
+    }
+    openPanel();
+}
+
+void StatusIslandController::awaitContextThenOpen() {
+    cancel(m_scheduledOpen);
+    m_contextWait =
+        connect(&m_deps.contextDetector, &ContextDetector::detectionFinished, this, [this] { endContextWait(true); });
+    // A detection that never ends (a folder on a server that does not answer) must not keep the
+    // panel shut: past the limit it opens with what is known, and follows the detector from there.
+    std::weak_ptr<bool> alive = m_alive;
+    m_contextWaitEnd = m_deps.scheduler->schedule(contextWaitLimit, [this, alive] {
+        if (!alive.expired()) {
+            m_contextWaitEnd.reset();
+            endContextWait(true);
+        }
+    });
+}
+
+void StatusIslandController::endContextWait(bool open) {
+    disconnect(m_contextWait);
+    cancel(m_contextWaitEnd);
+    if (open) {
+        openPanel();
+    }
+}
+
+void StatusIslandController::openPanel() {
     cancel(m_scheduledOpen);
     cancel(m_scheduledClose);
     // Read while the X server is idle: once the panel is mapped, each of the setting's round trips
@@ -248,6 +284,9 @@ void StatusIslandController::showPanel() {
 }
 
 void StatusIslandController::closePanel() {
+    if (isAwaitingContext()) {
+        endContextWait(false);
+    }
     if (!m_panel || !m_panel->isVisible() || m_isClosing || m_deps.morphState.isInteractionLocked()) {
         return;
     }
@@ -278,7 +317,10 @@ void StatusIslandController::finishClose() {
 }
 
 void StatusIslandController::togglePanel() {
-    if (isPanelShown() && !m_deps.morphState.isInteractionLocked()) {
+    if (isAwaitingContext()) {
+        // Pressed again before the panel could open: the user wants it shut.
+        endContextWait(false);
+    } else if (isPanelShown() && !m_deps.morphState.isInteractionLocked()) {
         closePanel();
     } else {
         showPanel();

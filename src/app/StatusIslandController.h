@@ -39,6 +39,8 @@ public:
     static constexpr std::chrono::milliseconds hoverCloseGrace{240};
     static constexpr std::chrono::milliseconds frameRefreshDelay{100};
     static constexpr std::chrono::milliseconds openingProtection{600};
+    // How long an opening waits for a detection of a context that changed under it.
+    static constexpr std::chrono::milliseconds contextWaitLimit{300};
     static inline const QString panelLayoutModeKey = QStringLiteral("OrrisHollows.panelLayoutMode.v1");
 
     // What the desktop tells the controller: the pointer, the screens (the primary one first),
@@ -100,6 +102,7 @@ public:
     bool hasPendingHoverOpen() const { return m_scheduledOpen.has_value(); }
     bool hasPendingGraceClose() const { return m_scheduledClose.has_value(); }
     bool hasPendingFrameRefresh() const { return m_scheduledFrame.has_value(); }
+    bool isAwaitingContext() const { return m_contextWaitEnd.has_value(); }
     int frameRefreshCount() const { return m_frameRefreshCount; }
 
 signals:
@@ -113,6 +116,10 @@ private:
     void panelPointerEntered();
     void panelPointerExited();
 
+    // The opening itself, once the context is current.
+    void openPanel();
+    void awaitContextThenOpen();
+    void endContextWait(bool open);
     // The end of a close: the window goes away and the island is collapsed.
     void finishClose();
     void scheduleHoverOpen();
@@ -149,6 +156,9 @@ private:
     std::optional<Scheduler::Token> m_scheduledOpen;
     std::optional<Scheduler::Token> m_scheduledClose;
     std::optional<Scheduler::Token> m_scheduledFrame;
+    // While an opening waits for the detector: when it stops waiting, and its wait for the result.
+    std::optional<Scheduler::Token> m_contextWaitEnd;
+    QMetaObject::Connection m_contextWait;
     bool m_statusRefreshQueued = false;
     QString m_panelSearchQuery;
     bool m_listLayout = false;

@@ -3,6 +3,7 @@
 #include "config/StartupFileRecovery.h"
 
 #include "config/BackgroundWork.h"
+#include "config/DerivedPromptID.h"
 #include "config/Slug.h"
 #include "config/StateFiles.h"
 #include "model/Sha256.h"
@@ -538,8 +539,9 @@ struct ItemFields {
 
 } // namespace
 
-QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems) {
+QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems, const std::optional<QString>& file) {
     QList<PromptItem> result;
+    std::vector<ItemOrigin> origins;
     ItemFields fields;
     QStringList tags;
     bool extracting = false;
@@ -584,7 +586,10 @@ QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems) {
             }
         }
         PromptItem item;
-        item.id = current.id ? *current.id : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (current.id) {
+            item.id = *current.id;
+        }
+        origins.push_back({current.id.has_value(), current.title.has_value()});
         if (current.title) {
             item.title = *current.title;
         } else {
@@ -692,7 +697,34 @@ QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems) {
     }
     finishCurrent();
     result.squeeze();
+    giveMissingIDs(result, origins, file);
     return result;
+}
+
+void PromptConfigLoader::giveMissingIDs(QList<PromptItem>& items, const std::vector<ItemOrigin>& origins,
+                                        const std::optional<QString>& file) {
+    // The files the app writes give every prompt its id.
+    if (std::all_of(origins.cbegin(), origins.cend(), [](const ItemOrigin& origin) { return origin.hasID; })) {
+        return;
+    }
+    // Prompts that share a title keep apart by how many of them came before in the file, those
+    // with an id included: giving the first one an id later leaves the second one's id as it was.
+    QHash<QString, qsizetype> earlierWithTitle;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ItemOrigin origin = origins[size_t(i)];
+        if (!file) {
+            if (!origin.hasID) {
+                items[i].id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            }
+            continue;
+        }
+        // The title as written: an untitled prompt's shown title depends on the language.
+        const QString title = origin.hasTitle ? items[i].title.toString() : QString();
+        const qsizetype occurrence = earlierWithTitle[title]++;
+        if (!origin.hasID) {
+            items[i].id = DerivedPromptID::make(*file, title, occurrence);
+        }
+    }
 }
 
 std::optional<QString> PromptConfigLoader::parseWorkspaceName(const QString& text) {
@@ -712,17 +744,18 @@ QList<PromptItem> PromptConfigLoader::parsePrompts(const QString& text) {
     return prompts(lines, true);
 }
 
-PromptWorkspace PromptConfigLoader::parseWorkspace(const QString& text, const QString& id,
-                                                   const QString& fallbackName) {
+PromptWorkspace PromptConfigLoader::parseWorkspace(const QString& text, const QString& id, const QString& fallbackName,
+                                                   const std::optional<QString>& file) {
     Lines lines(text);
-    return workspace(lines, id, fallbackName);
+    return workspace(lines, id, fallbackName, file);
 }
 
 std::optional<PromptWorkspace> PromptConfigLoader::readWorkspace(QByteArrayView bytes, const QString& id,
                                                                  const QString& fallbackName,
-                                                                 PromptConfigIssueKind& failure) {
+                                                                 PromptConfigIssueKind& failure,
+                                                                 const std::optional<QString>& file) {
     bool unsupported = false;
-    std::optional<PromptWorkspace> read = readUtf8(bytes, id, fallbackName, failure, unsupported);
+    std::optional<PromptWorkspace> read = readUtf8(bytes, id, fallbackName, failure, unsupported, file);
     if (!unsupported) {
         return read;
     }
@@ -736,13 +769,14 @@ std::optional<PromptWorkspace> PromptConfigLoader::readWorkspace(QByteArrayView 
         failure = PromptConfigIssueKind::invalidFormat;
         return std::nullopt;
     }
-    return workspace(lines, id, fallbackName);
+    return workspace(lines, id, fallbackName, file);
 }
 
-PromptWorkspace PromptConfigLoader::workspace(Lines& lines, const QString& id, const QString& fallbackName) {
+PromptWorkspace PromptConfigLoader::workspace(Lines& lines, const QString& id, const QString& fallbackName,
+                                              const std::optional<QString>& file) {
     PromptWorkspace result;
     result.id = id;
-    result.prompts = prompts(lines, true); // first: it marks the text lines the other scanners skip
+    result.prompts = prompts(lines, true, file); // first: it marks the text lines the other scanners skip
     result.name = workspaceName(lines).value_or(fallbackName);
     result.matchPaths = matchPaths(lines);
     result.source = PromptWorkspaceSource::userWorkspace;
@@ -760,9 +794,9 @@ QString PromptConfigLoader::slug(const QString& text) {
     return result.isEmpty() ? u"workspace"_s : result;
 }
 
-std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, const QString& fallbackName,
-                                                        PromptConfigSourceKind sourceKind, qint64& aggregateBytes,
-                                                        QList<PromptConfigIssue>& issues,
+std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, const QString& dataFile,
+                                                        const QString& fallbackName, PromptConfigSourceKind sourceKind,
+                                                        qint64& aggregateBytes, QList<PromptConfigIssue>& issues,
                                                         QHash<QString, WorkspaceFileMetadata>& workspaceMetadata,
                                                         QByteArray& buffer) {
     const auto refuse = [&](PromptConfigIssueKind kind) -> std::optional<PromptWorkspace> {
@@ -817,7 +851,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, con
     } hashWait{hash};
     const QString id = QFileInfo(path).completeBaseName();
     PromptConfigIssueKind failure = PromptConfigIssueKind::invalidFormat;
-    std::optional<PromptWorkspace> read = readWorkspace(*bytes, id, fallbackName, failure);
+    std::optional<PromptWorkspace> read = readWorkspace(*bytes, id, fallbackName, failure, dataFile);
     if (!read) {
         return refuse(failure);
     }
@@ -856,7 +890,8 @@ std::optional<PromptWorkspace> PromptConfigLoader::parseConfig(const QString& pa
     }
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     Lines lines(*text);
-    PromptWorkspace result = workspace(lines, QFileInfo(path).completeBaseName(), fallbackName);
+    // A project's file is named by where it lies: the project, not the home folder, holds it.
+    PromptWorkspace result = workspace(lines, QFileInfo(path).completeBaseName(), fallbackName, absolute);
     result.fileURL = absolute;
     result.fileVersion = fileVersion(*bytes, absolute);
     return result;
@@ -937,8 +972,8 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
     if (QFileInfo::exists(globalPath)) {
         fileExists = true;
         const QString fallback = L10n::string(L10N("sample.global.prompts"), language());
-        if (auto global = load(globalPath, fallback, PromptConfigSourceKind::global, aggregateBytes, issues, metadata,
-                               readBuffer)) {
+        if (auto global = load(globalPath, u"global.yaml"_s, fallback, PromptConfigSourceKind::global, aggregateBytes,
+                               issues, metadata, readBuffer)) {
             globalPrompts = std::move(global->prompts);
             loadedPaths.append(globalPath);
         }
@@ -970,8 +1005,8 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
             continue;
         }
         workspaceFileByID.insert(id, info.fileName());
-        if (auto workspace =
-                load(path, id, PromptConfigSourceKind::workspace, aggregateBytes, issues, metadata, readBuffer)) {
+        if (auto workspace = load(path, u"workspaces/"_s + info.fileName(), id, PromptConfigSourceKind::workspace,
+                                  aggregateBytes, issues, metadata, readBuffer)) {
             workspaces.append(std::move(*workspace));
             loadedPaths.append(path);
         }

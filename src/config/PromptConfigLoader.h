@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Reads the prompt files of the data folder: "global.yaml" and every ".yaml"/".yml" file of
 // "workspaces". A file is read in two independent stages over the same text: the structure
@@ -66,13 +67,17 @@ public:
     QStringList parseMatchPaths(const QString& text);
     QList<PromptItem> parsePrompts(const QString& text);
     // The workspace of one file's text: the id as given, the extracted name or the fallback
-    // name, the match paths and the prompts; no file, source userWorkspace, no version.
-    PromptWorkspace parseWorkspace(const QString& text, const QString& id, const QString& fallbackName);
+    // name, the match paths and the prompts; no file, source userWorkspace, no version. With the
+    // file named (DerivedPromptID), a prompt without an id gets the id derived from it, else a
+    // random one.
+    PromptWorkspace parseWorkspace(const QString& text, const QString& id, const QString& fallbackName,
+                                   const std::optional<QString>& file = std::nullopt);
     // One file's bytes as a load reads them: the UTF-8 check, the structure check and the
     // extraction. The workspace (no file, no version), or none and the kind of issue in `failure`
-    // (invalidUTF8 or invalidFormat); a refused file leaves no warning.
+    // (invalidUTF8 or invalidFormat); a refused file leaves no warning. `file` as above.
     std::optional<PromptWorkspace> readWorkspace(QByteArrayView bytes, const QString& id, const QString& fallbackName,
-                                                 PromptConfigIssueKind& failure);
+                                                 PromptConfigIssueKind& failure,
+                                                 const std::optional<QString>& file = std::nullopt);
 
     static bool hasValidConfigStructure(const QString& text);
     static QString cleanScalar(QStringView value);
@@ -94,18 +99,31 @@ private:
     struct Lines;
     struct FileBytes;
 
+    // What a reader met of one item that it kept: whether it had an id and a title.
+    struct ItemOrigin {
+        bool hasID = false;
+        bool hasTitle = false;
+    };
+
     AppLanguage language() const;
     std::optional<QString> workspaceName(const Lines& lines) const;
     QStringList matchPaths(const Lines& lines) const;
-    QList<PromptItem> prompts(Lines& lines, bool buildItems);
+    QList<PromptItem> prompts(Lines& lines, bool buildItems, const std::optional<QString>& file = std::nullopt);
     static bool hasValidStructure(const QList<QStringView>& lines);
     // readWorkspace over the UTF-8 bytes, without a UTF-16 copy of the file; `unsupported` when
     // the bytes need the text reader (see PromptConfigUtf8Reader.cpp).
     std::optional<PromptWorkspace> readUtf8(QByteArrayView bytes, const QString& id, const QString& fallbackName,
-                                            PromptConfigIssueKind& failure, bool& unsupported);
-    PromptWorkspace workspace(Lines& lines, const QString& id, const QString& fallbackName);
+                                            PromptConfigIssueKind& failure, bool& unsupported,
+                                            const std::optional<QString>& file);
+    PromptWorkspace workspace(Lines& lines, const QString& id, const QString& fallbackName,
+                              const std::optional<QString>& file);
+    // Gives each item that had no id its id: derived from the file when it is named, else random.
+    // Both readers end with it, so that they agree.
+    static void giveMissingIDs(QList<PromptItem>& items, const std::vector<ItemOrigin>& origins,
+                               const std::optional<QString>& file);
 
-    std::optional<PromptWorkspace> load(const QString& path, const QString& fallbackName,
+    // `dataFile`: the path inside the data folder, which names the file for derived prompt ids.
+    std::optional<PromptWorkspace> load(const QString& path, const QString& dataFile, const QString& fallbackName,
                                         PromptConfigSourceKind sourceKind, qint64& aggregateBytes,
                                         QList<PromptConfigIssue>& issues,
                                         QHash<QString, WorkspaceFileMetadata>& workspaceMetadata, QByteArray& buffer);

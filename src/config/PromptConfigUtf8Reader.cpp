@@ -11,7 +11,6 @@
 
 #include <QSet>
 #include <QStringDecoder>
-#include <QUuid>
 
 #include <algorithm>
 #include <cstring>
@@ -509,7 +508,7 @@ struct ItemFields {
 
 std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes, const QString& id,
                                                             const QString& fallbackName, PromptConfigIssueKind& failure,
-                                                            bool& unsupported) {
+                                                            bool& unsupported, const std::optional<QString>& file) {
     unsupported = false;
     const Bytes all(bytes.data(), size_t(bytes.size()));
     std::vector<Bytes> lines;
@@ -525,6 +524,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
     // Prompts first: they mark the lines of text blocks, which the other two scanners skip.
     std::vector<bool> isText(lines.size(), false);
     QList<PromptItem> result;
+    std::vector<ItemOrigin> origins;
     QStringList warnings;
     ItemFields fields;
     QStringList tags;
@@ -613,7 +613,10 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
             }
         }
         PromptItem item;
-        item.id = current.id ? *current.id : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (current.id) {
+            item.id = *current.id;
+        }
+        origins.push_back({current.id.has_value(), current.title.has_value()});
         if (!current.title) {
             if (!untitled) {
                 untitled = L10n::string(L10N("prompt.untitled"), language());
@@ -742,6 +745,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
             result[i].text = texts.text(text);
         }
     }
+    giveMissingIDs(result, origins, file);
 
     // The workspace name: the first "name:" line of a "workspace:" block.
     std::optional<QString> name;

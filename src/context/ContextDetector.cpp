@@ -92,6 +92,7 @@ void ContextDetector::stop() {
     m_isRunning = false;
     cancelDetection();
     m_isDetecting = false;
+    m_detectingInputs.reset();
     if (m_timer) {
         if (m_environment.scheduler) {
             m_environment.scheduler->cancel(*m_timer);
@@ -141,12 +142,7 @@ void ContextDetector::refresh(bool force) {
         cancelDetection();
     }
 
-    Inputs inputs{application, {}, std::nullopt, knownWorkspacePaths};
-    if (automaticMatchingEnabled() && m_platform.windowTitleReader) {
-        inputs.titleRead = m_platform.windowTitleReader();
-    }
-    inputs.environmentPath =
-        m_environment.environmentVariable ? m_environment.environmentVariable(environmentVariableName) : std::nullopt;
+    const Inputs inputs = readInputs(application, knownWorkspacePaths);
     m_lastDetectionAt = now;
     // The poll finds what was published last: nothing to build on a worker and nothing to tell.
     // A folder that appears or goes away under an unchanged title shows at the next activation
@@ -154,7 +150,52 @@ void ContextDetector::refresh(bool force) {
     if (!force && m_publishedInputs && *m_publishedInputs == inputs) {
         return;
     }
+    startDetection(inputs);
+}
+
+bool ContextDetector::refreshIfOutdated() {
+    if (!m_isRunning) {
+        return true;
+    }
+    const FrontmostApplication application =
+        m_platform.frontmostApplicationProvider ? m_platform.frontmostApplicationProvider() : FrontmostApplication{};
+    const Inputs inputs =
+        readInputs(application, m_knownWorkspacePathsProvider ? m_knownWorkspacePathsProvider() : QStringList());
+    const bool inFlight = m_isDetecting && m_detectingInputs && *m_detectingInputs == inputs;
+    if (m_publishedInputs && *m_publishedInputs == inputs) {
+        if (m_isDetecting && !inFlight) {
+            // Started for a reading that is already past: its result must not replace this one.
+            cancelDetection();
+            ++m_detectionGeneration;
+            m_isDetecting = false;
+            m_detectingInputs.reset();
+        }
+        return true;
+    }
+    if (inFlight) {
+        return false;
+    }
+    // As a forced refresh: whatever is in flight was started for something older.
+    cancelDetection();
+    m_lastDetectionAt = m_environment.clock->monotonicNow();
+    startDetection(inputs);
+    return false;
+}
+
+ContextDetector::Inputs ContextDetector::readInputs(const FrontmostApplication& application,
+                                                    const QStringList& knownWorkspacePaths) {
+    Inputs inputs{application, {}, std::nullopt, knownWorkspacePaths};
+    if (automaticMatchingEnabled() && m_platform.windowTitleReader) {
+        inputs.titleRead = m_platform.windowTitleReader();
+    }
+    inputs.environmentPath =
+        m_environment.environmentVariable ? m_environment.environmentVariable(environmentVariableName) : std::nullopt;
+    return inputs;
+}
+
+void ContextDetector::startDetection(const Inputs& inputs) {
     m_isDetecting = true;
+    m_detectingInputs = inputs;
     const quint64 detectionGeneration = ++m_detectionGeneration;
     const quint64 lifecycleGeneration = m_lifecycleGeneration;
 
@@ -165,6 +206,8 @@ void ContextDetector::refresh(bool force) {
     const QString currentDirectory = QDir::currentPath();
     const QString title = inputs.titleRead.title;
     const std::optional<QString> environmentPath = inputs.environmentPath;
+    const FrontmostApplication application = inputs.application;
+    const QStringList knownWorkspacePaths = inputs.knownWorkspacePaths;
 
     QFuture<std::optional<AgentContext>> future =
         QtConcurrent::run(BackgroundWork::pool(),
@@ -213,6 +256,7 @@ void ContextDetector::publish(quint64 lifecycleGeneration, quint64 detectionGene
     }
     m_isDetecting = false;
     m_detection.reset();
+    m_detectingInputs.reset();
     m_publishedInputs = inputs;
     // Every listener re-reads the library for a new context: an unchanged one must reach nobody.
     const bool permissionChanged = m_needsAutomationPermission != inputs.titleRead.needsAutomationPermission;
@@ -230,6 +274,7 @@ void ContextDetector::publish(quint64 lifecycleGeneration, quint64 detectionGene
     if (contextChanged) {
         emit currentContextChanged(m_currentContext);
     }
+    emit detectionFinished();
 }
 
 std::optional<QString> ContextDetector::validDirectoryPath(const QString& path, const QString& homePath,

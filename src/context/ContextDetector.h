@@ -78,6 +78,11 @@ public:
     void start();
     void stop();
     void refresh(bool force);
+    // Reads the platform now, as a refresh does. True when the published context is the one for
+    // what it read (or the detector is stopped). Otherwise a detection of it is in flight, started
+    // here unless one already was, and detectionFinished follows. A view about to show the context
+    // asks first: a change the platform has not reported yet is then not shown stale.
+    bool refreshIfOutdated();
 
     // Builds the context of one detection. Pure apart from file-system reads, so it runs on a
     // worker; the home folder expands "~" and the current directory resolves relative paths.
@@ -96,6 +101,8 @@ signals:
     void needsAutomationPermissionChanged(bool needsAutomationPermission);
     void lastDetectionErrorChanged(const std::optional<QString>& error);
     void currentContextChanged(const AgentContext& context);
+    // After every publication, whether or not it changed anything.
+    void detectionFinished();
 
 private:
     struct Detection;
@@ -111,6 +118,8 @@ private:
     };
 
     bool automaticMatchingEnabled() const;
+    Inputs readInputs(const FrontmostApplication& application, const QStringList& knownWorkspacePaths);
+    void startDetection(const Inputs& inputs);
     void publish(quint64 lifecycleGeneration, quint64 detectionGeneration, const Inputs& inputs,
                  const std::optional<AgentContext>& context);
     void cancelDetection();
@@ -131,6 +140,7 @@ private:
     quint64 m_lifecycleGeneration = 0;
     quint64 m_detectionGeneration = 0;
     std::optional<std::chrono::milliseconds> m_lastDetectionAt;
-    // The inputs of the last published detection.
+    // The inputs of the last published detection, and of the one in flight.
     std::optional<Inputs> m_publishedInputs;
+    std::optional<Inputs> m_detectingInputs;
 };

@@ -24,8 +24,9 @@ struct Harness {
     std::shared_ptr<FakeHotKeyPlatform> hotKeys = std::make_shared<FakeHotKeyPlatform>();
     AppLanguageStore languages{env.defaults(), [] { return QStringList{"en-US"}; }};
     PromptStore store{env.environment(), [] { return AppLanguage::english; }, false};
-    ContextDetector detector{env.environment(), [] { return QStringList(); },
-                             ContextDetector::Platform{.startsTimer = false}};
+    // What the detector reads once started: a terminal and its title.
+    QString windowTitle;
+    ContextDetector detector;
     ShortcutSettingsStore shortcuts{env.defaults(), [] { return AppLanguage::english; }};
     HotKeyService hotKeyService{
         hotKeys, true,
@@ -42,8 +43,20 @@ struct Harness {
     int quits = 0;
     std::unique_ptr<StatusIslandController> controller;
 
-    // launchStatuses: what the platform answers to the registrations made at launch.
-    explicit Harness(QList<qint32> launchStatuses = {}) {
+    // launchStatuses: what the platform answers to the registrations made at launch;
+    // detectionDelay: how long each detection takes once the detector is started.
+    explicit Harness(QList<qint32> launchStatuses = {}, std::chrono::nanoseconds detectionDelay = 0ns)
+        : detector(
+              env.environment(), [] { return QStringList(); },
+              ContextDetector::Platform{
+                  .frontmostApplicationProvider =
+                      [] {
+                          return ContextDetector::FrontmostApplication{QStringLiteral("Terminal"), std::nullopt};
+                      },
+                  .windowTitleReader = [this] { return ContextDetector::WindowTitleRead{windowTitle}; },
+                  .automaticMatchingEnabledProvider = [] { return true; },
+                  .startsTimer = false,
+                  .detectionDelay = detectionDelay}) {
         hotKeys->registerStatuses = launchStatuses;
         StatusIslandController::Dependencies dependencies{store,
                                                           detector,
@@ -106,6 +119,62 @@ private slots:
         QVERIFY(!h.panel->visible);
         QVERIFY(!h.morph.pinnedContext().has_value());
         QVERIFY(!h.morph.isExpanded());
+    }
+
+    // The shell moved to another folder and the detector has not heard of it: the panel opens
+    // only once the new context is published, never showing the folder the user has left.
+    void anOpeningWaitsForAContextThatChangedUnderIt() {
+        Harness h;
+        QSignalSpy finished(&h.detector, &ContextDetector::detectionFinished);
+        h.windowTitle = QStringLiteral("user@host: ~/code/tools");
+        h.detector.start();
+        QVERIFY(finished.wait());
+
+        h.windowTitle = QStringLiteral("user@host: ~/code/api");
+        h.item.click();
+        QVERIFY(h.controller->isAwaitingContext());
+        QVERIFY(!h.panel->visible);
+        QVERIFY(finished.wait());
+        QVERIFY(h.panel->visible);
+        QCOMPARE(h.panel->orderFrontCount, 1);
+        QCOMPARE(h.morph.pinnedContext()->frontWindowTitle, QStringLiteral("user@host: ~/code/api"));
+        QVERIFY(!h.controller->isAwaitingContext());
+
+        // Nothing changed since: the next opening is at once.
+        h.item.click();
+        h.advance(300ms);
+        QVERIFY(!h.panel->visible);
+        h.item.click();
+        QVERIFY(h.panel->visible);
+        QCOMPARE(h.panel->orderFrontCount, 2);
+    }
+
+    // A detection that does not end keeps the panel shut no longer than the limit; a second press
+    // while the opening waits means the user wants it shut, and a close request says the same.
+    void aContextWaitEndsAtItsLimitOrWithTheNextPress() {
+        Harness h({}, 1h);
+        h.detector.start();
+        QVERIFY(h.detector.isDetecting());
+
+        h.item.click();
+        QVERIFY(h.controller->isAwaitingContext());
+        h.item.click();
+        QVERIFY(!h.controller->isAwaitingContext());
+        h.advance(StatusIslandController::contextWaitLimit);
+        QVERIFY(!h.panel->visible);
+
+        emit h.requests.requestOpenFromMenu();
+        emit h.requests.requestClose();
+        h.advance(StatusIslandController::contextWaitLimit);
+        QVERIFY(!h.panel->visible);
+
+        h.item.click();
+        h.advance(StatusIslandController::contextWaitLimit - 1ms);
+        QVERIFY(!h.panel->visible);
+        h.advance(1ms);
+        QVERIFY(h.panel->visible);
+        QVERIFY(h.morph.pinnedContext().has_value());
+        QVERIFY(!h.controller->isAwaitingContext());
     }
 
     void clickDuringTheCloseReopensAndTheStaleCompletionDoesNothing() {

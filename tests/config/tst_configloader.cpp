@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTest>
 #include <QThread>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -253,6 +255,70 @@ private slots:
         QFile::remove(QDir(env.home()).filePath(workspaceFile("d.yaml")));
         loader.loadAllConfigs();
         QVERIFY(loader.warnings().isEmpty());
+    }
+
+    // A prompt written without an id gets one derived from its file, its title and how many
+    // prompts of that title the file has before it: the same at every load, in any home folder,
+    // through either reader, with nothing written into the file.
+    void promptsWithoutIDsGetTheSameIDsAtEveryLoad() {
+        const QByteArray global = "prompts:\n  - title: \"Review\"\n    text: r\n  - title: \"Plan\"\n    text: p\n";
+        const QByteArray workspace = "workspace:\n  name: Web\n\nprompts:\n"
+                                     "  - title: \"Review\"\n    text: first\n"
+                                     "  - title: \"Review\"\n    text: second\n"
+                                     "  - id: \"kept\"\n    title: \"Plan\"\n    text: p\n"
+                                     "  - text: untitled\n";
+        const auto idsOf = [](const PromptLoadResult& result) {
+            QStringList ids;
+            for (const PromptItem& prompt : result.globalPrompts) {
+                ids.append(prompt.id);
+            }
+            for (const PromptWorkspace& loaded : result.workspaces) {
+                for (const PromptItem& prompt : loaded.prompts) {
+                    ids.append(prompt.id);
+                }
+            }
+            return ids;
+        };
+        TestEnvironment env;
+        env.writeFile(".orris-hollows/global.yaml", global);
+        env.writeFile(workspaceFile("web.yaml"), workspace);
+        PromptConfigLoader loader = englishLoader(env);
+        const QStringList ids = idsOf(loader.loadAllConfigs());
+        QVERIFY(loader.warnings().isEmpty());
+        QCOMPARE(ids.size(), 6);
+        QCOMPARE(ids[4], QStringLiteral("kept"));
+        // The same title in two files, and twice in one file, gives three ids.
+        QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()).size(), 6);
+        for (const QString& id : {ids[0], ids[1], ids[2], ids[3], ids[5]}) {
+            const QUuid uuid = QUuid::fromString(id);
+            QVERIFY2(!uuid.isNull() && uuid.version() == QUuid::Sha1, qPrintable(id));
+            QCOMPARE(id, uuid.toString(QUuid::WithoutBraces).toUpper());
+        }
+        QCOMPARE(idsOf(loader.loadAllConfigs()), ids);
+
+        // Another home, another language, and a byte order mark that sends the file to the other
+        // reader: the same ids. The files themselves are not touched.
+        TestEnvironment elsewhere;
+        elsewhere.writeFile(".orris-hollows/global.yaml", global);
+        const QString path = elsewhere.writeFile(workspaceFile("web.yaml"), "\xEF\xBB\xBF" + workspace);
+        const PromptLoadResult chinese =
+            PromptConfigLoader(elsewhere.environment(), [] { return AppLanguage::zhHans; }).loadAllConfigs();
+        QCOMPARE(idsOf(chinese), ids);
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), "\xEF\xBB\xBF" + workspace);
+
+        // The file is part of the id: the same prompts under another name are other prompts.
+        QVERIFY(QFile::rename(path, QDir(elsewhere.home()).filePath(workspaceFile("api.yaml"))));
+        const QStringList renamed = idsOf(englishLoader(elsewhere).loadAllConfigs());
+        QCOMPARE(renamed.mid(0, 2), ids.mid(0, 2));
+        QVERIFY(renamed[2] != ids[2] && renamed[3] != ids[3] && renamed[5] != ids[5]);
+
+        // A project's file, read on its own, keeps its ids too.
+        const QString project = env.writeFile("shop/.orris-hollows.yaml", workspace);
+        const QList<PromptItem> first = loader.parseConfig(project, "shop")->prompts;
+        QCOMPARE(loader.parseConfig(project, "shop")->prompts, first);
+        QVERIFY(first[0].id != ids[2]);
     }
 
     void slugs_data() {

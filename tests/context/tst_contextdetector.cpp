@@ -319,6 +319,81 @@ private slots:
         QCOMPARE(detector.currentContext().detectionSource, ContextDetectionSource::environment);
     }
 
+    // A view about to show the context asks whether it is current: only what changed since the
+    // last publication starts a detection; one already under way for the same reading is waited
+    // for, never restarted; every publication ends the wait, changed or not.
+    void refreshIfOutdatedDetectsOnlyWhatChanged() {
+        TestEnvironment env;
+        env.defaults()->setBool(ContextDetector::automaticMatchingEnabledKey, true);
+        FakePlatform fake;
+        fake.titleRead.title = QStringLiteral("~/code/tools");
+        QStringList knownPaths;
+        ContextDetector detector(
+            env.environment(), [&knownPaths] { return knownPaths; }, fake.platform(50ms));
+        QSignalSpy contexts(&detector, &ContextDetector::currentContextChanged);
+        QSignalSpy finished(&detector, &ContextDetector::detectionFinished);
+        QVERIFY(detector.refreshIfOutdated()); // not running: nothing to wait for
+
+        detector.start();
+        QVERIFY(detector.isDetecting());
+        QVERIFY(!detector.refreshIfOutdated());
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(contexts.count(), 1);
+        QVERIFY(detector.refreshIfOutdated());
+        QVERIFY(!detector.isDetecting());
+
+        // The shell moved on and nobody told the detector.
+        fake.titleRead.title = QStringLiteral("~/code/api");
+        QVERIFY(!detector.refreshIfOutdated());
+        QVERIFY(detector.isDetecting());
+        QVERIFY(finished.wait());
+        QCOMPARE(detector.currentContext().frontWindowTitle, QStringLiteral("~/code/api"));
+        QCOMPARE(contexts.count(), 2);
+
+        // A newer reading replaces a detection of an older one.
+        fake.titleRead.title = QStringLiteral("~/code/web");
+        detector.refresh(true);
+        fake.titleRead.title = QStringLiteral("~/code/docs");
+        QVERIFY(!detector.refreshIfOutdated());
+        settle();
+        QCOMPARE(detector.currentContext().frontWindowTitle, QStringLiteral("~/code/docs"));
+        QCOMPARE(contexts.count(), 3);
+
+        // A detection of what is published already is nothing to wait for. One of a folder the
+        // shell has passed through meanwhile must not land after the answer was given.
+        detector.refresh(true);
+        QVERIFY(detector.isDetecting());
+        QVERIFY(detector.refreshIfOutdated());
+        settle();
+        fake.titleRead.title = QStringLiteral("~/code/tmp");
+        detector.refresh(true);
+        BackgroundWork::pool()->waitForDone();
+        fake.titleRead.title = QStringLiteral("~/code/docs");
+        QVERIFY(detector.refreshIfOutdated());
+        QVERIFY(!detector.isDetecting());
+        settle();
+        QCOMPARE(detector.currentContext().frontWindowTitle, QStringLiteral("~/code/docs"));
+        QCOMPARE(contexts.count(), 3);
+
+        // Other inputs that leave the context as it was still end the wait.
+        knownPaths = {QStringLiteral("/srv/other")};
+        QVERIFY(!detector.refreshIfOutdated());
+        QVERIFY(finished.wait());
+        QCOMPARE(contexts.count(), 3);
+        QVERIFY(detector.refreshIfOutdated());
+
+        // Without automatic matching the title is not read, so its change is nothing to wait for.
+        env.defaults()->setBool(ContextDetector::automaticMatchingEnabledKey, false);
+        detector.refresh(true);
+        settle();
+        fake.titleRead.title = QStringLiteral("~/code/tools");
+        QVERIFY(detector.refreshIfOutdated());
+
+        detector.stop();
+        QVERIFY(detector.refreshIfOutdated());
+    }
+
     void makeContext_data() {
         QTest::addColumn<QString>("app");
         QTest::addColumn<QString>("bundle");

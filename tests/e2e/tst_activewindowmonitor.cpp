@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,25 @@ void setActiveWindow(quint32 window) {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     xcb_disconnect(connection);
 }
+
+// Where the X window manager of a Wayland compositor parks the keyboard focus while a native
+// Wayland window is in front: a window of its own, no application's (no class). The focus stays
+// there while the object lives.
+struct ParkedFocus {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    ParkedFocus() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        const quint32 overrideRedirect = 1;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, -100, -100, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, XCB_CW_OVERRIDE_REDIRECT,
+                          &overrideRedirect);
+        xcb_map_window(connection, window);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    ~ParkedFocus() { xcb_disconnect(connection); }
+};
 
 // The id of a window that existed and is gone.
 quint32 destroyedWindow() {
@@ -125,12 +145,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, 5000);
 
         // The window's title changes while it stays active (the shell moved to another folder):
-        // the next read has the new title, though no other window became active.
+        // that is told at once, with no read asked for, and is no activation.
         activations.clear();
+        QSignalSpy retitles(monitor.get(), &X11ActiveWindowMonitor::frontWindowTitleChanged);
         xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("user@host: ~/elsewhere"),
                  secondWindow});
-        QTRY_COMPARE_WITH_TIMEOUT(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/elsewhere"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(retitles.count(), 1, 5000);
+        QCOMPARE(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/elsewhere"));
         QCOMPARE(monitor->frontmostWindow()->pid, second->processId());
+        QCOMPARE(activations.count(), 0);
+
+        // The same title set again, another property of the window, a new title of a window that
+        // is not in front: nothing to tell.
+        xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("user@host: ~/elsewhere"),
+                 secondWindow});
+        xdotool({QStringLiteral("set_window"), QStringLiteral("--role"), QStringLiteral("shell"), secondWindow});
+        xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("user@host: ~/behind"),
+                 firstWindow});
+        QTest::qWait(300);
+        QCOMPARE(retitles.count(), 1);
+        QCOMPARE(activations.count(), 0);
+
+        // While a window of ours is active, the window the user came from is still the one whose
+        // title counts.
+        QWindow ownAgain;
+        ownAgain.resize(200, 100);
+        ownAgain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ownAgain));
+        xdotool({QStringLiteral("windowactivate"), QString::number(ownAgain.winId())});
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), QString::number(ownAgain.winId()),
+                                  5000);
+        xdotool({QStringLiteral("set_window"), QStringLiteral("--name"), QStringLiteral("user@host: ~/third"),
+                 secondWindow});
+        QTRY_COMPARE_WITH_TIMEOUT(retitles.count(), 2, 5000);
+        QCOMPARE(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/third"));
         QCOMPARE(activations.count(), 0);
 
         first->kill();
@@ -164,6 +212,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, 5000);
 
         activations.clear();
+        std::optional<ParkedFocus> parked;
+        if (!gone) {
+            parked.emplace();
+        }
         setActiveWindow(gone ? destroyedWindow() : 0);
         QTRY_VERIFY_WITH_TIMEOUT(!monitor->frontmostWindow().has_value(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, 5000);
@@ -213,6 +265,49 @@ private slots:
         setActiveWindow(quint32(own.winId()));
         QTest::qWait(200);
         QCOMPARE(monitor->frontmostWindow()->title, QStringLiteral("user@host: ~/projects/kept"));
+
+        terminal->kill();
+        terminal->waitForFinished();
+    }
+
+    // A window manager handing the focus to a window it has just mapped (our panel) says "none"
+    // for a moment, while the keys are still with the terminal or already with our window. An
+    // application window with the keyboard focus is no window X cannot see: the terminal stays
+    // the user's, and nothing is told.
+    void noneWhileAnApplicationWindowHasTheKeys_data() {
+        QTest::addColumn<bool>("oursHasTheKeys");
+        QTest::newRow("the terminal has them") << false;
+        QTest::newRow("ours has them") << true;
+    }
+    void noneWhileAnApplicationWindowHasTheKeys() {
+        QFETCH(bool, oursHasTheKeys);
+        auto monitor = X11ActiveWindowMonitor::connectToDisplay(qgetenv("DISPLAY"));
+        QVERIFY(monitor);
+        QSignalSpy activations(monitor.get(), &X11ActiveWindowMonitor::activeApplicationChanged);
+        auto terminal = startXterm(QStringLiteral("user@host: ~/projects/kept"));
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->frontmostWindow().has_value() &&
+                                      monitor->frontmostWindow()->pid == terminal->processId(),
+                                  true, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(activations.count(), 1, 5000);
+
+        QWindow own;
+        if (oursHasTheKeys) {
+            own.resize(200, 100);
+            own.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&own));
+            xdotool({QStringLiteral("windowactivate"), QString::number(own.winId())});
+            QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), QString::number(own.winId()), 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->frontmostWindow().has_value() &&
+                                      monitor->frontmostWindow()->pid == terminal->processId(),
+                                  true, 5000);
+
+        activations.clear();
+        setActiveWindow(0);
+        QTest::qWait(300);
+        QVERIFY(monitor->frontmostWindow().has_value());
+        QCOMPARE(monitor->frontmostWindow()->pid, terminal->processId());
+        QCOMPARE(activations.count(), 0);
 
         terminal->kill();
         terminal->waitForFinished();

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QSignalSpy>
@@ -332,6 +333,57 @@ private slots:
         // A load with issues keeps the state and forgets nothing.
         h.load(resultWithIssue());
         QCOMPARE(h.store->usageStore().records().size(), 3);
+    }
+
+    // Prompts written by hand carry no id. Their usage survives a reload and a restart, prompts
+    // of one title in one file keep apart, and saving the workspace from the app (which writes
+    // the ids) changes none of it.
+    void usageOfPromptsWithoutIDsSurvivesReloadsRestartsAndSaves() {
+        PromptStoreFileHarness h;
+        h.env.writeFile(".orris-hollows/global.yaml",
+                        "prompts:\n  - title: \"Review\"\n    text: r\n  - title: \"Plan\"\n    text: p\n");
+        h.env.writeFile(".orris-hollows/workspaces/web.yaml", "workspace:\n  name: Web\n\nprompts:\n"
+                                                              "  - title: \"Fix\"\n    text: first\n"
+                                                              "  - title: \"Fix\"\n    text: second\n");
+        h.loadHome();
+        h.store->setSortMode(PromptSortMode::frequent);
+        const QString plan = h.store->globalPrompts()[1].id;
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        for (int copy = 0; copy < 3; ++copy) {
+            h.store->usageStore().recordSuccessfulCopy(plan, at.addSecs(copy));
+        }
+        const QStringList fixes = ids(h.workspace("web")->prompts);
+        QVERIFY(fixes[0] != fixes[1]);
+        h.store->usageStore().recordSuccessfulCopy(fixes[1], at);
+        QCOMPARE(ids(h.store->visiblePrompts(AgentContext::unknown(), {}, QString())).first(), plan);
+
+        const auto usageKept = [&] {
+            QCOMPARE(ids(h.store->globalPrompts())[1], plan);
+            QCOMPARE(ids(h.workspace("web")->prompts), fixes);
+            QCOMPARE(h.store->usageStore().records().value(plan).successfulCopyCount, 3);
+            QCOMPARE(h.store->usageStore().records().value(fixes[1]).successfulCopyCount, 1);
+            QVERIFY(!h.store->usageStore().records().contains(fixes[0]));
+            QCOMPARE(ids(h.store->visiblePrompts(AgentContext::unknown(), {}, QString())).first(), plan);
+        };
+        h.loadHome();
+        usageKept();
+        QVERIFY(!QTest::currentTestFailed());
+        h.rebuild();
+        h.loadHome();
+        usageKept();
+        QVERIFY(!QTest::currentTestFailed());
+
+        // Pinning from the app saves the file with the ids it had.
+        h.store->togglePinned(fixes[0], "web");
+        QCOMPARE(h.store->lastErrorMessage(), std::nullopt);
+        QFile saved(h.workspaceFile("web"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY2(text.contains("id: \"" + fixes[0].toUtf8() + '"') && text.contains("id: \"" + fixes[1].toUtf8() + '"'),
+                 text.constData());
+        h.loadHome();
+        usageKept();
+        QVERIFY(h.workspace("web")->prompts[0].isPinned);
     }
 
     void realLoaderWorksOffTheMainThread() {

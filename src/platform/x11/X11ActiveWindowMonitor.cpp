@@ -114,6 +114,7 @@ X11ActiveWindowMonitor::X11ActiveWindowMonitor(xcb_connection_t* connection, qui
 
     if (const auto facts = frontmostWindow()) {
         m_lastApplicationKey = applicationKey(*facts);
+        m_lastTitle = facts->title;
     }
 }
 
@@ -123,24 +124,29 @@ X11ActiveWindowMonitor::~X11ActiveWindowMonitor() {
 }
 
 bool X11ActiveWindowMonitor::takeEvents(bool fromSocket) {
-    bool activeWindowChanged = false;
+    bool contextChanged = false;
     while (xcb_generic_event_t* event =
                fromSocket ? xcb_poll_for_event(m_connection) : xcb_poll_for_queued_event(m_connection)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (notify->window == m_root && notify->atom == m_atomActiveWindow) {
-                activeWindowChanged = true;
+                contextChanged = true;
                 m_cachedFacts.reset();
             } else if (notify->window == m_watchedWindow && notify->window != m_root &&
                        notify->atom != m_atomUserTime) {
-                // A new title (the terminal's folder), class or process: read it again. The user
-                // time changes at every key typed there and tells us nothing.
+                // Read the window again at the next request. The user time changes at every key
+                // typed there and tells us nothing.
                 m_cachedFacts.reset();
+                // A new title (the terminal's folder), class or process is a new context at once,
+                // not at the detector's next poll.
+                contextChanged = contextChanged || notify->atom == m_atomNetWmName ||
+                                 notify->atom == XCB_ATOM_WM_NAME || notify->atom == XCB_ATOM_WM_CLASS ||
+                                 notify->atom == m_atomPid;
             }
         }
         std::free(event);
     }
-    return activeWindowChanged;
+    return contextChanged;
 }
 
 void X11ActiveWindowMonitor::watchWindow(quint32 window) {
@@ -162,13 +168,13 @@ void X11ActiveWindowMonitor::watchWindow(quint32 window) {
 }
 
 void X11ActiveWindowMonitor::readEvents() {
-    const bool activeWindowChanged = takeEvents(true);
+    const bool contextChanged = takeEvents(true);
     if (xcb_connection_has_error(m_connection)) {
         // The server went away; stop listening rather than spin on a dead socket.
         m_notifier->setEnabled(false);
         return;
     }
-    if (activeWindowChanged) {
+    if (contextChanged) {
         checkApplication();
     }
 }
@@ -177,18 +183,30 @@ void X11ActiveWindowMonitor::checkApplication() {
     m_checkPending = false;
     const auto facts = frontmostWindow();
     const QString key = facts ? applicationKey(*facts) : QString();
+    const QString title = facts ? facts->title : QString();
+    const bool titleChanged = title != m_lastTitle;
+    m_lastTitle = title;
     if (key != m_lastApplicationKey) {
         m_lastApplicationKey = key;
         emit activeApplicationChanged();
+    } else if (titleChanged) {
+        emit frontWindowTitleChanged();
+    }
+}
+
+void X11ActiveWindowMonitor::scheduleCheck() {
+    // A burst of changes (a shell sets its title twice per prompt) is one check.
+    if (!m_checkPending) {
+        m_checkPending = true;
+        QMetaObject::invokeMethod(this, &X11ActiveWindowMonitor::checkApplication, Qt::QueuedConnection);
     }
 }
 
 void X11ActiveWindowMonitor::takeQueuedEvents() {
     // Waiting for a reply reads everything the server sent before it, events included. Those
     // events sit in xcb's queue, not in the socket, so the socket notifier never fires for them.
-    if (takeEvents(false) && !m_checkPending) {
-        m_checkPending = true;
-        QMetaObject::invokeMethod(this, &X11ActiveWindowMonitor::checkApplication, Qt::QueuedConnection);
+    if (takeEvents(false)) {
+        scheduleCheck();
     }
 }
 
@@ -207,9 +225,8 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::frontmostWindow() {
     }
     // What the server sent and the event loop has not handled yet (no wait: the socket is read
     // only when it has something).
-    if (takeEvents(true) && !m_checkPending) {
-        m_checkPending = true;
-        QMetaObject::invokeMethod(this, &X11ActiveWindowMonitor::checkApplication, Qt::QueuedConnection);
+    if (takeEvents(true)) {
+        scheduleCheck();
     }
     if (m_cachedFacts) {
         return *m_cachedFacts;
@@ -217,8 +234,8 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::frontmostWindow() {
     auto facts = readFrontmostWindow();
     watchWindow(facts ? facts->window : 0);
     // Only a read of the active window itself is kept: while one of ours is active, the window
-    // the user came from may go away unseen.
-    if (!facts || facts->window == m_activeWindowRead) {
+    // the user came from may go away unseen, and the keyboard focus moves without an event.
+    if (!facts || (facts->window == m_activeWindowRead && !m_readFocusedWindow)) {
         m_cachedFacts = facts;
     }
     takeQueuedEvents();
@@ -226,7 +243,15 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::frontmostWindow() {
 }
 
 std::optional<X11WindowFacts> X11ActiveWindowMonitor::readFrontmostWindow() {
-    const quint32 active = activeWindow();
+    quint32 active = activeWindow();
+    // A window manager that hands the focus to a window it has just mapped (our panel, say) says
+    // "none" in between, while the keys are still with the window before or already with the new
+    // one. An application window that has the keyboard focus is in front, whatever the hint says.
+    // Under Xwayland a native Wayland window in front leaves the X focus with no application window.
+    m_readFocusedWindow = active == 0;
+    if (active == 0) {
+        active = focusedApplicationWindow();
+    }
     m_activeWindowRead = active;
     auto facts = active != 0 ? readWindow(active) : std::nullopt;
     if (!facts) {
@@ -262,6 +287,22 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::readFrontmostWindow() {
         m_lastForeignWindow = 0;
     }
     return std::nullopt;
+}
+
+quint32 X11ActiveWindowMonitor::focusedApplicationWindow() {
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
+    const quint32 window = focus ? focus->focus : quint32(XCB_NONE);
+    std::free(focus);
+    if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == m_root) {
+        return 0;
+    }
+    // An application's top-level window has a class; the window managers' own focus holders
+    // (where they park the keys while a window they do not manage is in front) have none.
+    PropertyReply windowClass{xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        nullptr)};
+    return windowClass.length() > 0 ? window : 0;
 }
 
 std::optional<X11WindowFacts> X11ActiveWindowMonitor::lastWindowOfAnotherApplication() {

@@ -32,7 +32,7 @@ public:
 
     // The user's window now; none when no window is active. Read from the server only after the
     // active window or its name or class changed (the server tells us): an idle poll costs no
-    // round trip.
+    // round trip. While the window manager names no active window, the keyboard focus says.
     std::optional<X11WindowFacts> frontmostWindow();
 
     // The last window of another application that was active, whatever came after it (none, or
@@ -45,17 +45,23 @@ public:
 signals:
     // The active window now belongs to another application than before.
     void activeApplicationChanged();
+    // The user's window is of the same application as before but has another title: the shell in
+    // a terminal moved to another folder, or another window of the application came to the front.
+    void frontWindowTitleChanged();
 
 private:
     X11ActiveWindowMonitor(xcb_connection_t* connection, quint32 root);
     void readEvents();
     // Takes the pending events from the socket or from xcb's queue alone; true when the active
-    // window changed among them.
+    // window, or the title or identity of the window watched, changed among them.
     bool takeEvents(bool fromSocket);
+    void scheduleCheck();
     void takeQueuedEvents();
     void checkApplication();
     std::optional<X11WindowFacts> readFrontmostWindow();
     std::optional<X11WindowFacts> readWindow(quint32 window);
+    // The window with the keyboard focus when it is an application's window, else 0.
+    quint32 focusedApplicationWindow();
     quint32 activeWindow();
     // Follows the property changes of the window read last, and of no other.
     void watchWindow(quint32 window);
@@ -70,6 +76,8 @@ private:
     quint32 m_atomUserTime = 0;
     quint32 m_watchedWindow = 0;
     quint32 m_activeWindowRead = 0;
+    // Whether the last read found no active window and took the keyboard focus instead.
+    bool m_readFocusedWindow = false;
     // What frontmostWindow() read last, while nothing that it depends on changed.
     std::optional<std::optional<X11WindowFacts>> m_cachedFacts;
     qint64 m_ownPid;
@@ -80,6 +88,7 @@ private:
     bool m_ourWindowWasActive = false;
     bool m_onXwayland = false;
     QString m_lastApplicationKey;
+    QString m_lastTitle;
     QSocketNotifier* m_notifier = nullptr;
     bool m_checkPending = false;
 };

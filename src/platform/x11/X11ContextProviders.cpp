@@ -107,9 +107,15 @@ X11ContextProviders::observeActivations(std::function<void()> onActivated) {
     if (!m_monitor) {
         return [] {};
     }
-    const QMetaObject::Connection connection =
-        connect(m_monitor.get(), &X11ActiveWindowMonitor::activeApplicationChanged, this, std::move(onActivated));
-    return [connection] { QObject::disconnect(connection); };
+    // A new title of the user's window is a new context as much as another application is.
+    const QMetaObject::Connection activation =
+        connect(m_monitor.get(), &X11ActiveWindowMonitor::activeApplicationChanged, this, onActivated);
+    const QMetaObject::Connection retitling =
+        connect(m_monitor.get(), &X11ActiveWindowMonitor::frontWindowTitleChanged, this, std::move(onActivated));
+    return [activation, retitling] {
+        QObject::disconnect(activation);
+        QObject::disconnect(retitling);
+    };
 }
 
 ContextDetector::Platform X11ContextProviders::detectorPlatform() {

@@ -13,7 +13,8 @@
 #include <optional>
 
 // The context detector's platform on X11: the frontmost application and its window title from
-// the active window, and activations when the active window passes to another application.
+// the active window, and activations when the active window passes to another application or
+// the user's window changes its title.
 // Windows of this process never count (the panel takes focus on X11, and the detector would
 // otherwise take us for the user's context). Without an X display every provider honestly
 // reports nothing: no application, no title, no activations.
