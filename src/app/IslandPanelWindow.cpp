@@ -29,16 +29,13 @@ constexpr std::chrono::milliseconds prepareDelay{1500};
 IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       m_makeContent(std::move(factory)) {
-    if (X11Desktop::windowManagerIgnoresPlacement()) {
-        if (const QString socket = SwayIpc::sessionSocketPath(); !socket.isEmpty()) {
-            // sway centres a new floating window: it is asked to move it under the status item
-            // once it has taken it in, and keeps giving it the keys as to any window.
-            m_sway = new SwayIpc(socket, this);
-        } else {
-            // Elsewhere left unmanaged, it stands where it is put.
-            setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint);
-        }
+    if (const QString socket = SwayIpc::sessionSocketPath();
+        !socket.isEmpty() && X11Desktop::windowManagerIgnoresPlacement()) {
+        // sway centres a new floating window: it is asked to move it under the status item once
+        // it has taken it in. Left unmanaged instead, the window would stand in its place but
+        // never get the keys, which wlroots hands back to the window the compositor focused; on
+        // other wlroots compositors the panel therefore opens where they put it.
+        m_sway = new SwayIpc(socket, this);
     } else if (X11Desktop::isXwayland() && X11Desktop::windowManagerName() == "KWin") {
         // KWin hides the utility windows of an application that is not active, and an X11
         // application is not made active while a native Wayland window holds the keys: the
