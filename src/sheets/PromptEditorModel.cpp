@@ -3,7 +3,6 @@
 #include "model/TextPrimitives.h"
 #include "store/PromptStore.h"
 
-#include <QFutureWatcher>
 #include <QSet>
 #include <QUuid>
 
@@ -24,9 +23,7 @@ PromptEditorModel::PromptEditorModel(PromptStore& store, AgentContext context, Q
     });
 }
 
-PromptEditorModel::~PromptEditorModel() {
-    disconnect(m_reloadingConnection);
-}
+PromptEditorModel::~PromptEditorModel() = default;
 
 bool PromptEditorModel::canCreatePrompt(const QList<PromptWorkspace>& workspaces) {
     return std::any_of(workspaces.cbegin(), workspaces.cend(), [](const PromptWorkspace& workspace) {
@@ -186,29 +183,7 @@ void PromptEditorModel::reloadDiskVersion() {
     m_reloading = true;
     m_noticeMessage.reset();
     emit changed();
-    auto* watcher = new QFutureWatcher<void>(this);
-    m_reloadWatcher = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        waitForReload();
-    });
-    watcher->setFuture(m_store.reloadAndWait());
-}
-
-void PromptEditorModel::waitForReload() {
-    // Our reload's result was dropped for a later one still under way: that one applies the
-    // disk's state, so wait for it.
-    if (m_store.isReloading()) {
-        disconnect(m_reloadingConnection);
-        m_reloadingConnection = connect(&m_store, &PromptStore::reloadingChanged, this, [this] {
-            if (!m_store.isReloading()) {
-                disconnect(m_reloadingConnection);
-                takeReloadedState();
-            }
-        });
-        return;
-    }
-    takeReloadedState();
+    m_store.reloadAndWhenSettled(this, [this] { takeReloadedState(); });
 }
 
 void PromptEditorModel::takeReloadedState() {

@@ -5,14 +5,12 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class PromptStore;
-template <typename T> class QFutureWatcher;
 
 // The form of the prompt editor: a new prompt (no editing prompt) or an edit of one, saved into a
 // user workspace through the store. Filled from its inputs at construction; the sheet shows it.
@@ -95,7 +93,6 @@ private:
     const PromptWorkspace* chosenWorkspace() const;
     // Whether the chosen workspace no longer holds the prompt being edited.
     bool editedPromptMissing() const;
-    void waitForReload();
     void takeReloadedState();
 
     PromptStore& m_store;
@@ -113,6 +110,4 @@ private:
     std::optional<PromptWorkspace> m_conflictWorkspace;
     bool m_showsConflictActions = false;
     bool m_reloading = false;
-    QPointer<QFutureWatcher<void>> m_reloadWatcher;
-    QMetaObject::Connection m_reloadingConnection;
 };

@@ -333,6 +333,25 @@ QFuture<void> PromptStore::reloadAndWait() {
     return startReload(std::nullopt);
 }
 
+void PromptStore::reloadAndWhenSettled(QObject* receiver, std::function<void()> settled) {
+    auto* watcher = new QFutureWatcher<void>(receiver);
+    connect(watcher, &QFutureWatcherBase::finished, receiver, [this, watcher, receiver, settled] {
+        watcher->deleteLater();
+        if (!m_reloading) {
+            settled();
+            return;
+        }
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(this, &PromptStore::reloadingChanged, receiver, [this, connection, settled] {
+            if (!m_reloading) {
+                disconnect(*connection);
+                settled();
+            }
+        });
+    });
+    watcher->setFuture(reloadAndWait());
+}
+
 QFuture<void> PromptStore::startReload(const std::optional<QString>& preservedStatus) {
     const quint64 generation = ++m_reloadGeneration; // unsigned: wraps at the top
     const std::optional<QString> previousSelection = m_lastEditedWorkspaceID;

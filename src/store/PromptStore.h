@@ -208,6 +208,10 @@ public:
     // The same reload; the future finishes on the main thread once its result was applied or
     // dropped for a later reload. Never wait on it on the main thread: continue from it.
     QFuture<void> reloadAndWait();
+    // Reloads, then calls `settled` once no reload is under way any more: a result dropped for a
+    // later reload waits for that one, which applies the disk's state. Nothing is called once
+    // `receiver` is gone.
+    void reloadAndWhenSettled(QObject* receiver, std::function<void()> settled);
 
     // A matching service over the current state, built anew on every call. Its project-file
     // functions call back into this store, so it must not outlive the store.

@@ -89,6 +89,36 @@ std::pair<QPushButton*, QPushButton*> EditingSheetBase::addButtonRow(QVBoxLayout
     return {cancel, confirm};
 }
 
+EditingSheetBase::ConflictActions EditingSheetBase::addConflictActions(QVBoxLayout* layout,
+                                                                       const QString& objectNamePrefix,
+                                                                       std::function<void()> reload,
+                                                                       std::function<bool()> saveAsNew) {
+    ConflictActions actions;
+    actions.row = new QWidget(this);
+    actions.row->setObjectName(objectNamePrefix + QStringLiteral("ConflictActions"));
+    auto* row = new QHBoxLayout(actions.row);
+    row->setContentsMargins(0, 0, 0, 0);
+    actions.reload = new QPushButton(actions.row);
+    actions.reload->setObjectName(objectNamePrefix + QStringLiteral("Reload"));
+    actions.saveAsNew = new QPushButton(actions.row);
+    actions.saveAsNew->setObjectName(objectNamePrefix + QStringLiteral("SaveAsNew"));
+    for (QPushButton* button : {actions.reload, actions.saveAsNew}) {
+        button->setAutoDefault(false);
+        OrrisHollowsStyle::setBrandLook(button, ButtonLook::Kind::secondary);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    layout->addWidget(actions.row);
+    actions.row->hide();
+    connect(actions.reload, &QPushButton::clicked, this, [reload = std::move(reload)] { reload(); });
+    connect(actions.saveAsNew, &QPushButton::clicked, this, [this, saveAsNew = std::move(saveAsNew)] {
+        if (saveAsNew()) {
+            finish();
+        }
+    });
+    return actions;
+}
+
 void EditingSheetBase::setButtonText(QAbstractButton* button, const QString& text) {
     button->setText(text);
     button->setAccessibleName(button->text());

@@ -64,6 +64,16 @@ protected:
     std::pair<QPushButton*, QPushButton*> addButtonRow(QVBoxLayout* layout, const QString& cancelName,
                                                        const QString& defaultName);
     static void setButtonText(QAbstractButton* button, const QString& text);
+    // The ways out of a save the file on disk won: reload the disk's version, or save the form as
+    // a new workspace (which ends the sheet once it worked). Named `objectNamePrefix` with
+    // "ConflictActions", "Reload" and "SaveAsNew"; hidden until the sheet shows it.
+    struct ConflictActions {
+        QWidget* row = nullptr;
+        QPushButton* reload = nullptr;
+        QPushButton* saveAsNew = nullptr;
+    };
+    ConflictActions addConflictActions(QVBoxLayout* layout, const QString& objectNamePrefix,
+                                       std::function<void()> reload, std::function<bool()> saveAsNew);
 
     // One check box per agent, named `objectNamePrefix` and the agent's raw value; ticking one
     // calls `onToggled`.

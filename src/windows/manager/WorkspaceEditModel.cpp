@@ -5,17 +5,13 @@
 #include "sheets/AgentChoices.h"
 #include "store/PromptStore.h"
 
-#include <QFutureWatcher>
-
 WorkspaceEditModel::WorkspaceEditModel(PromptStore& store, PromptWorkspace workspace, QObject* parent)
     : QObject(parent), m_store(store), m_workspace(std::move(workspace)) {
     m_name = m_workspace.name;
     m_selectedAgents = boundAgents(m_workspace.id);
 }
 
-WorkspaceEditModel::~WorkspaceEditModel() {
-    disconnect(m_reloadingConnection);
-}
+WorkspaceEditModel::~WorkspaceEditModel() = default;
 
 QList<AgentType> WorkspaceEditModel::agentChoices() const {
     return AgentChoices::bindable(L10n::currentLanguage());
@@ -132,29 +128,7 @@ void WorkspaceEditModel::reloadDiskVersion() {
     }
     m_reloading = true;
     emit changed();
-    auto* watcher = new QFutureWatcher<void>(this);
-    m_reloadWatcher = watcher;
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        waitForReload();
-    });
-    watcher->setFuture(m_store.reloadAndWait());
-}
-
-void WorkspaceEditModel::waitForReload() {
-    // Our reload's result was dropped for a later one that is still under way: what it applies
-    // is the disk's state, so wait for it rather than copy the state of this moment.
-    if (m_store.isReloading()) {
-        disconnect(m_reloadingConnection);
-        m_reloadingConnection = connect(&m_store, &PromptStore::reloadingChanged, this, [this] {
-            if (!m_store.isReloading()) {
-                disconnect(m_reloadingConnection);
-                takeReloadedValues();
-            }
-        });
-        return;
-    }
-    takeReloadedValues();
+    m_store.reloadAndWhenSettled(this, [this] { takeReloadedValues(); });
 }
 
 void WorkspaceEditModel::takeReloadedValues() {

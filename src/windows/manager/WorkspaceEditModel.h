@@ -3,14 +3,12 @@
 #include "model/PromptModels.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <optional>
 
 class PromptStore;
-template <typename T> class QFutureWatcher;
 
 // The form of the workspace edit sheet: the name of one user workspace and the agents bound to
 // it. Save writes the name (with the match paths as they are) guarded by the file version the
@@ -61,7 +59,6 @@ signals:
 private:
     QSet<AgentType> boundAgents(const QString& workspaceID) const;
     const PromptWorkspace* storedWorkspace() const;
-    void waitForReload();
     void takeReloadedValues();
     QString storeMessage(const QString& fallbackKey) const;
 
@@ -72,6 +69,4 @@ private:
     std::optional<QString> m_errorMessage;
     bool m_showsConflictActions = false;
     bool m_reloading = false;
-    QPointer<QFutureWatcher<void>> m_reloadWatcher;
-    QMetaObject::Connection m_reloadingConnection;
 };

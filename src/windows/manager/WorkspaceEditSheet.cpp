@@ -84,28 +84,12 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     // Below the scrolling part, so that a failure is seen without scrolling.
     m_errorLabel = addErrorLabel(layout, QStringLiteral("workspaceEditError"));
 
-    m_conflictActions = new QWidget(this);
-    m_conflictActions->setObjectName(QStringLiteral("workspaceEditConflictActions"));
-    auto* conflictRow = new QHBoxLayout(m_conflictActions);
-    conflictRow->setContentsMargins(0, 0, 0, 0);
-    m_reloadButton = new QPushButton(m_conflictActions);
-    m_reloadButton->setObjectName(QStringLiteral("workspaceEditReload"));
-    m_reloadButton->setAutoDefault(false);
-    m_saveAsNewButton = new QPushButton(m_conflictActions);
-    m_saveAsNewButton->setObjectName(QStringLiteral("workspaceEditSaveAsNew"));
-    m_saveAsNewButton->setAutoDefault(false);
-    OrrisHollowsStyle::setBrandLook(m_reloadButton, ButtonLook::Kind::secondary);
-    OrrisHollowsStyle::setBrandLook(m_saveAsNewButton, ButtonLook::Kind::secondary);
-    conflictRow->addWidget(m_reloadButton);
-    conflictRow->addWidget(m_saveAsNewButton);
-    conflictRow->addStretch(1);
-    layout->addWidget(m_conflictActions);
-    connect(m_reloadButton, &QPushButton::clicked, this, [this] { m_model.reloadDiskVersion(); });
-    connect(m_saveAsNewButton, &QPushButton::clicked, this, [this] {
-        if (m_model.saveAsNewWorkspace()) {
-            finish();
-        }
-    });
+    const ConflictActions conflict = addConflictActions(
+        layout, QStringLiteral("workspaceEdit"), [this] { m_model.reloadDiskVersion(); },
+        [this] { return m_model.saveAsNewWorkspace(); });
+    m_conflictActions = conflict.row;
+    m_reloadButton = conflict.reload;
+    m_saveAsNewButton = conflict.saveAsNew;
 
     std::tie(m_cancelButton, m_saveButton) =
         addButtonRow(layout, QStringLiteral("workspaceEditCancel"), QStringLiteral("workspaceEditSave"));
