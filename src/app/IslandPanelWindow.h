@@ -6,13 +6,13 @@
 
 #include <functional>
 
+class SwayIpc;
+
 // The island panel's window: frameless, above everything, on every desktop, left out of
 // taskbars, never a popup (a popup would close when a sheet or file dialog opens). It takes the
 // keyboard focus when shown. Its content is built by the factory when the panel first opens (the
 // panel's own widgets right after its first frame), so that a panel never opened holds no widgets,
 // fonts or text layouts while the app waits in the tray; it is rebuilt on request.
-class SwayIpc;
-
 class IslandPanelWindow final : public QWidget, public IslandPanelHosting {
     Q_OBJECT
 public:

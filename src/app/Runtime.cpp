@@ -380,9 +380,7 @@ void Runtime::handOverFocus(QWidget* closing) {
         // The monitor keeps the window the user worked in while ours were active.
         X11ActiveWindowMonitor* monitor = self->m_contextProviders ? self->m_contextProviders->monitor() : nullptr;
         if (monitor != nullptr) {
-            if (const std::optional<X11WindowFacts> facts = monitor->lastWindowOfAnotherApplication()) {
-                X11Desktop::activateOtherWindow(facts->window);
-            }
+            X11Desktop::activateOtherWindow(monitor->lastWindowOfAnotherApplication());
         }
     });
 }

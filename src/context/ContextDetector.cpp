@@ -91,7 +91,6 @@ void ContextDetector::stop() {
     ++m_lifecycleGeneration;
     m_isRunning = false;
     cancelDetection();
-    m_isDetecting = false;
     m_detectingInputs.reset();
     if (m_timer) {
         if (m_environment.scheduler) {
@@ -135,10 +134,10 @@ void ContextDetector::refresh(bool force) {
         if (m_lastDetectionAt && now - *m_lastDetectionAt < minimumDetectionInterval) {
             return;
         }
-        if (m_isDetecting) {
+        if (isDetecting()) {
             return;
         }
-    } else if (m_isDetecting) {
+    } else if (isDetecting()) {
         cancelDetection();
     }
 
@@ -161,13 +160,12 @@ bool ContextDetector::refreshIfOutdated() {
         m_platform.frontmostApplicationProvider ? m_platform.frontmostApplicationProvider() : FrontmostApplication{};
     const Inputs inputs =
         readInputs(application, m_knownWorkspacePathsProvider ? m_knownWorkspacePathsProvider() : QStringList());
-    const bool inFlight = m_isDetecting && m_detectingInputs && *m_detectingInputs == inputs;
-    if (m_publishedInputs && *m_publishedInputs == inputs) {
-        if (m_isDetecting && !inFlight) {
+    const bool inFlight = m_detectingInputs == inputs;
+    if (m_publishedInputs == inputs) {
+        if (isDetecting() && !inFlight) {
             // Started for a reading that is already past: its result must not replace this one.
             cancelDetection();
             ++m_detectionGeneration;
-            m_isDetecting = false;
             m_detectingInputs.reset();
         }
         return true;
@@ -194,7 +192,6 @@ ContextDetector::Inputs ContextDetector::readInputs(const FrontmostApplication& 
 }
 
 void ContextDetector::startDetection(const Inputs& inputs) {
-    m_isDetecting = true;
     m_detectingInputs = inputs;
     const quint64 detectionGeneration = ++m_detectionGeneration;
     const quint64 lifecycleGeneration = m_lifecycleGeneration;
@@ -254,7 +251,6 @@ void ContextDetector::publish(quint64 lifecycleGeneration, quint64 detectionGene
         !context) {
         return;
     }
-    m_isDetecting = false;
     m_detection.reset();
     m_detectingInputs.reset();
     m_publishedInputs = inputs;

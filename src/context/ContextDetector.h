@@ -73,7 +73,7 @@ public:
     bool needsAutomationPermission() const { return m_needsAutomationPermission; }
     const std::optional<QString>& lastDetectionError() const { return m_lastDetectionError; }
     bool isRunning() const { return m_isRunning; }
-    bool isDetecting() const { return m_isDetecting; }
+    bool isDetecting() const { return m_detectingInputs.has_value(); }
 
     void start();
     void stop();
@@ -135,7 +135,6 @@ private:
     std::optional<Scheduler::Token> m_timer;
     ActivationObserverRegistration m_activationObserver;
     std::shared_ptr<Detection> m_detection;
-    bool m_isDetecting = false;
     bool m_isRunning = false;
     quint64 m_lifecycleGeneration = 0;
     quint64 m_detectionGeneration = 0;

@@ -769,6 +769,7 @@ void PromptPanelWidget::changeEvent(QEvent* event) {
 void PromptPanelWidget::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     m_copyNotice->withdraw();
+    m_countNotice->withdraw();
     m_spokenSelection.reset();
     m_unspokenCopy.reset();
     if (m_filterInstalled) {

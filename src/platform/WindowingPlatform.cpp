@@ -6,6 +6,10 @@ namespace WindowingPlatform {
 
 namespace {
 
+QString noX11Display() {
+    return QStringLiteral("no X11 display: set DISPLAY, or run inside a desktop session");
+}
+
 // QT_QPA_PLATFORM may list several platforms, tried in turn ("wayland;xcb").
 bool namesWayland(const QByteArray& requested) {
     for (const QByteArray& entry : requested.split(';')) {
@@ -26,7 +30,7 @@ Choice choose(const Session& session) {
         // Any other choice of the user's stands (tests run offscreen this way); every X11 part
         // checks that it has a connection before it speaks.
         if (session.requestedPlatform.startsWith("xcb") && !session.x11DisplayReachable) {
-            return {{}, QStringLiteral("no X11 display: set DISPLAY, or run inside a desktop session")};
+            return {{}, noX11Display()};
         }
         return {};
     }
@@ -39,7 +43,7 @@ Choice choose(const Session& session) {
                                "app's windows need one: turn Xwayland on in the compositor (sway: "
                                "\"xwayland enable\") and start the app again")};
     }
-    return {{}, QStringLiteral("no X11 display: set DISPLAY, or run inside a desktop session")};
+    return {{}, noX11Display()};
 }
 
 Session current() {

@@ -5,7 +5,6 @@
 #include "sheets/AgentChoices.h"
 #include "store/PromptStore.h"
 #include "widgets/InterfaceEnvironment.h"
-#include "widgets/OrrisHollowsStyle.h"
 #include "widgets/ShortcutRecorderButton.h"
 
 #include <QApplication>

@@ -777,6 +777,8 @@ const PromptWorkspace* PromptStore::workspaceWithID(const QString& id) const {
 }
 
 void PromptStore::reportSaveFailure(const QString& errorMessage) {
+    // Refused before the file was reached: whatever the disk said to an earlier save is not why.
+    m_lastWorkspaceSaveIssue.reset();
     setLastErrorMessage(errorMessage);
     setStatusMessage(text(L10N("status.save.failed")));
 }

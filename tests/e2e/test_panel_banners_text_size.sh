@@ -2,7 +2,7 @@
 # Three banners at the larger text sizes (a terminal in a project with an untrusted file, no
 # workspace bound, a malformed workspace file), in English and in Chinese: the trust banner's
 # button shows whole, and stays whole after Show in Folder fails and its note grows the issue
-# banner; what does not fit in the panel at its highest then scrolls. Screenshots of each.
+# banner; the panel stays within its highest. Screenshots of each.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 

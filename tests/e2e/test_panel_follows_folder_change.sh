@@ -84,8 +84,7 @@ screenshot panel-follows-folder-1-opened
     fail "the panel opened ${first} high, as over the tools folder ($tools_height), not the API one ($api_height)"
 sleep 0.4
 xdotool key ctrl+1
-sleep 0.3
-[ "$(clipboard)" = "$api_text" ] || fail "Ctrl+1 right after the move copied: $(clipboard)"
+wait_clipboard "$api_text" || fail "Ctrl+1 right after the move copied: $(clipboard)"
 # Nor does it shrink to the old folder later.
 for _ in $(seq 1 10); do
     height=$(panel_height)

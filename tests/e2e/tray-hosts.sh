@@ -20,7 +20,11 @@ start_host() {
 stop_host() {
     kill "$host_pid"
     wait "$host_pid" 2>/dev/null
-    extra_pids=("${extra_pids[@]/$host_pid/}")
+    local kept=() pid
+    for pid in "${extra_pids[@]}"; do
+        [ "$pid" != "$host_pid" ] && kept+=("$pid")
+    done
+    extra_pids=("${kept[@]}")
 }
 # start_xfce: xfce4-panel with its status tray (the settings with-display put in its runtime
 # folder), once its status-notifier host is registered. start_trayer: trayer at the top right.

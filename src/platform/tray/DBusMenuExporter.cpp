@@ -142,11 +142,6 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
-    if (message.path() != m_path) {
-        DBusObjectReplies::replyError(message, m_bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
-                                      QStringLiteral("No such object"));
-        return true;
-    }
     const QVariantMap properties{{QStringLiteral("Version"), 3u},
                                  {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
                                  {QStringLiteral("Status"), QStringLiteral("normal")},

@@ -252,11 +252,6 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
-    if (message.path() != QLatin1String(itemPath)) {
-        DBusObjectReplies::replyError(message, m_bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
-                                      QStringLiteral("No such object"));
-        return true;
-    }
     if (DBusObjectReplies::answerProperties(message, m_bus, itemInterface, properties()) ||
         DBusObjectReplies::answerIntrospection(message, m_bus, interfaceXml)) {
         return true;

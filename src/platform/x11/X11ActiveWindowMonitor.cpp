@@ -1,6 +1,7 @@
 #include "platform/x11/X11ActiveWindowMonitor.h"
 
 #include "config/StateFiles.h"
+#include "platform/x11/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,12 +99,7 @@ X11ActiveWindowMonitor::X11ActiveWindowMonitor(xcb_connection_t* connection, qui
     m_atomNetWmName = internAtom(connection, "_NET_WM_NAME");
     m_atomUtf8String = internAtom(connection, "UTF8_STRING");
     m_atomUserTime = internAtom(connection, "_NET_WM_USER_TIME");
-    // The extension came with Xwayland 23.1; before it, the session's Wayland display says so.
-    const char xwayland[] = "XWAYLAND";
-    xcb_query_extension_reply_t* extension =
-        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof xwayland - 1, xwayland), nullptr);
-    m_onXwayland = (extension != nullptr && extension->present != 0) || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    std::free(extension);
+    m_onXwayland = X11Desktop::isXwayland(connection);
 
     const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
@@ -305,9 +301,9 @@ quint32 X11ActiveWindowMonitor::focusedApplicationWindow() {
     return windowClass.length() > 0 ? window : 0;
 }
 
-std::optional<X11WindowFacts> X11ActiveWindowMonitor::lastWindowOfAnotherApplication() {
+quint32 X11ActiveWindowMonitor::lastWindowOfAnotherApplication() {
     frontmostWindow();
-    return m_lastForeignWindow != 0 ? readWindow(m_lastForeignWindow) : std::nullopt;
+    return m_unknownInFront ? 0 : m_lastForeignWindow;
 }
 
 std::optional<X11WindowFacts> X11ActiveWindowMonitor::readWindow(quint32 window) {

@@ -35,9 +35,10 @@ public:
     // round trip. While the window manager names no active window, the keyboard focus says.
     std::optional<X11WindowFacts> frontmostWindow();
 
-    // The last window of another application that was active, whatever came after it (none, or
-    // ours); none when it is gone. Where the keys go back when ours close and leave them nowhere.
-    std::optional<X11WindowFacts> lastWindowOfAnotherApplication();
+    // The last window of another application that was active, whatever of ours came after it; 0
+    // when a window X11 cannot read came after it. Where the keys go back when ours close and
+    // leave them nowhere (the window may be gone by then).
+    quint32 lastWindowOfAnotherApplication();
 
     // Tests and the owner may treat another process as "ours".
     void setOwnProcessId(qint64 pid) { m_ownPid = pid; }

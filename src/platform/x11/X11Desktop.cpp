@@ -177,6 +177,15 @@ bool selectionHasOwner(const QByteArray& prefix) {
 
 namespace X11Desktop {
 
+bool isXwayland(xcb_connection_t* connection) {
+    const char name[] = "XWAYLAND";
+    XcbReply<xcb_query_extension_reply_t> reply(
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr),
+        &std::free);
+    // The extension came with Xwayland 23.1; before it, the session's Wayland display says so.
+    return (reply && reply->present != 0) || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 bool isXwayland() {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) {
@@ -185,12 +194,7 @@ bool isXwayland() {
     static xcb_connection_t* askedOf = nullptr;
     static bool answer = false;
     if (connection != askedOf) {
-        const char name[] = "XWAYLAND";
-        XcbReply<xcb_query_extension_reply_t> reply(
-            xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr),
-            &std::free);
-        // The extension came with Xwayland 23.1; before it, the session's Wayland display says so.
-        answer = (reply && reply->present != 0) || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        answer = isXwayland(connection);
         askedOf = connection;
     }
     return answer;

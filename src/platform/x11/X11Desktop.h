@@ -21,6 +21,8 @@ namespace X11Desktop {
 // Whether the X server is Xwayland: the desktop is a Wayland session, whose own windows X11 does
 // not see.
 bool isXwayland();
+// The same question on a connection of the caller's.
+bool isXwayland(xcb_connection_t* connection);
 // The window manager's name as it gives it (_NET_WM_NAME of its check window); empty without one.
 QByteArray windowManagerName();
 // Whether the window manager puts new windows where it likes whatever they ask, and keeps them

@@ -2,7 +2,6 @@
 
 #include "services/SheetHost.h"
 #include "store/PromptStore.h"
-#include "widgets/OrrisHollowsStyle.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

@@ -287,14 +287,10 @@ void WorkspaceManagerModel::deleteSelectedWorkspaces() {
     if (m_selectedWorkspaceID && deleted.contains(*m_selectedWorkspaceID)) {
         m_selectedWorkspaceID.reset();
     }
-    QString message = m_store.statusMessage();
-    if (result.failureCount() >= 1) {
-        message += QLatin1Char('\n') + m_store.lastErrorMessage().value_or(QString());
-    }
     emit listChanged();
     emit detailChanged();
     m_deletionResult = result;
-    setResultMessage(message, ResultSource::deletion);
+    setResultMessage(deletionResultText(result), ResultSource::deletion);
 }
 
 QString WorkspaceManagerModel::deletionResultText(const WorkspaceBatchDeletionResult& result) const {
