@@ -15,7 +15,11 @@ HotKeyService::HotKeyService(std::shared_ptr<HotKeyEventSource> eventSource, boo
 }
 
 std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(QObject* parent) {
-    auto backend = std::make_shared<X11HotKeyBackend>();
+    return createPlatformService(std::make_shared<X11HotKeyBackend>(), parent);
+}
+
+std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_ptr<HotKeyBackend> backend,
+                                                                    QObject* parent) {
     // The handlers share the backend, so it lives as long as the service that uses it.
     return std::make_unique<HotKeyService>(
         backend, true,

@@ -2,6 +2,7 @@
 
 #include "model/KeyboardShortcutModels.h"
 #include "model/seams/HotKeyEventSource.h"
+#include "platform/HotKeyBackend.h"
 #include "services/HotKeySuspending.h"
 
 #include <QObject>
@@ -36,9 +37,12 @@ public:
                   RegisterHandler registerHandler, UnregisterHandler unregisterHandler, QObject* parent = nullptr);
     ~HotKeyService() override;
 
-    // The service of the running desktop: X11 key grabs, installing its event handler. Where
-    // there is no X connection, every registration reports a failure.
+    // The service over X11 key grabs, installing its event handler. Where there is no X
+    // connection, every registration reports a failure.
     static std::unique_ptr<HotKeyService> createPlatformService(QObject* parent = nullptr);
+    // The service over the given backend, installing its event handler.
+    static std::unique_ptr<HotKeyService> createPlatformService(std::shared_ptr<HotKeyBackend> backend,
+                                                                QObject* parent = nullptr);
 
     // Makes the shortcut the one live hot key with that action. Returns 0 on success, else the
     // platform status of the registration or of the handler installation. Unless the handler

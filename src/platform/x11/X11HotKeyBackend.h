@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/KeyboardShortcutModels.h"
-#include "model/seams/HotKeyEventSource.h"
+#include "platform/HotKeyBackend.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QList>
@@ -18,12 +18,9 @@ struct xcb_connection_t;
 //
 // Works only on the "xcb" platform with a live connection; otherwise (offscreen, Wayland)
 // every operation reports noDisplayStatus and nothing touches X.
-class X11HotKeyBackend final : public HotKeyEventSource, private QAbstractNativeEventFilter {
+class X11HotKeyBackend final : public HotKeyBackend, private QAbstractNativeEventFilter {
 public:
-    static constexpr qint32 noDisplayStatus = -1;
-    // The shortcut's key has no key code on the current keyboard, or is not in the key table.
-    static constexpr qint32 unknownKeyStatus = -2;
-    static constexpr qint32 unknownReferenceStatus = -3;
+    static constexpr qint32 noDisplayStatus = unavailableStatus;
 
     // Takes Qt's X connection when the application runs on "xcb".
     X11HotKeyBackend();
@@ -31,14 +28,14 @@ public:
     X11HotKeyBackend(const X11HotKeyBackend&) = delete;
     X11HotKeyBackend& operator=(const X11HotKeyBackend&) = delete;
 
-    bool isAvailable() const { return m_connection != nullptr; }
+    bool isAvailable() const override { return m_connection != nullptr; }
 
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
     qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref);
-    qint32 unregisterHotKey(HotKeyRef ref);
+                          std::optional<HotKeyRef>& ref) override;
+    qint32 unregisterHotKey(HotKeyRef ref) override;
 
     // The X modifier masks grabbed for a shortcut whose own mask is `modifiers`: alone, with
     // Caps Lock, with Num Lock and with both.
