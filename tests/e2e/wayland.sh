@@ -141,3 +141,19 @@ walk(json.load(sys.stdin))')
     fi
     return 0
 }
+
+# kwin_keys KEYCODE...: types a key combination on KWin's seat, as a keyboard would (Linux key
+# codes: 125 42 25 is Super+Shift+P, 1 Escape), through KWin's fake-input protocol. KWin offers
+# that protocol only to a program whose desktop entry asks for it: the helper gets one in the
+# session's data folder.
+kwin_keys() {
+    local helper=${ORRIS_E2E_KWIN_FAKE_INPUT:-}
+    [ -x "$helper" ] || fail "no fake-input helper in ORRIS_E2E_KWIN_FAKE_INPUT (script/deps test installs what it needs)"
+    local entry="${XDG_DATA_HOME:-$HOME/.local/share}/applications/orris-e2e-kwin-fake-input.desktop"
+    if [ ! -e "$entry" ]; then
+        mkdir -p "$(dirname "$entry")"
+        printf '[Desktop Entry]\nType=Application\nName=Orris e2e keys\nExec=%s\nNoDisplay=true\n%s\n' \
+            "$helper" "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input" >"$entry"
+    fi
+    "$helper" "$@" >/dev/null || fail "KWin took no keys from the fake-input helper (status $?)"
+}
