@@ -43,9 +43,10 @@ moves="$app_home/moves" typed="$app_home/typed" ready="$app_home/terminal.ready"
 mkfifo "$moves"
 cat >"$app_home/terminal-shell" <<SHELL
 #!/bin/bash
-exec 3<>"$moves"
+exec 3<>"$moves" 4<&0
 stty -icanon -echo min 1 time 0
-cat >"$typed" &
+# (From the terminal: a command put in the background of a script reads nothing otherwise.)
+cat <&4 >"$typed" &
 printf '\\033]2;user@host: ~/shop\\007'
 touch "$ready"
 while read -r folder <&3; do printf '\\033]2;user@host: %s\\007' "\$folder"; done
