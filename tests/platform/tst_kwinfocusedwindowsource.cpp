@@ -352,10 +352,13 @@ private slots:
         kwin->report(QStringLiteral("Activated"), activated("foot", 1, "before", "foot"));
         QTRY_COMPARE(source->state(), State::following);
 
-        // KWin ends: its script with it; the window it reported is no longer known.
+        // KWin ends (it restarts): its script with it; the window it reported is no longer known,
+        // and the source waits for KWin rather than give up.
+        QSignalSpy states(source.get(), &FocusedWindowSource::stateChanged);
         kwin.reset();
-        QTRY_COMPARE(source->state(), State::unavailable);
+        QTRY_COMPARE(source->state(), State::connecting);
         QVERIFY(!source->focusedWindow());
+        QCOMPARE(states.size(), 1);
 
         // A new KWin: the script is loaded into it.
         kwin = std::make_unique<FakeKWin>(m_bus->address());

@@ -22,9 +22,9 @@ class QTimer;
 // and each title change of the active window to an object the app exports on its own bus
 // connection, addressed by that connection's unique name. Only calls from KWin's connection
 // count. The script is unloaded at stop(); a copy left behind by a crash carries the same plugin
-// name and is unloaded before the next load. When KWin restarts (its name gets a new owner), the
-// script is loaded again. Every call to KWin is asynchronous, except the unloading at stop(),
-// which is bounded.
+// name and is unloaded before the next load. When KWin restarts (its name goes, then gets a new
+// owner), the source waits, with no window known, and loads the script again. Every call to KWin is asynchronous,
+// except the unloading at stop(), which is bounded.
 class KWinFocusedWindowSource final : public FocusedWindowSource {
     Q_OBJECT
 public:
@@ -90,6 +90,8 @@ private:
     bool m_running = false;
     // KWin holds our script (loaded, maybe not yet reporting).
     bool m_loaded = false;
+    // KWin's name had an owner since start(): its going is a restart, not an absence.
+    bool m_hadKWin = false;
     State m_state = State::connecting;
     std::optional<FocusedWindow> m_window;
 };
