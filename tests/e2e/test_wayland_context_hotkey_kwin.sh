@@ -22,12 +22,14 @@ set_setting OrrisHollows.firstRunTipsDismissed.v1 true
 add_folder_workspace shop Shop
 add_folder_workspace cart Cart
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# Whole allocation stacks, so that the leak suppressions know Qt's seat device and its parts.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
 launch_app "$1"
 start_shell_terminal "~/shop"
 
 # open_with_hot_key FOLDER WORKSPACE OTHER SHOT: Super+Shift+P on the seat opens the panel, which
-# names the terminal and FOLDER and shows WORKSPACE's prompt; the key stayed out of the terminal,
-# and one press toggled the panel once.
+# names the terminal and FOLDER (the folder's name) and shows WORKSPACE's prompt; the key stayed
+# out of the terminal, and one press toggled the panel once.
 open_with_hot_key() {
     local pressed
     pressed=$(now_ms)
@@ -57,22 +59,23 @@ escape_returns() {
     : >"$shell_typed"
 }
 
-open_with_hot_key "~/shop" Shop Cart 1-shop
+open_with_hot_key shop Shop Cart 1-shop
 escape_returns
 
 # The shell moves; the next opening shows the new folder.
 shell_cd "~/cart"
 sleep 0.5
-open_with_hot_key "~/cart" Cart Shop 2-cart
+open_with_hot_key cart Cart Shop 2-cart
 escape_returns
 
-# One of the app's own windows in front (activated through KWin, as a click would): the context
+# One of the app's own windows in front (Settings, opened from the panel with Ctrl+,): the context
 # stays the terminal the user was in.
-kwin_activate "$app_pid"
-own_in_front() { [ "$(focused_pid)" = "$app_pid" ]; }
-poll_10s own_in_front || fail "none of the app's windows came to the front (process $(focused_pid) has the keys)"
-kwin_unload
-open_with_hot_key "~/cart" Cart Shop 3-own-window-in-front
+press_super_shift_p
+wait_mapped "$panel" 5000 || fail "Super+Shift+P did not open the panel a third time"
+kwin_keys 29 51
+own_in_front() { [ "$(focused_pid)" = "$app_pid" ] && ! is_mapped "$panel"; }
+poll_10s own_in_front || fail "the settings window did not come to the front (process $(focused_pid) has the keys)"
+open_with_hot_key cart Cart Shop 3-own-window-in-front
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended"
 
 # At quit the app takes back what it gave KWin: its script (and the file it was read from) and

@@ -266,7 +266,8 @@ expect_panel_context() {
     local view deadline=$(($(now_ms) + 3000))
     while :; do
         view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) || fail "could not read the panel: $view"
-        if echo "$view" | grep -qx "button|$2 prompt" && echo "$view" | grep -qx "row|Folder: $1"; then
+        # A tile's name may go on with its shortcut ("Shop prompt, Shortcut Ctrl+1").
+        if echo "$view" | grep -q "^button|$2 prompt\(,\|\$\)" && echo "$view" | grep -qx "row|Folder: $1"; then
             break
         fi
         [ "$(now_ms)" -lt "$deadline" ] || fail "the panel does not show the terminal in $1:
@@ -283,19 +284,18 @@ $view"
 }
 
 # kwin_keys KEYCODE...: types a key combination on KWin's seat, as a keyboard would (Linux key
-# codes: 125 42 25 is Super+Shift+P, 1 Escape), through KWin's fake-input protocol. KWin offers
-# that protocol only to a program whose desktop entry asks for it: the helper gets one in the
-# session's data folder.
+# codes: 125 42 25 is Super+Shift+P, 1 Escape), through the session's fake-input keyboard that
+# with-wayland started; returns once it is typed.
 kwin_keys() {
-    local helper=${ORRIS_E2E_KWIN_FAKE_INPUT:-}
-    [ -x "$helper" ] || fail "no fake-input helper in ORRIS_E2E_KWIN_FAKE_INPUT (script/deps test installs what it needs)"
-    local entry="${XDG_DATA_HOME:-$HOME/.local/share}/applications/orris-e2e-kwin-fake-input.desktop"
-    if [ ! -e "$entry" ]; then
-        mkdir -p "$(dirname "$entry")"
-        printf '[Desktop Entry]\nType=Application\nName=Orris e2e keys\nExec=%s\nNoDisplay=true\n%s\n' \
-            "$helper" "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input" >"$entry"
-    fi
-    "$helper" "$@" >/dev/null || fail "KWin took no keys from the fake-input helper (status $?)"
+    [ -p "${ORRIS_E2E_KWIN_KEYS:-}" ] ||
+        fail "no keyboard for KWin's seat (ORRIS_E2E_KWIN_FAKE_INPUT; script/deps test installs what it needs)"
+    local before deadline=$(($(now_ms) + 5000))
+    before=$(grep -c typed "$ORRIS_E2E_KWIN_KEYS_LOG")
+    timeout 5 sh -c 'echo "$2" >"$1"' sh "$ORRIS_E2E_KWIN_KEYS" "$*" || fail "KWin's seat took no keys"
+    until [ "$(grep -c typed "$ORRIS_E2E_KWIN_KEYS_LOG")" -gt "$before" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the keys $* were not typed: $(tail -n 3 "$ORRIS_E2E_KWIN_KEYS_LOG")"
+        sleep 0.02
+    done
 }
 
 # kwin_letter_code LETTER: the Linux key code of a lower-case letter on a US keyboard.

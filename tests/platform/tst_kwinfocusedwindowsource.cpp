@@ -292,6 +292,17 @@ private slots:
         QTRY_COMPARE(source->focusedWindow()->title, QStringLiteral("user@host: ~/cart"));
         QCOMPARE(windows.size(), before + 1);
 
+        // On its way to another window KWin passes through "no window": not taken as one, so the
+        // window the user leaves for one of ours is not lost.
+        const int beforeSwitch = windows.size();
+        kwin.report(QStringLiteral("NoWindow"), {});
+        kwin.report(QStringLiteral("Activated"), activated("xterm", 400, "xterm", ""));
+        QTRY_COMPARE(source->focusedWindow()->appId, QStringLiteral("xterm"));
+        QTest::qWait(KWinFocusedWindowSource::noWindowSettleMs + 100);
+        QCOMPARE(windows.size(), beforeSwitch + 1);
+        QVERIFY(source->focusedWindow());
+
+        // A "no window" that lasts is one.
         kwin.report(QStringLiteral("NoWindow"), {});
         QTRY_VERIFY(!source->focusedWindow());
         QCOMPARE(source->state(), State::following);

@@ -62,6 +62,8 @@ public:
     // How long KWin may take from loading the script to its first report before the script is
     // taken as refused.
     static constexpr int firstReportTimeoutMs = 5000;
+    // How long "no window" must last to count: KWin reports it for a moment between two windows.
+    static constexpr int noWindowSettleMs = 150;
 
 private:
     class Receiver;
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<Receiver> m_receiver;
     QDBusServiceWatcher* m_kwinWatcher = nullptr;
     QTimer* m_firstReportTimer = nullptr;
+    QTimer* m_noWindowTimer = nullptr;
     // KWin's unique name on the bus: the one sender whose reports count.
     QString m_kwinOwner;
     // Raised at each load and at stop(), so that answers to an earlier load are dropped.

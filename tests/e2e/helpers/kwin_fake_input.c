@@ -1,7 +1,11 @@
-// kwin_fake_input KEYCODE...: types a key combination on KWin's seat, as a keyboard would: presses
-// the Linux key codes in the order given, then releases them in reverse order (125 42 25 is
-// Super+Shift+P, 1 is Escape). KWin offers ordinary clients its fake-input protocol for this; the
-// protocol's code comes from wayland-scanner at build time. Exits 2 when KWin does not offer it.
+// kwin_fake_input KEYCODE...: types one key combination on KWin's seat, as a keyboard would:
+// presses the Linux key codes in the order given, then releases them in reverse order (125 42 25
+// is Super+Shift+P, 1 is Escape).
+// kwin_fake_input -: stays connected and types each line of its standard input as one
+// combination; prints "ready" once KWin took it. One connection for a whole session keeps KWin's
+// seat, and so Xwayland's input devices, the same from start to end.
+// KWin offers ordinary clients its fake-input protocol for this; the protocol's code comes from
+// wayland-scanner at build time. Exits 2 when KWin does not offer it.
 #include "fake-input-client-protocol.h"
 
 #include <stdio.h>
@@ -9,6 +13,8 @@
 #include <string.h>
 #include <time.h>
 #include <wayland-client.h>
+
+#define MAX_KEYS 16
 
 static struct org_kde_kwin_fake_input* fake_input;
 
@@ -36,41 +42,23 @@ static void pause_briefly(void) {
     nanosleep(&pause, NULL);
 }
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        fprintf(stderr, "usage: %s KEYCODE...\n", argv[0]);
-        return 64;
-    }
-    uint32_t keys[16];
-    const int count = argc - 1;
-    if (count > 16) {
-        fprintf(stderr, "at most 16 keys\n");
-        return 64;
+// Reads the key codes of one combination from words; returns their number, or -1.
+static int parse_keys(char** words, int count, uint32_t* keys) {
+    if (count < 1 || count > MAX_KEYS) {
+        return -1;
     }
     for (int i = 0; i < count; ++i) {
         char* end = NULL;
-        const long key = strtol(argv[i + 1], &end, 10);
-        if (end == argv[i + 1] || *end != '\0' || key <= 0 || key > 767) {
-            fprintf(stderr, "not a key code: %s\n", argv[i + 1]);
-            return 64;
+        const long key = strtol(words[i], &end, 10);
+        if (end == words[i] || *end != '\0' || key <= 0 || key > 767) {
+            return -1;
         }
         keys[i] = (uint32_t)key;
     }
+    return count;
+}
 
-    struct wl_display* display = wl_display_connect(NULL);
-    if (display == NULL) {
-        fprintf(stderr, "no Wayland display\n");
-        return 1;
-    }
-    struct wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registry_listener, NULL);
-    wl_display_roundtrip(display);
-    if (fake_input == NULL) {
-        fprintf(stderr, "the compositor offers no fake input (version 4)\n");
-        wl_display_disconnect(display);
-        return 2;
-    }
-    org_kde_kwin_fake_input_authenticate(fake_input, "orris-e2e", "end-to-end test keys");
+static int type_keys(struct wl_display* display, const uint32_t* keys, int count) {
     for (int i = 0; i < count; ++i) {
         org_kde_kwin_fake_input_keyboard_key(fake_input, keys[i], WL_KEYBOARD_KEY_STATE_PRESSED);
         wl_display_roundtrip(display);
@@ -81,9 +69,62 @@ int main(int argc, char** argv) {
         wl_display_roundtrip(display);
         pause_briefly();
     }
-    const int failed = wl_display_roundtrip(display) < 0;
-    org_kde_kwin_fake_input_destroy(fake_input);
+    return wl_display_roundtrip(display) < 0 ? 1 : 0;
+}
+
+// Types each line of the standard input; ends at its end or when the compositor goes.
+static int type_lines(struct wl_display* display) {
+    char line[256];
+    printf("ready\n");
+    fflush(stdout);
+    while (fgets(line, sizeof line, stdin) != NULL) {
+        char* words[MAX_KEYS + 1];
+        int count = 0;
+        for (char* word = strtok(line, " \t\r\n"); word != NULL && count <= MAX_KEYS; word = strtok(NULL, " \t\r\n")) {
+            words[count++] = word;
+        }
+        uint32_t keys[MAX_KEYS];
+        if (count == 0) {
+            continue;
+        }
+        if (parse_keys(words, count, keys) < 0) {
+            fprintf(stderr, "not a key combination: %s\n", line);
+            continue;
+        }
+        if (type_keys(display, keys, count) != 0) {
+            return 1;
+        }
+        printf("typed\n");
+        fflush(stdout);
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    uint32_t keys[MAX_KEYS];
+    const int reads_lines = argc == 2 && strcmp(argv[1], "-") == 0;
+    if (!reads_lines && parse_keys(argv + 1, argc - 1, keys) < 0) {
+        fprintf(stderr, "usage: %s KEYCODE... (at most %d), or %s -\n", argv[0], MAX_KEYS, argv[0]);
+        return 64;
+    }
+
+    struct wl_display* display = wl_display_connect(NULL);
+    if (display == NULL) {
+        fprintf(stderr, "no Wayland display\n");
+        return 1;
+    }
+    struct wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registry_listener, NULL);
+    wl_display_roundtrip(display);
+    int status = 2;
+    if (fake_input == NULL) {
+        fprintf(stderr, "the compositor offers no fake input (version 4)\n");
+    } else {
+        org_kde_kwin_fake_input_authenticate(fake_input, "orris-e2e", "end-to-end test keys");
+        status = reads_lines ? type_lines(display) : type_keys(display, keys, argc - 1);
+        org_kde_kwin_fake_input_destroy(fake_input);
+    }
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return failed ? 1 : 0;
+    return status;
 }
