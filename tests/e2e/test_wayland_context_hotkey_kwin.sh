@@ -45,12 +45,11 @@ open_with_hot_key() {
 # escape_returns: Escape closes the panel (the details popover first, when open) and the keys go
 # back to the terminal: a letter typed next reaches it.
 escape_returns() {
-    local deadline=$(($(now_ms) + 5000))
-    while is_mapped "$panel"; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "Escape did not close the panel"
+    for _ in 1 2 3; do
         press_escape
-        sleep 0.3
+        wait_unmapped "$panel" 1000 && break
     done
+    ! is_mapped "$panel" || fail "Escape did not close the panel"
     local pid
     pid=$(focused_pid)
     [ "$pid" = "$shell_terminal_pid" ] || fail "after Escape process $pid has the keys, not the terminal"
