@@ -22,8 +22,6 @@ set_setting OrrisHollows.firstRunTipsDismissed.v1 true
 add_folder_workspace shop Shop
 add_folder_workspace cart Cart
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-# Whole allocation stacks, so that the leak suppressions know Qt's seat device and its parts.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
 launch_app "$1"
 start_shell_terminal "~/shop"
 
