@@ -1,22 +1,34 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
 #include "model/Localization.h"
+#include "platform/wayland/KGlobalAccelHotKeyBackend.h"
+#include "platform/wayland/KWinFocusedWindowSource.h"
+#include "platform/wayland/PortalHotKeyBackend.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11HotKeyBackend.h"
 
+#include <QDBusConnection>
 #include <QPointer>
 
 WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
                                                                   const AppEnvironment& environment) {
-    Q_UNUSED(environment);
     Ways ways;
     switch (compositor) {
     case WaylandCompositor::Kind::sway:
         break;
-    case WaylandCompositor::Kind::kwin:
-        // KWin's ways go here: the source of the KWin script, then the kglobalaccel and
-        // GlobalShortcuts portal hot-key backends.
+    case WaylandCompositor::Kind::kwin: {
+        // A script KWin runs for us tells the active window; KDE's shortcut service takes the key.
+        const QString runtimeFolder =
+            environment.environmentVariable
+                ? environment.environmentVariable(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString())
+                : QString();
+        const QString pluginName = KWinFocusedWindowSource::pluginNameFor(environment.homePath);
+        ways.focusedWindowSources.append([runtimeFolder, pluginName]() -> std::unique_ptr<FocusedWindowSource> {
+            return std::make_unique<KWinFocusedWindowSource>(QDBusConnection::sessionBus(), runtimeFolder, pluginName);
+        });
+        ways.hotKeyBackends.append(std::make_shared<KGlobalAccelHotKeyBackend>(QDBusConnection::sessionBus()));
         break;
+    }
     case WaylandCompositor::Kind::gnomeShell:
         // GNOME Shell's ways go here: the source and the hot-key backend of the extension the
         // project ships.
@@ -24,8 +36,11 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
     case WaylandCompositor::Kind::other:
         break;
     case WaylandCompositor::Kind::none:
-        break;
+        return ways;
     }
+    // Where the desktop serves the GlobalShortcuts portal to this app: after the compositor's own
+    // way, before X11's grab (which is heard over X windows alone).
+    ways.hotKeyBackends.append(std::make_shared<PortalHotKeyBackend>(QDBusConnection::sessionBus()));
     return ways;
 }
 

@@ -22,13 +22,16 @@ def main():
             print(f"label|{name}")
         elif role == "push button" and name:
             print(f"button|{name}")
-            if name == "Show detection details":
-                toggle = acc
+        elif role in ("check box", "toggle button") and name in ("Show detection details", "Hide detection details"):
+            # The info button is checkable: a check box to AT-SPI. Named "Hide" while they are open
+            # (a reader that asks again finds them so).
+            toggle = acc
     if len(sys.argv) < 2 or sys.argv[1] != "details":
         return
     if toggle is None:
         sys.exit("no detection details button")
-    toggle.get_action_iface().do_action(0)
+    if toggle.get_name() == "Show detection details":
+        toggle.get_action_iface().do_action(0)
     for _ in range(50):
         root = probe.app()
         for i in range(root.get_child_count()):
