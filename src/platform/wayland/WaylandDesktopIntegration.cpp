@@ -1,6 +1,9 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
 #include "model/Localization.h"
+#include "platform/wayland/SwayEventStream.h"
+#include "platform/wayland/SwayFocusedWindowSource.h"
+#include "platform/wayland/SwayHotKeyBackend.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11HotKeyBackend.h"
 
@@ -8,11 +11,23 @@
 
 WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
                                                                   const AppEnvironment& environment) {
-    Q_UNUSED(environment);
     Ways ways;
+    const auto variable = [&environment](const char* name) {
+        return environment.environmentVariable
+                   ? environment.environmentVariable(QString::fromLatin1(name)).value_or(QString())
+                   : QString();
+    };
     switch (compositor) {
-    case WaylandCompositor::Kind::sway:
+    case WaylandCompositor::Kind::sway: {
+        // One connection brings both the focus and the key's presses, in the order sway made them.
+        const QString socket = variable("SWAYSOCK");
+        auto stream = std::make_shared<SwayEventStream>(socket);
+        ways.focusedWindowSources = {
+            [stream] { return std::make_unique<SwayFocusedWindowSource>(stream); },
+        };
+        ways.hotKeyBackends = {std::make_shared<SwayHotKeyBackend>(socket, stream)};
         break;
+    }
     case WaylandCompositor::Kind::kwin:
         // KWin's ways go here: the source of the KWin script, then the kglobalaccel and
         // GlobalShortcuts portal hot-key backends.
