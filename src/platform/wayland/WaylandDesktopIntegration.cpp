@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
 #include "model/Localization.h"
+#include "platform/wayland/ForeignToplevelFocusedWindowSource.h"
 #include "platform/wayland/SwayEventStream.h"
 #include "platform/wayland/SwayFocusedWindowSource.h"
 #include "platform/wayland/SwayHotKeyBackend.h"
@@ -24,6 +25,7 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         auto stream = std::make_shared<SwayEventStream>(socket);
         ways.focusedWindowSources = {
             [stream] { return std::make_unique<SwayFocusedWindowSource>(stream); },
+            [] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); },
         };
         ways.hotKeyBackends = {std::make_shared<SwayHotKeyBackend>(socket, stream)};
         break;
@@ -37,6 +39,8 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         // project ships.
         break;
     case WaylandCompositor::Kind::other:
+        // wlroots compositors other than sway tell the window in front; none offers apps a key.
+        ways.focusedWindowSources = {[] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); }};
         break;
     case WaylandCompositor::Kind::none:
         break;
