@@ -151,12 +151,11 @@ press_super_shift_p() {
     esac
 }
 
-# press_escape: presses Escape on the session's seat.
-press_escape() {
-    case "$ORRIS_E2E_COMPOSITOR" in
-        sway) wtype -k Escape ;;
-        *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
-    esac
+# press_escape_in_app: presses Escape in the app's window that has the keys (an Xwayland window,
+# so through X11; wtype's keys reach Xwayland's clients in a keymap of its own, which Qt may read
+# a moment late).
+press_escape_in_app() {
+    xdotool key Escape
 }
 
 # type_on_seat TEXT: types the text on the session's seat into the window that has the keys.
@@ -200,7 +199,7 @@ exec 3<>"$1"
 (while read -r folder <&3; do printf '\033]2;user@host: %s\007' "$folder" >/dev/tty; done) &
 printf '\033]2;user@host: %s\007' "$3"
 stty -icanon -echo min 1
-exec cat >"$2"
+exec cat >>"$2"
 SHELL
     chmod +x "$app_home/shell"
     HOME="$app_home" foot --title "user@host: $1" "$app_home/shell" "$shell_moves" "$shell_typed" "$1" \
@@ -240,8 +239,9 @@ YAML
 expect_panel_context() {
     local view deadline=$(($(now_ms) + 3000))
     while :; do
-        view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) || fail "could not read the panel: $view"
-        if echo "$view" | grep -qx "button|$2 prompt" && echo "$view" | grep -qx "row|Folder: $1"; then
+        view=$(PANEL_WINDOW="$panel" /usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) ||
+            fail "could not read the panel: $view"
+        if echo "$view" | grep -q "^button|$2 prompt" && echo "$view" | grep -qx "row|Folder: $1"; then
             break
         fi
         [ "$(now_ms)" -lt "$deadline" ] || fail "the panel does not show the terminal in $1:
@@ -252,7 +252,7 @@ $view"
 $view"
     echo "$view" | grep -q "^label|Terminal" || fail "the header does not name the terminal:
 $view"
-    echo "$view" | grep -q "button|$3 prompt" && fail "the panel also shows the $3 workspace:
+    echo "$view" | grep -q "^button|$3 prompt" && fail "the panel also shows the $3 workspace:
 $view"
     echo "$1: $(echo "$view" | grep '^row|' | cut -d'|' -f2 | tr '\n' ';')"
 }
