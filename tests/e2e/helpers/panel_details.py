@@ -88,6 +88,10 @@ def main():
         click(toggle)
         if wait_for(lambda: card() is None, 2.0) is None:
             sys.exit("the detection details did not close")
+    # The panel hears that its card closed a moment later; until then its Escape would close the
+    # card's state rather than the panel.
+    if wait_for(lambda: "checked" not in probe.states(toggle), 2.0) is None:
+        sys.exit("the detection details button stayed on")
 
 
 main()
