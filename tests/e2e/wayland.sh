@@ -161,6 +161,13 @@ press_escape() {
     esac
 }
 
+# press_escape_in_app: presses Escape in the app's window that has the keys (an Xwayland window,
+# so through X11; wtype's keys reach Xwayland's clients in a keymap of its own, which Qt may read
+# a moment late).
+press_escape_in_app() {
+    xdotool key Escape
+}
+
 # type_on_seat TEXT: types the text on the session's seat into the window that has the keys.
 type_on_seat() {
     case "$ORRIS_E2E_COMPOSITOR" in
@@ -213,7 +220,7 @@ exec 3<>"$1"
 (while read -r folder <&3; do printf '\033]2;user@host: %s\007' "$folder" >/dev/tty; done) &
 printf '\033]2;user@host: %s\007' "$3"
 stty -icanon -echo min 1
-exec cat >"$2"
+exec cat >>"$2"
 SHELL
     chmod +x "$app_home/shell"
     case "$ORRIS_E2E_COMPOSITOR" in
@@ -265,7 +272,8 @@ YAML
 expect_panel_context() {
     local view deadline=$(($(now_ms) + 3000))
     while :; do
-        view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) || fail "could not read the panel: $view"
+        view=$(PANEL_WINDOW="$panel" /usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) ||
+            fail "could not read the panel: $view"
         # A tile's name may go on with its shortcut ("Shop prompt, Shortcut Ctrl+1").
         if echo "$view" | grep -q "^button|$2 prompt\(,\|\$\)" && echo "$view" | grep -qx "row|Folder: $1"; then
             break
@@ -278,7 +286,7 @@ $view"
 $view"
     echo "$view" | grep -q "^label|Terminal" || fail "the header does not name the terminal:
 $view"
-    echo "$view" | grep -q "button|$3 prompt" && fail "the panel also shows the $3 workspace:
+    echo "$view" | grep -q "^button|$3 prompt" && fail "the panel also shows the $3 workspace:
 $view"
     echo "$1: $(echo "$view" | grep '^row|' | cut -d'|' -f2 | tr '\n' ';')"
 }

@@ -1,9 +1,13 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
 #include "model/Localization.h"
+#include "platform/wayland/ForeignToplevelFocusedWindowSource.h"
 #include "platform/wayland/KGlobalAccelHotKeyBackend.h"
 #include "platform/wayland/KWinFocusedWindowSource.h"
 #include "platform/wayland/PortalHotKeyBackend.h"
+#include "platform/wayland/SwayEventStream.h"
+#include "platform/wayland/SwayFocusedWindowSource.h"
+#include "platform/wayland/SwayHotKeyBackend.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11HotKeyBackend.h"
 
@@ -13,15 +17,26 @@
 WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
                                                                   const AppEnvironment& environment) {
     Ways ways;
+    const auto variable = [&environment](const char* name) {
+        return environment.environmentVariable
+                   ? environment.environmentVariable(QString::fromLatin1(name)).value_or(QString())
+                   : QString();
+    };
     switch (compositor) {
-    case WaylandCompositor::Kind::sway:
+    case WaylandCompositor::Kind::sway: {
+        // One connection brings both the focus and the key's presses, in the order sway made them.
+        const QString socket = variable("SWAYSOCK");
+        auto stream = std::make_shared<SwayEventStream>(socket);
+        ways.focusedWindowSources = {
+            [stream] { return std::make_unique<SwayFocusedWindowSource>(stream); },
+            [] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); },
+        };
+        ways.hotKeyBackends = {std::make_shared<SwayHotKeyBackend>(socket, stream)};
         break;
+    }
     case WaylandCompositor::Kind::kwin: {
         // A script KWin runs for us tells the active window; KDE's shortcut service takes the key.
-        const QString runtimeFolder =
-            environment.environmentVariable
-                ? environment.environmentVariable(QStringLiteral("XDG_RUNTIME_DIR")).value_or(QString())
-                : QString();
+        const QString runtimeFolder = variable("XDG_RUNTIME_DIR");
         const QString pluginName = KWinFocusedWindowSource::pluginNameFor(environment.homePath);
         ways.focusedWindowSources.append([runtimeFolder, pluginName]() -> std::unique_ptr<FocusedWindowSource> {
             return std::make_unique<KWinFocusedWindowSource>(QDBusConnection::sessionBus(), runtimeFolder, pluginName);
@@ -34,6 +49,8 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         // project ships.
         break;
     case WaylandCompositor::Kind::other:
+        // wlroots compositors other than sway tell the window in front; none offers apps a key.
+        ways.focusedWindowSources = {[] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); }};
         break;
     case WaylandCompositor::Kind::none:
         return ways;
