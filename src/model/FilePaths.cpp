@@ -21,20 +21,34 @@ QString resolvingSymlinks(const QString& absolutePath) {
     if (!whole.isEmpty()) {
         return whole;
     }
-    qsizetype cut = absolutePath.size();
-    while (cut > 0) {
-        cut = absolutePath.lastIndexOf(u'/', cut - 1);
-        if (cut < 0) {
-            break;
+    // The longest part before a "/" that exists. Whatever part of a path exists, every shorter part
+    // exists too, so the search halves the path at each step: a path read from a file can have
+    // millions of components, and trying them one by one would copy the path once for each.
+    qsizetype found = -1;
+    QString resolvedHead;
+    qsizetype low = 0;
+    qsizetype high = absolutePath.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        const qsizetype cut = absolutePath.lastIndexOf(u'/', middle);
+        if (cut < low) {
+            low = middle + 1;
+            continue;
         }
-        const QString head = cut == 0 ? QStringLiteral("/") : absolutePath.left(cut);
-        const QString resolvedHead = QFileInfo(head).canonicalFilePath();
-        if (!resolvedHead.isEmpty()) {
-            const QString tail = absolutePath.mid(cut + 1);
-            return resolvedHead.endsWith(u'/') ? resolvedHead + tail : resolvedHead + u'/' + tail;
+        const QString resolved = QFileInfo(cut == 0 ? QStringLiteral("/") : absolutePath.left(cut)).canonicalFilePath();
+        if (resolved.isEmpty()) {
+            high = cut;
+        } else {
+            found = cut;
+            resolvedHead = resolved;
+            low = middle + 1;
         }
     }
-    return absolutePath;
+    if (found < 0) {
+        return absolutePath;
+    }
+    const QString tail = absolutePath.mid(found + 1);
+    return resolvedHead.endsWith(u'/') ? resolvedHead + tail : resolvedHead + u'/' + tail;
 }
 
 QString normalized(const QString& path, const QString& homePath, const QString& currentDirectory, LoneTilde loneTilde) {

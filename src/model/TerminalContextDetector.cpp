@@ -131,12 +131,18 @@ std::optional<QString> cleanPathCandidate(const QString& candidate, const QStrin
 
 QString standardizedPath(const QString& path, const QString& currentDirectory) {
     QString absolute = path.startsWith(u'/') ? path : currentDirectory + u'/' + path;
-    QString cleaned = QDir::cleanPath(absolute);
-    // cleanPath keeps ".." above the root; a file path cannot go higher than "/".
-    while (cleaned == QLatin1String("/..") || cleaned.startsWith(QLatin1String("/../"))) {
-        cleaned = cleaned.size() == 3 ? QStringLiteral("/") : cleaned.mid(3);
+    const QString cleaned = QDir::cleanPath(absolute);
+    // cleanPath keeps ".." above the root; a file path cannot go higher than "/". Counted first and
+    // cut once: a title or a file can hold any number of them.
+    qsizetype start = 0;
+    while (QStringView(cleaned).sliced(start).startsWith(u"/..") &&
+           (cleaned.size() == start + 3 || cleaned.at(start + 3) == u'/')) {
+        start += 3;
     }
-    return cleaned;
+    if (start == 0) {
+        return cleaned;
+    }
+    return start == cleaned.size() ? QStringLiteral("/") : cleaned.sliced(start);
 }
 
 } // namespace TerminalContextDetector

@@ -1,10 +1,10 @@
 #include "platform/ProcessIdentity.h"
 
 #include "config/StateFiles.h"
+#include "model/FlatpakInfo.h"
 
 #include <QByteArray>
 #include <QFileInfo>
-#include <QList>
 
 namespace ProcessIdentity {
 
@@ -13,20 +13,8 @@ namespace {
 std::optional<QString> flatpakAppId(qint64 pid) {
     // The path lies in the window owner's own file system: never block on what it puts there.
     const Result<QByteArray> info =
-        StateFiles::readRegularFile(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid), 64 * 1024);
-    if (!info.ok()) {
-        return std::nullopt;
-    }
-    bool inApplication = false;
-    for (const QByteArray& rawLine : info->split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inApplication = line == "[Application]";
-        } else if (inApplication && line.startsWith("name=")) {
-            return QString::fromUtf8(line.mid(5).trimmed());
-        }
-    }
-    return std::nullopt;
+        StateFiles::readRegularFile(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid), FlatpakInfo::maximumBytes);
+    return info.ok() ? FlatpakInfo::applicationName(*info) : std::nullopt;
 }
 
 } // namespace

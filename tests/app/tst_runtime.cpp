@@ -29,16 +29,36 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <QWidget>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+std::atomic<int> heapTrims{0};
+
+} // namespace
+
+// Stands in for the C library's heap trim in this program, so that a test sees each trim the
+// interface thread asks for (the store trims after a load on a thread of its own); the trim itself
+// still runs.
+extern "C" int malloc_trim(size_t pad) {
+    if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        ++heapTrims;
+    }
+    static const auto trim = reinterpret_cast<int (*)(size_t)>(dlsym(RTLD_NEXT, "malloc_trim"));
+    return trim != nullptr ? trim(pad) : 0;
+}
 
 namespace {
 
@@ -97,6 +117,33 @@ private slots:
         QTRY_VERIFY(search->isVisible());
         QCOMPARE(search->placeholderText(), QStringLiteral("搜索提示词"));
         QTRY_VERIFY(!window->findChildren<PromptTileView*>().isEmpty());
+    }
+
+    // What a closed panel freed goes back to the system a moment after it closed, in one trim.
+    void theHeapIsTrimmedAMomentAfterThePanelCloses() {
+        TestEnvironment env;
+        env.writeFile(QStringLiteral(".orris-hollows/global.yaml"),
+                      "prompts:\n  - id: a\n    title: First\n    text: One\n");
+        Runtime runtime(env.environment(), fakeRuntimePlatform());
+        QSignalSpy launched(&runtime, &Runtime::launched);
+        runtime.start();
+        QVERIFY(launched.wait(5000));
+        auto* window = dynamic_cast<IslandPanelWindow*>(runtime.statusController().panel());
+        QVERIFY(window != nullptr);
+        emit runtime.requests().requestOpenFromMenu();
+        QTRY_VERIFY(!window->findChildren<PromptTileView*>().isEmpty());
+        env.scheduler().advance(std::chrono::seconds(1));
+
+        const int before = heapTrims;
+        QSignalSpy hidden(&runtime.statusController(), &StatusIslandController::panelHidden);
+        emit runtime.requests().requestClose();
+        env.scheduler().advance(std::chrono::seconds(1));
+        QCOMPARE(hidden.count(), 1);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(heapTrims.load(), before);
+        QTRY_COMPARE(heapTrims.load(), before + 1);
+        QTest::qWait(1500);
+        QCOMPARE(heapTrims.load(), before + 1);
     }
 
     void welcomeGuideDecision_data() {

@@ -264,25 +264,44 @@ private slots:
         QCOMPARE(hashed, "title-hash:" + QString::fromLatin1(expected.result().toHex()));
     }
 
-    void saltFallsBackOrIsReplaced() {
+    void saltIsKeptOnlyWithinItsBounds_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("empty") << 0 << false;
+        QTest::newRow("2 bytes") << 2 << false;
+        QTest::newRow("15 bytes") << 15 << false;
+        QTest::newRow("16 bytes, the shortest salt") << 16 << true;
+        QTest::newRow("4096 bytes, the longest salt") << 4096 << true;
+        QTest::newRow("4097 bytes") << 4097 << false;
+    }
+    // Any salt within the bounds stands; one too short or too long to be a salt is replaced by a new
+    // one, and the replacement logged.
+    void saltIsKeptOnlyWithinItsBounds() {
+        QFETCH(int, bytes);
+        QFETCH(bool, kept);
         TestEnvironment env;
         ContextBindingStore store(env.environment());
-        // Too short or too long to be a salt: replaced by a new one, and the replacement logged.
-        for (const QByteArray& invalid : {QByteArray(), QByteArray("ab"), QByteArray(15, 'x'), QByteArray(4097, 'x')}) {
-            env.writeFile(".orris-hollows/title-hash-salt", invalid);
-            LogCapture replaced;
-            const QByteArray salt = store.titleHashSalt();
+        const QByteArray stored(bytes, 'x');
+        env.writeFile(".orris-hollows/title-hash-salt", stored);
+        LogCapture log;
+        const QByteArray salt = store.titleHashSalt();
+        QCOMPARE(env.readFile(".orris-hollows/title-hash-salt"), salt);
+        if (kept) {
+            QCOMPARE(salt, stored);
+            QVERIFY(log.lines().filter("title hash salt").isEmpty());
+        } else {
             QCOMPARE(salt.size(), 32);
-            QCOMPARE(env.readFile(".orris-hollows/title-hash-salt"), salt);
-            QVERIFY(replaced.contains("Replace invalid title hash salt file=.orris-hollows/title-hash-salt bytes=" +
-                                      QString::number(invalid.size())));
+            QVERIFY(log.contains("Replace invalid title hash salt file=.orris-hollows/title-hash-salt bytes=" +
+                                 QString::number(bytes)));
         }
-        env.writeFile(".orris-hollows/title-hash-salt", "sixteen bytes ok");
-        QCOMPARE(store.titleHashSalt(), QByteArray("sixteen bytes ok")); // any valid salt stands
+    }
 
+    void saltFallsBackWhenItCannotBeReadOrCreated() {
+        TestEnvironment env;
+        ContextBindingStore store(env.environment());
         // A pipe at the salt's name is neither read (no hang) nor replaced.
         const QString saltPath = store.titleHashSaltFilePath();
-        QVERIFY(QFile::remove(saltPath));
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
         QCOMPARE(::mkfifo(QFile::encodeName(saltPath).constData(), 0600), 0);
         {
             LogCapture refused;

@@ -39,6 +39,14 @@ private slots:
         const QString resolvedReal = QDir(real).canonicalPath();
         QCOMPARE(FilePaths::resolvingSymlinks(link), resolvedReal);
         QCOMPARE(FilePaths::resolvingSymlinks(link + "/not/yet"), resolvedReal + "/not/yet");
+        // However many components the missing part has.
+        const QString deep = QStringLiteral("/a").repeated(1'000'000);
+        QCOMPARE(FilePaths::resolvingSymlinks(link + deep), resolvedReal + deep);
+        // A file on the way is as far as the path exists.
+        QFile file(real + "/file");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(FilePaths::resolvingSymlinks(link + "/file/below"), resolvedReal + "/file/below");
         QCOMPARE(FilePaths::normalized("~/link/a/../b", env.home(), "/", FilePaths::LoneTilde::relativeName),
                  resolvedReal + "/b");
     }

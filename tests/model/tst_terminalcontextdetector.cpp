@@ -56,6 +56,8 @@ private slots:
                                           << "/srv/lib/x";
         QTest::newRow("dot-dot stops at the root") << "/../../etc"
                                                    << "/etc";
+        QTest::newRow("however many dot-dots") << QStringLiteral("/..").repeated(1'000'000) + "/etc"
+                                               << "/etc";
         QTest::newRow("em dash, en dash, middle dot and tab")
             << QString::fromUtf8("zsh\u2014/a\u2013b\u00b7c\tword") << "/a";
         QTest::newRow("brackets, parentheses and quotes trimmed") << "[(\"~/src/app\")]"

@@ -31,8 +31,8 @@ KeyEventInfo key(quint32 keyCode, quint64 flags = 0) {
     return {keyCode, flags, entry ? QString::fromUtf8(entry->text) : QString()};
 }
 
-constexpr quint32 kComma = 43, kOne = 18, kTwo = 19, kZero = 29, kK = 40, kReturn = 36, kEscape = 53, kLeft = 123,
-                  kRight = 124, kDown = 125, kUp = 126, kA = 0;
+constexpr quint32 kComma = 43, kOne = 18, kTwo = 19, kThree = 20, kZero = 29, kK = 40, kReturn = 36, kEscape = 53,
+                  kLeft = 123, kRight = 124, kDown = 125, kUp = 126, kA = 0;
 
 QByteArray promptsYaml(int count, const QByteArray& extra = {}) {
     QByteArray yaml = "prompts:\n";
@@ -424,14 +424,32 @@ private slots:
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, QStringLiteral("p1"));
     }
 
-    void aCopyResortsAPanelSortedByUse() {
+    void aCtrlDigitCopyUnderEachSortOrder_data() {
+        QTest::addColumn<PromptSortMode>("mode");
+        QTest::addColumn<bool>("countedAtOnce");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("manual") << PromptSortMode::manual << false << "p1";
+        QTest::newRow("recent") << PromptSortMode::recent << true << "p3";
+        QTest::newRow("frequent") << PromptSortMode::frequent << true << "p3";
+    }
+    // Ctrl+3 copies the third tile. Under every order that follows use, the copy is counted at once
+    // and the new order shows with the copy's feedback; in the file's order it is counted a moment
+    // after the feedback.
+    void aCtrlDigitCopyUnderEachSortOrder() {
+        QFETCH(PromptSortMode, mode);
+        QFETCH(bool, countedAtOnce);
+        QFETCH(QString, first);
         PanelHarness h;
-        h.store.setSortMode(PromptSortMode::recent);
+        h.store.setSortMode(mode);
         h.open();
-        const PromptItem third = h.model->snapshot().visiblePrompts.at(2);
-        h.model->copyPrompt(third);
-        QCOMPARE(h.model->snapshot().visiblePrompts.first().id, QStringLiteral("p3"));
+        QVERIFY(h.model->handleKey(key(kThree, cmd)));
+        QCOMPARE(h.clipboard->content, QStringLiteral("Text 3"));
+        QCOMPARE(h.store.usageStore().records().contains(QStringLiteral("p3")), countedAtOnce);
+        QCOMPARE(h.model->snapshot().visiblePrompts.first().id, first);
         QCOMPARE(h.selected(), QStringLiteral("p3"));
+        h.env.scheduler().advance(PanelViewModel::recordCopyDelay);
+        QCOMPARE(h.store.usageStore().records().value(QStringLiteral("p3")).successfulCopyCount, 1);
+        QCOMPARE(h.model->snapshot().visiblePrompts.first().id, first);
     }
 
     void copiedBadgeLasts1600ms() {

@@ -37,8 +37,12 @@ private slots:
         // The root's bottom edge lies below the short screen: a band there never meets it.
         const Strut bottomUnderRight{0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 1920, 3199};
         QTest::newRow("a bar below the shorter screen") << right << two << QList<Strut>{bottomUnderRight} << right;
+        const Strut rightOfRoot{0, 64, 0, 0, 0, 0, 0, 799, 0, 0, 0, 0};
         QTest::newRow("a bar at the root's right edge")
-            << right << two << QList<Strut>{{0, 64, 0, 0, 0, 0, 0, 799, 0, 0, 0, 0}} << QRect(1920, 0, 1216, 800);
+            << right << two << QList<Strut>{rightOfRoot} << QRect(1920, 0, 1216, 800);
+        // The root's right edge lies beyond the left screen's: the bar there never meets it.
+        QTest::newRow("a bar at the root's right edge, beside the left screen")
+            << left << two << QList<Strut>{rightOfRoot} << left;
 
         QTest::newRow("a strut that would cover the screen is not believed")
             << QRect(0, 0, 1280, 800) << one << QList<Strut>{{0, 0, 500, 400, 0, 0, 0, 0, 0, 1279, 0, 1279}}

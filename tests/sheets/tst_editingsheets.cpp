@@ -430,9 +430,10 @@ private slots:
             QString field;
             if (sheet == "promptEditor") {
                 made = new PromptEditorSheet(*h.store, h.languages, host, {}, "web", std::nullopt);
-                names = {"promptEditorTitle",    "promptEditorWorkspacePicker", "promptEditorAgentPicker",
-                         "promptEditorBody",     "promptEditorCancel",          "promptEditorSave",
-                         "shortcutRecordButton", "promptEditorHeading",         "promptEditorTitleFieldHelp"};
+                names = {"promptEditorTitle",         "promptEditorWorkspacePicker", "promptEditorAgentPicker",
+                         "promptEditorBody",          "promptEditorCancel",          "promptEditorSave",
+                         "shortcutRecordButton",      "shortcutRecorderMessage",     "promptEditorHeading",
+                         "promptEditorTitleFieldHelp"};
                 field = "promptEditorTitle";
             } else if (sheet == "workspaceEdit") {
                 made = new WorkspaceEditSheet(*h.store, host, *h.workspace("web"));

@@ -1,6 +1,6 @@
 // The island's scroll bars: arrowless, a handle sized by the visible share, a click on the track
 // jumps there, and a real scroll area still scrolls with them. Check boxes and radio buttons can
-// be seen on every dark surface.
+// be seen on every dark surface, and ticking one keeps its size.
 
 #include "widgets/OrrisHollowsAppearance.h"
 #include "widgets/OrrisHollowsStyle.h"
@@ -53,6 +53,19 @@ private:
             }
         }
         return strongest;
+    }
+
+    // The smallest rectangle holding every pixel with any ink.
+    static QRect inked(const QImage& image) {
+        QRect found;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 0) {
+                    found |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return found;
     }
 
 private slots:
@@ -131,6 +144,39 @@ private slots:
         }
         const double contrast = strongestContrast(image, surface);
         QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("%1:1").arg(contrast, 0, 'f', 2)));
+    }
+
+    void aTickedIndicatorIsAsLargeAsAnUntickedOne_data() {
+        QTest::addColumn<int>("element");
+        QTest::newRow("check box") << int(QStyle::PE_IndicatorCheckBox);
+        QTest::newRow("radio button") << int(QStyle::PE_IndicatorRadioButton);
+        QTest::newRow("list check") << int(QStyle::PE_IndicatorItemViewItemCheck);
+    }
+    // The outline lies wholly inside the indicator's rectangle and reaches its edges; ticking fills
+    // the same area, so the mark neither grows nor shrinks.
+    void aTickedIndicatorIsAsLargeAsAnUntickedOne() {
+        QFETCH(int, element);
+        const QRect rect(4, 4, 16, 16);
+        const auto paint = [&](bool on) {
+            QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QStyleOptionButton option;
+            option.rect = rect;
+            option.palette = QApplication::palette();
+            option.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+            QPainter painter(&image);
+            QApplication::style()->drawPrimitive(QStyle::PrimitiveElement(element), &option, &painter);
+            return image;
+        };
+        const QImage unticked = paint(false);
+        const QImage ticked = paint(true);
+        QCOMPARE(inked(unticked), rect);
+        QCOMPARE(inked(ticked), rect);
+        // The outline's middle runs one pixel in from the edge, which it covers whole.
+        const int middle = rect.center().y();
+        QVERIFY2(qAlpha(unticked.pixel(rect.left() + 1, middle)) >= 160,
+                 qPrintable(QString::number(qAlpha(unticked.pixel(rect.left() + 1, middle)))));
+        QVERIFY(qAlpha(unticked.pixel(rect.left(), middle)) < qAlpha(unticked.pixel(rect.left() + 1, middle)));
     }
 
     void scrollAreaScrollsWithTheThinBar() {
