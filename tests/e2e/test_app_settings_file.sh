@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The settings file turns into something the app must not use while the app runs (a pipe, a file
-# far over the size limit, a link to a device), and a copy then writes a setting: the
-# app keeps answering (the copy, a second launch, SIGTERM), shows the refused file in the panel,
-# and leaves whatever stands there exactly as it was. A 2 GiB settings file at start is refused
+# far over the size limit, a link to a device), and a copy then writes a setting: the app keeps
+# answering (the copy, a second launch, SIGTERM), shows the refused file in the panel, and leaves
+# whatever stands there exactly as it was. A 2 GiB settings file at start is refused
 # the same way, without being read: the app starts and answers, and the file is not touched.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
