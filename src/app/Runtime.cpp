@@ -186,6 +186,8 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
 }
 
 Runtime::~Runtime() {
+    // The settings outlive the runtime, and may still write (and refuse their file) when they go.
+    m_environment.defaults->setRefusalObserver({});
     shutDown();
     delete m_settingsWindow;
     delete m_workspaceManagerWindow;
@@ -209,10 +211,17 @@ void Runtime::reportStartIssues(const StartupFileRecovery::Counts& recovery) {
     for (const QString& file : recovery.unrecoveredFiles) {
         m_promptStore->addStandingIssue(file, PromptConfigSourceKind::workspace, PromptConfigIssueKind::setAsideFile);
     }
-    if (m_environment.refusedSettingsFile) {
-        m_promptStore->addStandingIssue(*m_environment.refusedSettingsFile, PromptConfigSourceKind::global,
-                                        PromptConfigIssueKind::refusedSettingsFile);
-    }
+    // Refused at start or at any later read or write: the panel names the file from then on.
+    PromptStore* store = m_promptStore.get();
+    m_environment.defaults->setRefusalObserver([store](const UserDefaults::Refusal& refusal) {
+        PromptConfigIssueKind kind = PromptConfigIssueKind::refusedSettingsFile;
+        if (refusal.reason == UserDefaults::FileRefusal::tooLarge) {
+            kind = PromptConfigIssueKind::oversizedSettingsFile;
+        } else if (refusal.reason == UserDefaults::FileRefusal::unreadable) {
+            kind = PromptConfigIssueKind::unreadableSettingsFile;
+        }
+        store->addStandingIssue(refusal.file, PromptConfigSourceKind::global, kind);
+    });
 }
 
 void Runtime::start() {

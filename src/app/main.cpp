@@ -3,6 +3,7 @@
 #include "app/StatusIslandController.h"
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
+#include "config/SettingsUserDefaults.h"
 #include "platform/WindowingPlatform.h"
 #include "store/LibraryMemory.h"
 #include "widgets/accessibility/PopupAccessibility.h"
@@ -101,7 +102,8 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("orris-hollows"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const AppEnvironment environment = AppEnvironment::system();
+    const AppEnvironment environment =
+        AppEnvironment::system(std::make_shared<SettingsUserDefaults>(AppEnvironment::systemSettingsFile()));
     const QString dataFolder = environment.dataDirectory();
     SingleInstance instance(SingleInstance::defaultSocketPath(dataFolder));
     const QByteArray request = toggle ? QByteArrayLiteral("toggle") : QByteArrayLiteral("show");

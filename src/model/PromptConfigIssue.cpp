@@ -55,6 +55,10 @@ QString messageKey(PromptConfigIssueKind kind) {
         return L10N("config.issue.unlocked.data.folder");
     case PromptConfigIssueKind::refusedSettingsFile:
         return L10N("config.issue.refused.settings.file");
+    case PromptConfigIssueKind::oversizedSettingsFile:
+        return L10N("config.issue.oversized.settings.file");
+    case PromptConfigIssueKind::unreadableSettingsFile:
+        return L10N("config.issue.unreadable.settings.file");
     case PromptConfigIssueKind::refusedUsageFile:
         return L10N("config.issue.refused.usage.file");
     }

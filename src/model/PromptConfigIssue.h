@@ -35,8 +35,11 @@ enum class PromptConfigIssueKind {
     setAsideFile,
     // the data folder's instance lock cannot be taken;
     unlockedDataFolder,
-    // the settings file is not a regular file, so the settings were neither read nor kept;
+    // the settings file is not a regular file, is too large or cannot be read, so the settings are
+    // neither read from it nor kept in it, at start or from the moment it became so;
     refusedSettingsFile,
+    oversizedSettingsFile,
+    unreadableSettingsFile,
     // the usage file is not a regular file, so the usage was not read and is kept in memory only.
     refusedUsageFile
 };

@@ -49,6 +49,10 @@ void PromptVariableValueStore::record(const QString& value, const QString& varia
     if (value.isEmpty() || name.isEmpty()) {
         return;
     }
+    // "[" and "]" around the one record.
+    if (encodedSize(PromptVariableRecentValue{name, value, updatedAt}) + 2 > maximumEncodedBytes) {
+        return;
+    }
     m_records.removeIf([&](const PromptVariableRecentValue& record) { return record.normalizedName == name; });
     m_records.append(PromptVariableRecentValue{name, value, updatedAt});
     removeOldestRecordsIfNeeded(m_records);
@@ -65,17 +69,26 @@ void PromptVariableValueStore::removeAll() {
 QByteArray PromptVariableValueStore::encode(const QList<PromptVariableRecentValue>& records) {
     QByteArray out("[");
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const PromptVariableRecentValue& record = records.at(i);
         if (i > 0) {
             out.append(',');
         }
-        out.append("{\"normalizedName\":" + StateJson::quoted(record.normalizedName));
-        out.append(",\"value\":" + StateJson::quoted(record.value));
-        out.append(",\"updatedAt\":" + StateJson::number(StateJson::secondsSinceReferenceDate(record.updatedAt)));
-        out.append('}');
+        appendEncoded(out, records.at(i));
     }
     out.append(']');
     return out;
+}
+
+void PromptVariableValueStore::appendEncoded(QByteArray& out, const PromptVariableRecentValue& record) {
+    out.append("{\"normalizedName\":" + StateJson::quoted(record.normalizedName));
+    out.append(",\"value\":" + StateJson::quoted(record.value));
+    out.append(",\"updatedAt\":" + StateJson::number(StateJson::secondsSinceReferenceDate(record.updatedAt)));
+    out.append('}');
+}
+
+qsizetype PromptVariableValueStore::encodedSize(const PromptVariableRecentValue& record) {
+    QByteArray out;
+    appendEncoded(out, record);
+    return out.size();
 }
 
 std::optional<QList<PromptVariableRecentValue>> PromptVariableValueStore::decode(const QByteArray& data) {
@@ -133,7 +146,15 @@ QList<PromptVariableRecentValue> PromptVariableValueStore::cleaned(const QList<P
 }
 
 void PromptVariableValueStore::removeOldestRecordsIfNeeded(QList<PromptVariableRecentValue>& records) {
-    if (records.size() <= maximumRecordCount) {
+    // "[" and "]", and a comma between two records.
+    qsizetype bytes = 1;
+    std::vector<qsizetype> sizes;
+    sizes.reserve(size_t(records.size()));
+    for (const PromptVariableRecentValue& record : std::as_const(records)) {
+        sizes.push_back(encodedSize(record) + 1);
+        bytes += sizes.back();
+    }
+    if (records.size() <= maximumRecordCount && bytes <= maximumEncodedBytes) {
         return;
     }
     // Removing the earliest record one at a time, the first of equal dates first, removes the
@@ -143,11 +164,14 @@ void PromptVariableValueStore::removeOldestRecordsIfNeeded(QList<PromptVariableR
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return records.at(a).updatedAt < records.at(b).updatedAt; });
     std::vector<bool> removed(size_t(records.size()), false);
-    for (size_t i = 0; i < size_t(records.size() - maximumRecordCount); ++i) {
+    qsizetype remaining = records.size();
+    for (size_t i = 0; i < order.size() && (remaining > maximumRecordCount || bytes > maximumEncodedBytes); ++i) {
         removed[size_t(order[i])] = true;
+        bytes -= sizes[size_t(order[i])];
+        --remaining;
     }
     QList<PromptVariableRecentValue> kept;
-    kept.reserve(maximumRecordCount);
+    kept.reserve(remaining);
     for (qsizetype i = 0; i < records.size(); ++i) {
         if (!removed[size_t(i)]) {
             kept.append(records.at(i));

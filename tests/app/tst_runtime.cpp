@@ -9,6 +9,7 @@
 #include "app/StatusIslandController.h"
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
+#include "config/SettingsUserDefaults.h"
 #include "model/environment/AppLanguageStore.h"
 #include "model/environment/TextSizeStore.h"
 #include "model/environment/UserDefaults.h"
@@ -540,6 +541,51 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", saved);
         QVERIFY2(!fallback.startsWith(longRuntime), qPrintable(fallback));
         QVERIFY(QFile::encodeName(fallback).size() < 108);
+    }
+
+    // The settings file refused at start, or at a write while the app runs: the panel's issues
+    // name it and say why, and the setting changed meanwhile holds in memory.
+    void aRefusedSettingsFileIsNamedInThePanel_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<PromptConfigIssueKind>("issue");
+        QTest::newRow("too large at start") << true << PromptConfigIssueKind::oversizedSettingsFile;
+        QTest::newRow("a pipe while running") << false << PromptConfigIssueKind::refusedSettingsFile;
+    }
+    void aRefusedSettingsFileIsNamedInThePanel() {
+        QFETCH(bool, atStart);
+        QFETCH(PromptConfigIssueKind, issue);
+        TestEnvironment env(TestEnvironment::Settings::iniFile);
+        const QString file = env.settingsFile();
+        const auto refusedIssues = [&](const Runtime& runtime) {
+            QList<PromptConfigIssue> found;
+            for (const PromptConfigIssue& each : runtime.promptStore().configIssues()) {
+                if (each.fileURL == file) {
+                    found << each;
+                }
+            }
+            return found;
+        };
+        if (atStart) {
+            QFile large(file);
+            QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(SettingsUserDefaults::maximumBytes + 1));
+            large.close();
+            env.environment().defaults = std::make_shared<SettingsUserDefaults>(file);
+        }
+        Runtime runtime(env.environment(), fakeRuntimePlatform());
+        QSignalSpy launched(&runtime, &Runtime::launched);
+        runtime.start();
+        QVERIFY(launched.wait(5000));
+        if (!atStart) {
+            QVERIFY(refusedIssues(runtime).isEmpty());
+            QVERIFY(QFile::remove(file));
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        }
+        runtime.promptStore().setSortMode(PromptSortMode::frequent);
+        QTRY_COMPARE(refusedIssues(runtime).size(), 1);
+        QCOMPARE(refusedIssues(runtime).first().kind, issue);
+        QCOMPARE(env.defaults()->stringValue(QStringLiteral("OrrisHollows.promptSortMode.v1")),
+                 std::optional<QString>(QStringLiteral("frequent")));
+        QCOMPARE(QFileInfo(file).isFile(), atStart);
     }
 
     // A lock that cannot be taken is not another instance: it is said once (the log and an issue

@@ -379,8 +379,9 @@ open_panel() {
     wait_geometry_settled "$1"
 }
 
-# clipboard: prints the clipboard's text.
-clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+# clipboard: prints the clipboard's text. An app that owns the clipboard and no longer answers
+# would hold the reader for ever: it gives up after 5 s.
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 
 # poll_10s COMMAND...: runs the command every 50 ms until it succeeds; status 1 after 10 s.
 poll_10s() {

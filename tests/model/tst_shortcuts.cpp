@@ -1,5 +1,6 @@
 #include "TestEnvironment.h"
 
+#include "config/SettingsUserDefaults.h"
 #include "model/environment/ShortcutSettingsStore.h"
 #include "model/environment/ToggleShortcutRegistrar.h"
 #include "model/KeyboardShortcutModels.h"

@@ -96,6 +96,30 @@ private slots:
         QCOMPARE(store.records().last().normalizedName, QStringLiteral("fresh"));
     }
 
+    // The list stays small enough for the settings file that keeps it: the oldest values go first
+    // (so also from a stored list), and a value too long to fit on its own is not remembered.
+    void capKeepsTheListWithinItsBytes() {
+        TestEnvironment env;
+        PromptVariableValueStore store(env.environment());
+        const qsizetype budget = PromptVariableValueStore::maximumEncodedBytes;
+        const qsizetype fill =
+            budget - storedList({{"a", "x", at(0)}, {"b", "x", at(1)}, {"c", "x", at(2)}}).size() + 1;
+        store.record("x", "a", at(0));
+        store.record("x", "b", at(1));
+        store.record(QString(fill, 'v'), "c", at(2));
+        QCOMPARE(storedList(store.records()).size(), budget);
+        QCOMPARE(store.records().size(), 3);
+        store.record(QString(fill + 1, 'v'), "c", at(3));
+        QCOMPARE(namesOf(store.records()), (QStringList{"b=x", "c=" + QString(fill + 1, 'v')}));
+        store.record(QString(budget, 'v'), "d", at(4));
+        QCOMPARE(store.records().size(), 2);
+        QVERIFY(!store.value("d"));
+
+        env.defaults()->setData(PromptVariableValueStore::key,
+                                storedList({{"old", QString(budget, 'v'), at(0)}, {"new", "x", at(1)}}));
+        QCOMPARE(namesOf(PromptVariableValueStore(env.environment()).records()), QStringList{"new=x"});
+    }
+
     void loadingCleansTheStoredList() {
         TestEnvironment env;
         QList<PromptVariableRecentValue> stored;

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "config/SecureFileWriter.h"
+#include "config/SettingsUserDefaults.h"
 
 #include <QDir>
 #include <QFile>

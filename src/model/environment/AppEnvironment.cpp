@@ -1,7 +1,5 @@
 #include "model/environment/AppEnvironment.h"
 
-#include "model/AppLog.h"
-
 #include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
@@ -14,19 +12,15 @@ QString AppEnvironment::dataFile(const QString& relativePath) const {
     return QDir(dataDirectory()).filePath(relativePath);
 }
 
-AppEnvironment AppEnvironment::system() {
+QString AppEnvironment::systemSettingsFile() {
+    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(configDir).filePath(QStringLiteral("orris-hollows/settings.ini"));
+}
+
+AppEnvironment AppEnvironment::system(std::shared_ptr<UserDefaults> defaults) {
     AppEnvironment environment;
     environment.homePath = QDir::homePath();
-    const QString configDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    const QString settingsFile = QDir(configDir).filePath(QStringLiteral("orris-hollows/settings.ini"));
-    if (SettingsUserDefaults::isUsableFile(settingsFile)) {
-        environment.defaults = std::make_shared<SettingsUserDefaults>(settingsFile);
-    } else {
-        qCCritical(lcPersistence).noquote()
-            << "Refuse settings file: not a regular file file=" + AppLog::fileContext(settingsFile);
-        environment.defaults = std::make_shared<MemoryUserDefaults>();
-        environment.refusedSettingsFile = settingsFile;
-    }
+    environment.defaults = std::move(defaults);
     environment.preferredLanguages = &AppEnvironment::systemPreferredLanguages;
     environment.environmentVariable = &AppEnvironment::systemEnvironmentVariable;
     environment.clock = std::make_shared<SystemClock>();

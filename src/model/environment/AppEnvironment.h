@@ -21,16 +21,15 @@ struct AppEnvironment {
     std::function<std::optional<QString>(const QString& name)> environmentVariable;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Scheduler> scheduler;
-    // The settings file, when it is there but is not a regular file (a pipe would hold up every
-    // read): the settings then live in memory for this run, and the start says so.
-    std::optional<QString> refusedSettingsFile;
 
     // "<home>/.orris-hollows", the folder of every file the system keeps.
     QString dataDirectory() const;
     QString dataFile(const QString& relativePath) const;
 
-    // The real environment: $HOME, settings in the XDG config folder, the system's languages.
-    static AppEnvironment system();
+    // The real environment: $HOME, the given settings, the system's languages.
+    static AppEnvironment system(std::shared_ptr<UserDefaults> defaults);
+    // "orris-hollows/settings.ini" in the XDG config folder.
+    static QString systemSettingsFile();
 
     static QStringList systemPreferredLanguages();
     static std::optional<QString> systemEnvironmentVariable(const QString& name);

@@ -4,10 +4,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <memory>
+#include <functional>
 #include <optional>
-
-class QSettings;
 
 // Key-value settings of the user. The typed readers return nothing when the key is absent or
 // holds a value of another type, so that a hand-edited or damaged settings file falls back to
@@ -31,29 +29,22 @@ public:
     void setBool(const QString& key, bool value) { setValue(key, value); }
     void setString(const QString& key, const QString& value) { setValue(key, value); }
     void setData(const QString& key, const QByteArray& value) { setValue(key, value); }
-};
 
-// Settings kept in an INI file (the XDG config folder in the app, a temporary file in tests).
-class SettingsUserDefaults final : public UserDefaults {
-public:
-    explicit SettingsUserDefaults(const QString& iniFilePath);
-    ~SettingsUserDefaults() override;
-
-    // Whether the file can back the settings: missing (it is created), or a regular file, also
-    // through a link. Anything else (a pipe, a device, a socket, a folder) is no settings file:
-    // reading a pipe would block, and a save would replace it. Checked without opening it.
-    static bool isUsableFile(const QString& iniFilePath);
-
-    QVariant value(const QString& key) const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    void remove(const QString& key) override;
-    bool contains(const QString& key) const override;
-
-    QString filePath() const;
-    void sync();
-
-private:
-    std::unique_ptr<QSettings> m_settings;
+    // Settings kept in a file stop using it, for the rest of the process, once it is something
+    // they must not read or replace: they then live in memory, and the file stays as it is.
+    enum class FileRefusal {
+        notRegularFile, // a pipe, a device, a socket or a folder, or a link to one
+        tooLarge,
+        unreadable
+    };
+    struct Refusal {
+        QString file;
+        FileRefusal reason = FileRefusal::notRegularFile;
+    };
+    virtual std::optional<Refusal> refusal() const { return std::nullopt; }
+    // Called when the file is refused, on the thread that was using the settings, and at once when
+    // it already is; an empty function removes the observer. Settings without a file never call it.
+    virtual void setRefusalObserver(std::function<void(const Refusal&)> observer) { (void)observer; }
 };
 
 // Settings held in memory only; for tests and for programs that must not persist anything.

@@ -1,0 +1,107 @@
+#include "config/SettingsIniFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace SettingsIniFormat {
+
+namespace {
+
+AppError scratchError() {
+    return AppError::make(QStringLiteral("SettingsError"), QStringLiteral("orris-hollows.settings"), 1,
+                          QStringLiteral("No scratch folder for the settings"));
+}
+
+AppError formatError(QSettings::Status status) {
+    return AppError::make(QStringLiteral("SettingsError"), QStringLiteral("orris-hollows.settings"),
+                          10 + qint64(status), QStringLiteral("Settings text could not be handled"));
+}
+
+// A folder of our own, 0700, so that nobody else can put anything at the scratch file's name.
+QTemporaryDir makeScratchFolder() {
+    return QTemporaryDir(QDir::tempPath() + QStringLiteral("/orris-hollows-settings-XXXXXX"));
+}
+
+Status writeScratch(const QString& path, const QByteArray& text) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return AppError::posix(errno);
+    }
+    const char* cursor = text.constData();
+    qsizetype remaining = text.size();
+    while (remaining > 0) {
+        const ssize_t written = ::write(fd, cursor, size_t(remaining));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const AppError error = AppError::posix(errno);
+            ::close(fd);
+            return error;
+        }
+        cursor += written;
+        remaining -= written;
+    }
+    return ::close(fd) == 0 ? Status() : Status(AppError::posix(errno));
+}
+
+} // namespace
+
+Result<QVariantMap> decode(const QByteArray& text) {
+    QVariantMap values;
+    if (text.isEmpty()) {
+        return values;
+    }
+    const QTemporaryDir folder = makeScratchFolder();
+    if (!folder.isValid()) {
+        return scratchError();
+    }
+    const QString scratch = folder.filePath(QStringLiteral("settings.ini"));
+    if (Status written = writeScratch(scratch, text); !written) {
+        return written.error();
+    }
+    const QSettings settings(scratch, QSettings::IniFormat);
+    // A line QSettings cannot make sense of is skipped, as it always was; only a file it could
+    // not open fails.
+    if (settings.status() == QSettings::AccessError) {
+        return formatError(settings.status());
+    }
+    for (const QString& key : settings.allKeys()) {
+        values.insert(key, settings.value(key));
+    }
+    return values;
+}
+
+Result<QByteArray> encode(const QVariantMap& values) {
+    if (values.isEmpty()) {
+        return QByteArray();
+    }
+    const QTemporaryDir folder = makeScratchFolder();
+    if (!folder.isValid()) {
+        return scratchError();
+    }
+    const QString scratch = folder.filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings settings(scratch, QSettings::IniFormat);
+        for (auto entry = values.cbegin(); entry != values.cend(); ++entry) {
+            settings.setValue(entry.key(), entry.value());
+        }
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            return formatError(settings.status());
+        }
+    }
+    QFile file(scratch);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return AppError::posix(ENOENT);
+    }
+    return file.readAll();
+}
+
+} // namespace SettingsIniFormat

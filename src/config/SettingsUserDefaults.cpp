@@ -1,0 +1,297 @@
+#include "config/SettingsUserDefaults.h"
+
+#include "config/SecureFileWriter.h"
+#include "config/SettingsIniFormat.h"
+#include "config/StateFiles.h"
+#include "model/AppLog.h"
+#include "model/Sha256.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Another writer changed the file between the read and the write: read it again.
+AppError changedMeanwhile() {
+    return AppError::make(QStringLiteral("SettingsError"), QStringLiteral("orris-hollows.settings"), 2,
+                          QStringLiteral("Settings file changed while it was saved"));
+}
+
+// The settings hold remembered variable values: a file an earlier version left readable by others
+// becomes the user's alone. Only a regular file that is itself at the path: no link is followed
+// and nothing else is opened for it.
+void restrictExistingFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (info.st_mode & 07777) == SecureFileWriter::userReadWritePermissions) {
+        return;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        ::fchmod(fd, SecureFileWriter::userReadWritePermissions);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath)
+    : m_filePath(QFileInfo(iniFilePath).absoluteFilePath()), m_writeContext(std::make_unique<QObject>()) {
+    // A failure shows at the first write, which needs the folder.
+    (void)StateFiles::createPrivateDirectory(QFileInfo(m_filePath).absolutePath());
+    restrictExistingFile(m_filePath);
+
+    QMutexLocker lock(&m_mutex);
+    const Result<std::optional<QByteArray>> content = readFile();
+    if (!content) {
+        refuse(content.error());
+        return;
+    }
+    if (!content->has_value()) {
+        m_createsFile = true;
+        lock.unlock();
+        scheduleWrite();
+        return;
+    }
+    const Result<QVariantMap> values = SettingsIniFormat::decode(**content);
+    if (!values) {
+        // Not knowing what the file holds, a write would lose it.
+        refuse(values.error());
+        return;
+    }
+    m_values = *values;
+    m_lastContent = *content;
+    m_lastContentValues = *values;
+}
+
+SettingsUserDefaults::~SettingsUserDefaults() {
+    // As QSettings did: what was changed is written when the settings go. Observers may be gone.
+    QMutexLocker lock(&m_mutex);
+    (void)writePending();
+}
+
+QVariant SettingsUserDefaults::value(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    return m_values.value(key);
+}
+
+bool SettingsUserDefaults::contains(const QString& key) const {
+    QMutexLocker lock(&m_mutex);
+    return m_values.contains(key);
+}
+
+void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.insert(key, value);
+        m_changed.insert(key, value);
+        m_removed.remove(key);
+    }
+    scheduleWrite();
+}
+
+void SettingsUserDefaults::remove(const QString& key) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_values.remove(key);
+        m_changed.remove(key);
+        m_removed.insert(key);
+    }
+    scheduleWrite();
+}
+
+std::optional<UserDefaults::Refusal> SettingsUserDefaults::refusal() const {
+    QMutexLocker lock(&m_mutex);
+    return m_refusal;
+}
+
+void SettingsUserDefaults::setRefusalObserver(std::function<void(const Refusal&)> observer) {
+    std::optional<Refusal> refused;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_observer = observer;
+        refused = m_refusal;
+    }
+    if (observer && refused) {
+        observer(*refused);
+    }
+}
+
+Status SettingsUserDefaults::sync() {
+    Status status;
+    bool refusedNow = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writeScheduled = false;
+        const bool wasRefused = m_refusal.has_value();
+        status = writePending();
+        refusedNow = !wasRefused && m_refusal.has_value();
+    }
+    if (refusedNow) {
+        notifyRefusal();
+    }
+    return status;
+}
+
+void SettingsUserDefaults::scheduleWrite() {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_refusal || m_writeScheduled) {
+            return;
+        }
+        m_writeScheduled = true;
+    }
+    // Changes made in one turn of the event loop (a copy marks a step and remembers values) go
+    // in one write.
+    QMetaObject::invokeMethod(
+        m_writeContext.get(), [this] { sync(); }, Qt::QueuedConnection);
+}
+
+Result<std::optional<QByteArray>> SettingsUserDefaults::readFile() const {
+    // A link to nothing is there too: it is refused as unreadable, not replaced by a file.
+    if (!StateFiles::exists(m_filePath)) {
+        return std::optional<QByteArray>();
+    }
+    Result<QByteArray> data = StateFiles::readRegularFile(m_filePath, maximumBytes);
+    if (!data) {
+        return data.error();
+    }
+    return std::optional<QByteArray>(std::move(*data));
+}
+
+Status SettingsUserDefaults::writePending() {
+    if (m_refusal || (m_changed.isEmpty() && m_removed.isEmpty() && !m_createsFile)) {
+        return {};
+    }
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    Status status;
+    // Another writer between this read and the replacement makes the write read again; a few
+    // rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        const Result<std::optional<QByteArray>> content = readFile();
+        if (!content) {
+            refuse(content.error());
+            return {};
+        }
+        const std::optional<QByteArray>& current = *content;
+        if (current && m_changed.isEmpty() && m_removed.isEmpty()) {
+            // Only the file was to be made, and someone else made it: theirs stays as it is.
+            m_createsFile = false;
+            return {};
+        }
+        QVariantMap merged;
+        if (current && current == m_lastContent) {
+            merged = m_lastContentValues;
+        } else if (current) {
+            const Result<QVariantMap> decoded = SettingsIniFormat::decode(*current);
+            if (!decoded) {
+                status = decoded.error();
+                break;
+            }
+            merged = *decoded;
+        }
+        for (const QString& key : std::as_const(m_removed)) {
+            merged.remove(key);
+        }
+        for (auto change = m_changed.cbegin(); change != m_changed.cend(); ++change) {
+            merged.insert(change.key(), change.value());
+        }
+        const Result<QByteArray> encoded = SettingsIniFormat::encode(merged);
+        if (!encoded) {
+            status = encoded.error();
+            break;
+        }
+        // Written, the file would be refused at the next start, losing every setting in it.
+        if (encoded->size() > maximumBytes) {
+            status = StateFiles::fileTooLarge();
+            break;
+        }
+        if (current != *encoded) {
+            if (!current) {
+                status = StateFiles::createPrivateDirectory(folder);
+                if (!status) {
+                    break;
+                }
+            }
+            // The file replaced must be the one just read: whatever else stands there by then is
+            // put back as it was.
+            std::optional<AppError> refusedThere;
+            SecureFileWriter::ReplaceGuard guard;
+            guard.check = [&](const QString& replaced) -> Status {
+                if (!current) {
+                    return changedMeanwhile();
+                }
+                const Result<QByteArray> there = StateFiles::readRegularFile(replaced, maximumBytes);
+                if (!there) {
+                    refusedThere = there.error();
+                    return there.error();
+                }
+                return *there == *current ? Status() : Status(changedMeanwhile());
+            };
+            if (current) {
+                guard.whenMissing = changedMeanwhile();
+                guard.acceptedContentHash = Sha256::hex(*current);
+            }
+            status = SecureFileWriter::writeData(*encoded, m_filePath, SecureFileWriter::Permissions::ownerOnly, guard);
+            if (refusedThere) {
+                refuse(*refusedThere);
+                return {};
+            }
+            if (!status && status.error() == changedMeanwhile()) {
+                continue;
+            }
+            if (!status) {
+                break;
+            }
+        }
+        m_values = merged;
+        m_lastContent = *encoded;
+        m_lastContentValues = merged;
+        m_changed.clear();
+        m_removed.clear();
+        m_createsFile = false;
+        return {};
+    }
+    qCCritical(lcPersistence).noquote() << "Save settings failed file=" + AppLog::fileContext(m_filePath)
+                                        << "error=" + AppLog::errorSummary(status.error());
+    return status;
+}
+
+void SettingsUserDefaults::refuse(const AppError& error) {
+    Refusal refusal{m_filePath, FileRefusal::unreadable};
+    const QString file = "file=" + AppLog::fileContext(m_filePath);
+    if (error == StateFiles::notRegularFile()) {
+        refusal.reason = FileRefusal::notRegularFile;
+        qCCritical(lcPersistence).noquote() << "Refuse settings file: not a regular file" << file;
+    } else if (error == StateFiles::fileTooLarge()) {
+        refusal.reason = FileRefusal::tooLarge;
+        qCCritical(lcPersistence).noquote()
+            << "Refuse settings file: larger than the limit" << file << "limit=" + QString::number(maximumBytes);
+    } else {
+        qCCritical(lcPersistence).noquote()
+            << "Refuse settings file: unreadable" << file << "error=" + AppLog::errorSummary(error);
+    }
+    m_refusal = refusal;
+}
+
+void SettingsUserDefaults::notifyRefusal() {
+    std::function<void(const Refusal&)> observer;
+    std::optional<Refusal> refused;
+    {
+        QMutexLocker lock(&m_mutex);
+        observer = m_observer;
+        refused = m_refusal;
+    }
+    if (observer && refused) {
+        observer(*refused);
+    }
+}

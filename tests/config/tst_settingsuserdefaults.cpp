@@ -1,0 +1,316 @@
+#include "FileInspection.h"
+#include "TestEnvironment.h"
+
+#include "config/SecureFileWriter.h"
+#include "config/SettingsUserDefaults.h"
+#include "config/StateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using Reason = UserDefaults::FileRefusal;
+const QString key = QStringLiteral("OrrisHollows.promptSortMode.v1");
+const QByteArray stored = "[General]\nOrrisHollows.promptSortMode.v1=recent\n";
+
+// What stands at the path, links not followed, and what a link points to: kind, inode, size and
+// modification time, so that a node moved, replaced, written or touched reads differently.
+QString describe(const QString& path) {
+    QString out;
+    struct stat info {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &info) != 0) {
+        return QStringLiteral("nothing");
+    }
+    out = QStringLiteral("%1 %2 %3 %4.%5")
+              .arg(info.st_mode & S_IFMT)
+              .arg(info.st_ino)
+              .arg(info.st_size)
+              .arg(info.st_mtim.tv_sec)
+              .arg(info.st_mtim.tv_nsec);
+    if (S_ISLNK(info.st_mode) && ::stat(name.constData(), &info) == 0) {
+        out += QStringLiteral(" -> %1 %2 %3").arg(info.st_mode & S_IFMT).arg(info.st_ino).arg(info.st_size);
+    }
+    return out;
+}
+
+// Puts a node of the kind at the path (replacing what is there) and returns whether it could.
+// Links point into `folder`.
+bool makeKind(const QString& path, const QString& kind, const QString& folder) {
+    QFile::remove(path);
+    const QString target = QDir(folder).filePath(QStringLiteral("target"));
+    if (kind == QLatin1String("oversized") || kind == QLatin1String("at the limit")) {
+        const qint64 size = SettingsUserDefaults::maximumBytes + (kind == QLatin1String("oversized") ? 1 : 0);
+        QFile file(path);
+        // The setting first, then a hole up to the size.
+        return file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size() && file.resize(size);
+    }
+    if (kind == QLatin1String("link to a fifo")) {
+        return makeSpecialFile(target, QStringLiteral("fifo")) && QFile::link(target, path);
+    }
+    if (kind == QLatin1String("link to a device")) {
+        return makeSpecialFile(target, QStringLiteral("device")) && QFile::link(target, path);
+    }
+    if (kind == QLatin1String("dangling link")) {
+        return QFile::link(QDir(folder).filePath(QStringLiteral("gone")), path);
+    }
+    return makeSpecialFile(path, kind);
+}
+
+// The file kinds the settings refuse, and why.
+void refusedKinds() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Reason>("reason");
+    for (const char* kind : {"fifo", "directory", "socket", "device", "link to a fifo", "link to a device"}) {
+        QTest::newRow(kind) << QString::fromLatin1(kind) << Reason::notRegularFile;
+    }
+    QTest::newRow("oversized") << QStringLiteral("oversized") << Reason::tooLarge;
+    QTest::newRow("dangling link") << QStringLiteral("dangling link") << Reason::unreadable;
+}
+
+bool needsRoot(const QString& kind) {
+    return kind.contains(QLatin1String("device")) && ::geteuid() != 0;
+}
+
+} // namespace
+
+class SettingsUserDefaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsAndWritesAUsableFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("regular") << QStringLiteral("regular");
+        QTest::newRow("link to a regular file") << QStringLiteral("link");
+        QTest::newRow("exactly at the size limit") << QStringLiteral("at the limit");
+    }
+    void readsAndWritesAUsableFile() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QString written = kind == QLatin1String("link") ? dir.filePath(QStringLiteral("elsewhere.ini")) : path;
+        if (kind == QLatin1String("at the limit")) {
+            QVERIFY(makeKind(path, kind, dir.path()));
+        } else {
+            QFile file(written);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size());
+            file.close();
+            QVERIFY(written == path || QFile::link(written, path));
+        }
+
+        SettingsUserDefaults defaults(path);
+        QVERIFY(!defaults.refusal());
+        QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("recent")));
+        defaults.setBool(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), true);
+        QVERIFY(defaults.sync().ok());
+        // A link stays a link: the file it points to takes the change, owner-only.
+        QCOMPARE(fileTypeOf(path), mode_t(kind == QLatin1String("link") ? S_IFLNK : S_IFREG));
+        QCOMPARE(modeOf(written), mode_t(0600));
+        const QSettings reread(written, QSettings::IniFormat);
+        QCOMPARE(reread.value(key).toString(), QStringLiteral("recent"));
+        QCOMPARE(reread.value(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1")).toString(), QStringLiteral("true"));
+    }
+
+    // Refused at start: nothing read, nothing written, nothing waited for; the settings work in
+    // memory, and an observer set later hears of it at once.
+    void refusesAnUnusableFileAtStart_data() { refusedKinds(); }
+    void refusesAnUnusableFileAtStart() {
+        QFETCH(QString, kind);
+        QFETCH(Reason, reason);
+        if (needsRoot(kind)) {
+            QSKIP("making a device needs root");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(makeKind(path, kind, dir.path()));
+        const QString before = describe(path);
+        LogCapture log;
+        {
+            SettingsUserDefaults defaults(path);
+            QVERIFY(defaults.refusal());
+            QCOMPARE(defaults.refusal()->reason, reason);
+            QCOMPARE(defaults.refusal()->file, path);
+            QVERIFY(!defaults.contains(key));
+            defaults.setString(key, QStringLiteral("frequent"));
+            QVERIFY(defaults.sync().ok());
+            QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
+            QList<Reason> heard;
+            defaults.setRefusalObserver([&heard](const UserDefaults::Refusal& refusal) { heard << refusal.reason; });
+            QCOMPARE(heard, QList<Reason>{reason});
+        }
+        QCOMPARE(describe(path), before);
+        QCOMPARE(entriesOf(dir.path()).filter(QStringLiteral(".orris-hollows")), QStringList());
+        QVERIFY(log.contains(QStringLiteral("Refuse settings file")));
+    }
+
+    // The file becomes unusable while the settings are in use: the next write reads it without
+    // blocking, leaves it exactly as it is and tells the observer once; the values stay in memory.
+    // A usable file that comes back later is not written either: the values in memory were made
+    // without it.
+    void refusesAFileThatBecomesUnusable_data() { refusedKinds(); }
+    void refusesAFileThatBecomesUnusable() {
+        QFETCH(QString, kind);
+        QFETCH(Reason, reason);
+        if (needsRoot(kind)) {
+            QSKIP("making a device needs root");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size());
+        }
+        SettingsUserDefaults defaults(path);
+        QList<Reason> heard;
+        defaults.setRefusalObserver([&heard](const UserDefaults::Refusal& refusal) { heard << refusal.reason; });
+        QVERIFY(heard.isEmpty());
+
+        QVERIFY(makeKind(path, kind, dir.path()));
+        const QString before = describe(path);
+        defaults.setString(key, QStringLiteral("frequent"));
+        QVERIFY(defaults.sync().ok());
+        QCOMPARE(heard, QList<Reason>{reason});
+        QCOMPARE(defaults.refusal()->reason, reason);
+        QCOMPARE(describe(path), before);
+        QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
+
+        QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(stored) == stored.size());
+        }
+        defaults.remove(key);
+        QVERIFY(defaults.sync().ok());
+        QCOMPARE(contentOf(path), stored);
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(entriesOf(dir.path()).filter(QStringLiteral(".orris-hollows")), QStringList());
+    }
+
+    // Between the read before a write and the replacement, someone else replaces the file: with
+    // their own settings, which the write then keeps; or with a pipe, which is put back as it was.
+    void aWriteReplacesOnlyTheFileItRead() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        SettingsUserDefaults defaults(path);
+        QVERIFY(defaults.sync().ok());
+
+        int replacements = 0;
+        SecureFileWriter::setReplaceHook([&](const QString&) {
+            if (replacements++ == 0) {
+                QSettings other(dir.filePath(QStringLiteral("other.ini")), QSettings::IniFormat);
+                other.setValue(QStringLiteral("OrrisHollows.copySoundName.v1"), QStringLiteral("Glass"));
+                other.sync();
+                QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(),
+                                 QFile::encodeName(path).constData()) == 0);
+            }
+        });
+        defaults.setString(key, QStringLiteral("frequent"));
+        QVERIFY(defaults.sync().ok());
+        SecureFileWriter::setReplaceHook({});
+        QCOMPARE(replacements, 2);
+        const QSettings reread(path, QSettings::IniFormat);
+        QCOMPARE(reread.value(key).toString(), QStringLiteral("frequent"));
+        QCOMPARE(reread.value(QStringLiteral("OrrisHollows.copySoundName.v1")).toString(), QStringLiteral("Glass"));
+        QCOMPARE(defaults.stringValue(QStringLiteral("OrrisHollows.copySoundName.v1")),
+                 std::optional<QString>(QStringLiteral("Glass")));
+
+        SecureFileWriter::setReplaceHook([&](const QString&) {
+            QFile::remove(path);
+            QVERIFY(makeSpecialFile(path, QStringLiteral("fifo")));
+        });
+        defaults.setString(key, QStringLiteral("recent"));
+        QVERIFY(defaults.sync().ok());
+        SecureFileWriter::setReplaceHook({});
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFIFO));
+        QCOMPARE(defaults.refusal()->reason, Reason::notRegularFile);
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("settings.ini")});
+    }
+
+    // Whatever the settings write, they can read at the next start: a write that would pass the
+    // limit is not made, and the file keeps what it had.
+    void neverWritesAFileItWouldRefuse() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        SettingsUserDefaults defaults(path);
+        defaults.setString(key, QStringLiteral("recent"));
+        QVERIFY(defaults.sync().ok());
+        const QByteArray before = contentOf(path);
+        // Each byte above 0x7F takes four characters in the file.
+        defaults.setData(QStringLiteral("big"), QByteArray(SettingsUserDefaults::maximumBytes / 4, char(0xE4)));
+        QCOMPARE(defaults.sync().error(), StateFiles::fileTooLarge());
+        QCOMPARE(contentOf(path), before);
+        QVERIFY(!defaults.refusal());
+        defaults.remove(QStringLiteral("big"));
+        defaults.setString(key, QStringLiteral("frequent"));
+        QVERIFY(defaults.sync().ok());
+        QCOMPARE(SettingsUserDefaults(path).stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
+    }
+
+    // Files QSettings wrote (every earlier version) read the same, and what is written QSettings
+    // reads back the same: sections, escapes, byte arrays, lists, numbers.
+    void keepsTheFormatQSettingsReadsAndWrites() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QVariantMap values{
+            {QStringLiteral("OrrisHollows.promptVariableRecentValues.v1"),
+             QByteArray("[{\"value\":\"\xE4\xB8\xAD \\\"quoted\\\"\\n\"}]\x01")},
+            {QStringLiteral("OrrisHollows.copySoundName.v1"), QStringLiteral(" a, b; c \"d\" 中 ")},
+            {QStringLiteral("list"), QStringList{QStringLiteral("x"), QStringLiteral("y")}},
+            {QStringLiteral("group/number"), 3},
+            {QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), true}};
+        {
+            QSettings earlier(path, QSettings::IniFormat);
+            for (auto value = values.cbegin(); value != values.cend(); ++value) {
+                earlier.setValue(value.key(), value.value());
+            }
+        }
+        const QByteArray written = contentOf(path);
+        {
+            SettingsUserDefaults defaults(path);
+            // A path of its own, so that QSettings reads the text afresh instead of from its cache.
+            const QString copy = dir.filePath(QStringLiteral("reference.ini"));
+            QVERIFY(QFile::copy(path, copy));
+            const QSettings reference(copy, QSettings::IniFormat);
+            for (const QString& name : values.keys()) {
+                QCOMPARE(defaults.value(name), reference.value(name));
+            }
+            QCOMPARE(defaults.boolValue(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1")), std::optional<bool>(true));
+            // Rewritten with one more key, everything else byte for byte as QSettings wrote it.
+            defaults.setString(QStringLiteral("OrrisHollows.zzz.v1"), QStringLiteral("z"));
+        }
+        QCOMPARE(contentOf(path), QByteArray(written).replace("\nlist=", "\nOrrisHollows.zzz.v1=z\nlist="));
+    }
+
+    // Changes go to the file by themselves, together, once the event loop turns, and when the
+    // settings are destroyed; the first start creates the file, owner-only in an owner-only folder.
+    void writesSoonAfterAChangeAndWhenDestroyed() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("orris-hollows"));
+        const QString path = folder + QStringLiteral("/settings.ini");
+        auto defaults = std::make_unique<SettingsUserDefaults>(path);
+        QTRY_VERIFY(QFileInfo::exists(path));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        defaults->setString(key, QStringLiteral("recent"));
+        defaults->setBool(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), false);
+        QTRY_VERIFY(contentOf(path).contains("hoverOpenEnabled"));
+        QVERIFY(contentOf(path).contains("promptSortMode.v1=recent"));
+        defaults->remove(key);
+        defaults.reset();
+        QVERIFY(!contentOf(path).contains("promptSortMode"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsUserDefaultsTest)
+#include "tst_settingsuserdefaults.moc"
