@@ -35,6 +35,7 @@
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptCopySoundPlayer.h"
 #include "store/PromptStore.h"
+#include "store/PromptUsageStore.h"
 #include "store/PromptVariableValueStore.h"
 #include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/InterfaceEnvironment.h"
@@ -248,6 +249,8 @@ void Runtime::shutDown() {
     if (m_hotKeyService) {
         m_hotKeyService->tearDown();
     }
+    // A copy counted just before the end is still on its way to the disk.
+    m_promptStore->usageStore().waitForWrites();
 }
 
 QWidget* Runtime::makePanelContent(QWidget* parent) {

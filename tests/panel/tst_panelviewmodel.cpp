@@ -419,7 +419,7 @@ private slots:
         h.store.announceUsageChange();
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, QStringLiteral("p3"));
 
-        QVERIFY(h.store.usageStore().removeAll());
+        h.store.usageStore().removeAll();
         h.store.announceUsageChange();
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, QStringLiteral("p1"));
     }
@@ -512,9 +512,7 @@ private slots:
         h.model->confirmVariables({{"file", "main.cpp"}});
         QCOMPARE(h.clipboard->content, QStringLiteral("Review main.cpp please"));
         QCOMPARE(h.values.value(QStringLiteral("file")), std::optional<QString>(QStringLiteral("main.cpp")));
-        // The use is recorded a moment after the feedback.
-        QVERIFY(!h.store.usageStore().records().contains(QStringLiteral("v")));
-        h.env.scheduler().advance(PanelViewModel::recordCopyDelay);
+        // The use is recorded with the copy.
         QCOMPARE(h.store.usageStore().records().value(QStringLiteral("v")).successfulCopyCount, 1);
         // A form that asks again tells nothing; each copy it makes is told.
         QCOMPARE(copyOutcomes(outcomes), (QStringList{"failed v Review", "copied v Review"}));
