@@ -37,6 +37,7 @@
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptCopySoundPlayer.h"
 #include "store/PromptStore.h"
+#include "store/PromptUsageStore.h"
 #include "store/PromptVariableValueStore.h"
 #include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/InterfaceEnvironment.h"
@@ -277,6 +278,8 @@ void Runtime::shutDown() {
     if (m_platform.waylandSession) {
         m_platform.waylandSession->stop();
     }
+    // A copy counted just before the end is still on its way to the disk.
+    m_promptStore->usageStore().waitForWrites();
 }
 
 X11ActiveWindowMonitor* Runtime::activeWindowMonitor() const {

@@ -82,7 +82,8 @@ public:
     // After construction: the status item, the subscriptions, the hidden panel, then the launch
     // task (the first reload, then whether to show the welcome guide).
     void start();
-    // At termination: the detector stops and the hot key is released.
+    // At termination: the detector stops, the hot key is released and the usage writes still
+    // under way reach the disk.
     void shutDown();
 
     const AppEnvironment& environment() const { return m_environment; }

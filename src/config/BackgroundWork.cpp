@@ -25,6 +25,11 @@ QThreadPool* pool() {
     return backgroundPool();
 }
 
+void releaseOnPool(std::function<void()> holder) {
+    // The pool deletes the task, and the function with it, on the thread that ran it.
+    backgroundPool()->start(std::move(holder));
+}
+
 void configureFramePool() {
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 }

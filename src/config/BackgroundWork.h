@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThreadPool;
 
 // The pool of the app's own background work: loading, parsing an import, hashing, detecting the
@@ -8,6 +10,10 @@ class QThreadPool;
 namespace BackgroundWork {
 
 QThreadPool* pool();
+
+// Lets go of a large value on the pool: the value lives in the captures of `holder`, which are
+// destroyed there, so freeing it does not hold the calling thread.
+void releaseOnPool(std::function<void()> holder);
 
 // Keeps Qt's global pool (the fills of a frame) to one thread: a fill split over many threads
 // wakes each of them, and a frame of the panel is too small to gain from that. Idle threads of

@@ -1,5 +1,6 @@
 #include "context/ContextBindingStore.h"
 
+#include "config/BackgroundWork.h"
 #include "config/SecureFileWriter.h"
 #include "config/StateFiles.h"
 #include "model/AppLog.h"
@@ -36,34 +37,117 @@ bool sameStoredType(AgentType a, AgentType b) {
 
 } // namespace
 
-ContextBindingStore::ContextBindingStore(const AppEnvironment& environment, QObject* parent)
+ContextBindingStore::ContextBindingStore(const AppEnvironment& environment, QObject* parent, Loading loading)
     : QObject(parent), m_homeDirectory(environment.homePath), m_clock(environment.clock) {
-    reload();
+    if (loading == Loading::now) {
+        reload();
+    }
+}
+
+QString ContextBindingStore::dataFilePath(const QString& homeDirectory, const QString& fileName) {
+    return QDir(homeDirectory).filePath(QStringLiteral(".orris-hollows/") + fileName);
 }
 
 QString ContextBindingStore::agentBindingsFilePath() const {
-    return QDir(m_homeDirectory).filePath(QStringLiteral(".orris-hollows/") + agentBindingsFileName);
+    return dataFilePath(m_homeDirectory, agentBindingsFileName);
 }
 
 QString ContextBindingStore::legacyBindingsFilePath() const {
-    return QDir(m_homeDirectory).filePath(QStringLiteral(".orris-hollows/") + legacyBindingsFileName);
+    return dataFilePath(m_homeDirectory, legacyBindingsFileName);
 }
 
 QString ContextBindingStore::titleHashSaltFilePath() const {
-    return QDir(m_homeDirectory).filePath(QStringLiteral(".orris-hollows/") + titleHashSaltFileName);
+    return dataFilePath(m_homeDirectory, titleHashSaltFileName);
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
 
 void ContextBindingStore::reload() {
-    m_bindings = loadLegacyBindings();
+    LoadedContextBindings loaded = readFiles(m_homeDirectory);
+    loaded.stateVersion = m_stateVersion;
+    adopt(std::move(loaded));
+}
+
+std::function<LoadedContextBindings()> ContextBindingStore::backgroundRead() const {
+    return [homeDirectory = m_homeDirectory, version = m_stateVersion] {
+        LoadedContextBindings loaded = readFiles(homeDirectory);
+        loaded.stateVersion = version;
+        return loaded;
+    };
+}
+
+void ContextBindingStore::loadIfNeeded() {
+    if (!m_loaded) {
+        reload();
+    }
+}
+
+LoadedContextBindings ContextBindingStore::readFiles(const QString& homeDirectory) {
+    LoadedContextBindings loaded;
+    const QString legacyPath = dataFilePath(homeDirectory, legacyBindingsFileName);
+    if (StateFiles::exists(legacyPath)) {
+        const Result<QByteArray> data = StateFiles::readRegularFile(legacyPath);
+        Result<QList<ContextBinding>> decoded =
+            data ? decodeLegacyBindings(*data) : Result<QList<ContextBinding>>(data.error());
+        if (decoded) {
+            loaded.legacyBindings = std::move(decoded).value();
+        } else {
+            loaded.legacyFailure = decoded.error();
+        }
+    }
+
+    const QString agentPath = dataFilePath(homeDirectory, agentBindingsFileName);
+    loaded.agentFileExists = StateFiles::exists(agentPath);
+    if (!loaded.agentFileExists) {
+        loaded.agentBindings = normalized(migratedAppBindings(loaded.legacyBindings));
+        return loaded;
+    }
+    const Result<QByteArray> data = StateFiles::readRegularFile(agentPath);
+    if (!data) {
+        loaded.agentFailure = data.error();
+        return loaded;
+    }
+    Result<AgentWorkspaceBindingFile> file = decodeAgentWorkspaceBindingFile(*data);
+    if (!file) {
+        loaded.agentFailure = file.error();
+        return loaded;
+    }
+    loaded.agentBindings = normalized(file->bindings);
+    loaded.lastSelectedWorkspaceIDs = normalizedLastSelectedWorkspaceIDs(file->lastSelectedWorkspaceIDs);
+    loaded.preservedBindingObjects = std::move(file->preservedBindingObjects);
+    loaded.warnings = std::move(file->warnings);
+    loaded.version = file->version;
+    return loaded;
+}
+
+bool ContextBindingStore::adopt(LoadedContextBindings loaded) {
+    if (loaded.stateVersion != m_stateVersion) {
+        return false;
+    }
+    ++m_stateVersion;
+    m_loaded = true;
+
+    // What the store held is freed on the pool: a hundred thousand records take the interface
+    // thread longer to free than a frame lasts.
+    BackgroundWork::releaseOnPool([bindings = std::move(m_bindings), onDisk = std::move(m_legacyBindingsOnDisk),
+                                   agent = std::move(m_agentWorkspaceBindings),
+                                   preserved = std::move(m_preservedAgentWorkspaceBindingObjects),
+                                   warnings = std::move(m_agentWorkspaceBindingWarnings),
+                                   lastSelected = std::move(m_lastSelectedWorkspaceIDs)] {});
+    if (loaded.legacyFailure) {
+        qCCritical(lcContext).noquote() << "Load legacy bindings failed file=" +
+                                               AppLog::fileContext(legacyBindingsFilePath())
+                                        << "error=" + AppLog::errorSummary(*loaded.legacyFailure);
+    }
+    m_bindings = std::move(loaded.legacyBindings);
+    m_legacyBindingsOnDisk = m_bindings;
     m_agentWorkspaceBindingLoadError.reset();
     m_agentWorkspaceBindingWarnings.clear();
     m_preservedAgentWorkspaceBindingObjects.clear();
 
     const QString path = agentBindingsFilePath();
-    if (!StateFiles::exists(path)) {
-        m_agentWorkspaceBindings = normalized(migratedAppBindings(m_bindings));
+    if (!loaded.agentFileExists) {
+        m_agentWorkspaceBindings = std::move(loaded.agentBindings);
         m_lastSelectedWorkspaceIDs.clear();
         if (!m_agentWorkspaceBindings.isEmpty()) {
             if (const Status saved = saveAgentWorkspaceBindings(); !saved) {
@@ -74,21 +158,16 @@ void ContextBindingStore::reload() {
             }
         }
         emit stateChanged();
-        return;
+        return true;
     }
 
-    std::optional<AppError> failure;
-    const Result<QByteArray> data = StateFiles::readRegularFile(path);
-    if (!data) {
-        failure = data.error();
-    } else if (const Result<AgentWorkspaceBindingFile> file = decodeAgentWorkspaceBindingFile(*data); !file) {
-        failure = file.error();
-    } else {
-        m_agentWorkspaceBindings = normalized(file->bindings);
-        m_lastSelectedWorkspaceIDs = normalizedLastSelectedWorkspaceIDs(file->lastSelectedWorkspaceIDs);
-        m_preservedAgentWorkspaceBindingObjects = file->preservedBindingObjects;
-        m_agentWorkspaceBindingWarnings = file->warnings;
-        if (file->version < AgentWorkspaceBindingFile::currentVersion) {
+    std::optional<AppError> failure = loaded.agentFailure;
+    if (!failure) {
+        m_agentWorkspaceBindings = std::move(loaded.agentBindings);
+        m_lastSelectedWorkspaceIDs = std::move(loaded.lastSelectedWorkspaceIDs);
+        m_preservedAgentWorkspaceBindingObjects = std::move(loaded.preservedBindingObjects);
+        m_agentWorkspaceBindingWarnings = std::move(loaded.warnings);
+        if (loaded.version < AgentWorkspaceBindingFile::currentVersion) {
             if (const Status saved = saveAgentWorkspaceBindings(); !saved) {
                 failure = saved.error();
             }
@@ -104,28 +183,11 @@ void ContextBindingStore::reload() {
         setLoadError(*failure);
     }
     emit stateChanged();
+    return true;
 }
 
 void ContextBindingStore::setLoadError(const AppError& error) {
     m_agentWorkspaceBindingLoadError = AgentWorkspaceBindingLoadError{agentBindingsFilePath(), error.message};
-}
-
-QList<ContextBinding> ContextBindingStore::loadLegacyBindings() {
-    m_legacyBindingsOnDisk.clear();
-    const QString path = legacyBindingsFilePath();
-    if (!StateFiles::exists(path)) {
-        return {};
-    }
-    const Result<QByteArray> data = StateFiles::readRegularFile(path);
-    Result<QList<ContextBinding>> decoded =
-        data ? decodeLegacyBindings(*data) : Result<QList<ContextBinding>>(data.error());
-    if (!decoded) {
-        qCCritical(lcContext).noquote() << "Load legacy bindings failed file=" + AppLog::fileContext(path)
-                                        << "error=" + AppLog::errorSummary(decoded.error());
-        return {};
-    }
-    m_legacyBindingsOnDisk = *decoded;
-    return *decoded;
 }
 
 // ---- File formats -------------------------------------------------------------------------------
@@ -339,7 +401,11 @@ Status ContextBindingStore::saveAgentWorkspaceBindings() {
     const QByteArray data =
         encodeAgentWorkspaceBindingFile(m_agentWorkspaceBindings, m_preservedAgentWorkspaceBindingObjects,
                                         m_lastSelectedWorkspaceIDs, legacyFileExists);
-    return SecureFileWriter::writeData(data, agentBindingsFilePath());
+    Status written = SecureFileWriter::writeData(data, agentBindingsFilePath());
+    if (written) {
+        ++m_stateVersion;
+    }
+    return written;
 }
 
 Status ContextBindingStore::saveLegacyBindings() {
@@ -353,6 +419,7 @@ Status ContextBindingStore::saveLegacyBindings() {
     Status written = SecureFileWriter::writeData(encodeLegacyBindings(m_bindings), legacyBindingsFilePath());
     if (written) {
         m_legacyBindingsOnDisk = m_bindings;
+        ++m_stateVersion;
     }
     return written;
 }
@@ -399,6 +466,7 @@ Result<AgentWorkspaceBinding>
 ContextBindingStore::addAgentWorkspaceBinding(AgentType agentType, const QString& appName,
                                               const std::optional<QString>& bundleIdentifier,
                                               const QString& workspaceID, bool isDefault) {
+    loadIfNeeded();
     if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
         return guard.error();
     }
@@ -445,6 +513,7 @@ ContextBindingStore::addAgentWorkspaceBinding(AgentType agentType, const QString
 }
 
 Status ContextBindingStore::deleteAgentWorkspaceBinding(const QString& id) {
+    loadIfNeeded();
     if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
         return guard;
     }
@@ -458,6 +527,7 @@ Status ContextBindingStore::deleteAgentWorkspaceBinding(const QString& id) {
 }
 
 Status ContextBindingStore::deleteWorkspaceReferences(const QString& workspaceID) {
+    loadIfNeeded();
     if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
         return guard;
     }
@@ -479,6 +549,7 @@ Status ContextBindingStore::deleteWorkspaceReferences(const QString& workspaceID
 
 Result<int> ContextBindingStore::deleteReferencesToMissingWorkspaces(
     const std::function<bool(const QString& workspaceID)>& workspaceExists) {
+    loadIfNeeded();
     if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
         return guard.error();
     }
@@ -519,6 +590,7 @@ Result<int> ContextBindingStore::deleteReferencesToMissingWorkspaces(
 }
 
 Status ContextBindingStore::setLastSelectedWorkspaceID(const QString& workspaceID, const AgentContext& context) {
+    loadIfNeeded();
     if (Status guard = throwIfBindingsFileUnreadable(); !guard) {
         return guard;
     }
@@ -530,7 +602,9 @@ Status ContextBindingStore::setLastSelectedWorkspaceID(const QString& workspaceI
     return saved;
 }
 
-ContextBindingStateSnapshot ContextBindingStore::stateSnapshot() const {
+ContextBindingStateSnapshot ContextBindingStore::stateSnapshot() {
+    // A snapshot of nothing loaded yet would undo by writing nothing over both files.
+    loadIfNeeded();
     return ContextBindingStateSnapshot{m_bindings, m_agentWorkspaceBindings, m_lastSelectedWorkspaceIDs};
 }
 

@@ -20,11 +20,31 @@
 #include <memory>
 #include <optional>
 
+// What a read of the binding files gives, decoded and normalised off the interface thread.
+struct LoadedContextBindings {
+    // The store's count of changes when the read began: a store that has changed since keeps
+    // what it holds, which is what it wrote.
+    quint64 stateVersion = 0;
+    QList<ContextBinding> legacyBindings;
+    // The legacy file was there but could not be used: no legacy bindings for this load.
+    std::optional<AppError> legacyFailure;
+    bool agentFileExists = false;
+    // Why the agent file cannot be used; nothing below holds anything then.
+    std::optional<AppError> agentFailure;
+    // Normalised: the file's bindings, or without a file those migrated from the legacy file.
+    QList<AgentWorkspaceBinding> agentBindings;
+    QMap<QString, QString> lastSelectedWorkspaceIDs;
+    QList<QJsonObject> preservedBindingObjects;
+    QStringList warnings;
+    qint64 version = AgentWorkspaceBindingFile::currentVersion;
+};
+
 // The one owner of binding state: agent bindings, the legacy keyword bindings, the workspace
 // last chosen per agent and the health of the agent bindings file. Every change is a
 // transaction: change memory, write the file, and on a failed write put memory back. While the
 // agent bindings file cannot be read, every change to agent state is refused so that nothing
-// overwrites it. Main thread only; `stateChanged` follows every reload and every change.
+// overwrites it. Main thread only, but for backgroundRead()'s reader; `stateChanged` follows every
+// reload and every change.
 class ContextBindingStore : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +62,15 @@ public:
     static constexpr qsizetype maximumTitleHashSaltBytes = 4096;
     static bool isValidTitleHashSalt(const QByteArray& salt);
 
-    // Loads both files at once.
-    explicit ContextBindingStore(const AppEnvironment& environment, QObject* parent = nullptr);
+    enum class Loading {
+        now,   // the constructor reads both files
+        later, // the owner reads them off the interface thread (backgroundRead()) and hands them over (adopt())
+    };
+
+    // Loads both files at once, unless told to wait for adopt(): either file can be made to hold
+    // any number of records. Until then the store holds nothing, and a change loads them first.
+    explicit ContextBindingStore(const AppEnvironment& environment, QObject* parent = nullptr,
+                                 Loading loading = Loading::now);
 
     const QList<ContextBinding>& bindings() const { return m_bindings; }
     const QList<AgentWorkspaceBinding>& agentWorkspaceBindings() const { return m_agentWorkspaceBindings; }
@@ -59,6 +86,13 @@ public:
 
     // Reloads both files; never fails (a failure is published as the load error).
     void reload();
+    // A read of both files that is safe on any thread and touches no store, for adopt().
+    std::function<LoadedContextBindings()> backgroundRead() const;
+    // Takes what a read gave, as reload() would, unless the store has changed since the read
+    // began; true when it was taken. A file older than the current version, or bindings migrated
+    // from the legacy file, are written here.
+    bool adopt(LoadedContextBindings loaded);
+    bool isLoaded() const { return m_loaded; }
 
     // Binds the agent (inferred from the application when `agentType` is unknown) to the
     // workspace, or updates the existing binding of that pair. Returns the binding as built.
@@ -75,7 +109,7 @@ public:
     Result<int>
     deleteReferencesToMissingWorkspaces(const std::function<bool(const QString& workspaceID)>& workspaceExists);
 
-    ContextBindingStateSnapshot stateSnapshot() const;
+    ContextBindingStateSnapshot stateSnapshot();
     // Writes the snapshot back to both files; on failure memory stays as it was before the call.
     Status restoreState(const ContextBindingStateSnapshot& snapshot);
 
@@ -115,7 +149,10 @@ signals:
     void stateChanged();
 
 private:
-    QList<ContextBinding> loadLegacyBindings();
+    static LoadedContextBindings readFiles(const QString& homeDirectory);
+    static QString dataFilePath(const QString& homeDirectory, const QString& fileName);
+    // A change made before the first adopt() would write over the files with nothing.
+    void loadIfNeeded();
     Status saveAgentWorkspaceBindings();
     Status saveLegacyBindings();
     Status mutateAgentWorkspaceState(const std::function<void()>& change);
@@ -135,5 +172,8 @@ private:
     // is written only when the bindings differ from it, so an unreadable file is never replaced
     // by an empty list and no empty file is created.
     QList<ContextBinding> m_legacyBindingsOnDisk;
+    // Counts the loads and the writes that succeeded: a read begun before the latest of them is stale.
+    quint64 m_stateVersion = 0;
+    bool m_loaded = false;
     mutable bool m_saltRefusalLogged = false;
 };

@@ -459,7 +459,7 @@ void PanelViewModel::copyPrompt(const PromptItem& prompt, bool keepSearchFocused
     if (preparation.kind == PromptCopyPreparation::Kind::immediate) {
         const PromptCopyResult result = m_deps.actionService.copyText(preparation.text);
         if (result == PromptCopyResult::success) {
-            recordCopyAfterFeedback(prompt.id);
+            recordCopy(prompt.id);
         }
         applyCopyResult(result, prompt, keepSearchFocused);
         return;
@@ -508,20 +508,16 @@ void PanelViewModel::applyCopyResult(PromptCopyResult result, const PromptItem& 
     emit copyFinished(PromptCopyFeedback{PromptCopyFeedback::Kind::copied, prompt.id}, prompt.title.toString());
 }
 
-void PanelViewModel::recordCopyAfterFeedback(const QString& promptID) {
-    PromptStore* store = &m_deps.promptStore;
-    const QDateTime at = m_deps.clock->now();
-    if (store->sortMode() != PromptSortMode::manual) {
-        // The copy is counted now: a panel sorted by recent or frequent use shows the new order
-        // with the copy's feedback, in one frame.
-        store->usageStore().recordSuccessfulCopy(promptID, at);
+void PanelViewModel::recordCopy(const QString& promptID) {
+    PromptStore& store = m_deps.promptStore;
+    // Counted at once under every order: the usage file is written off this thread, and a quit
+    // right after the copy still finds the copy counted.
+    store.usageStore().recordSuccessfulCopy(promptID, m_deps.clock->now());
+    if (store.sortMode() != PromptSortMode::manual) {
+        // A panel sorted by recent or frequent use shows the new order with the copy's feedback,
+        // in one frame.
         m_usageOrderStale = true;
-        return;
     }
-    // The usage file is written and synced to disk, which can take a loaded disk many
-    // milliseconds, and the order does not depend on it: the copy's feedback paints first.
-    m_deps.scheduler->schedule(recordCopyDelay,
-                               [store, promptID, at] { store->usageStore().recordSuccessfulCopy(promptID, at); });
 }
 
 void PanelViewModel::copySelectedPrompt() {
@@ -550,7 +546,7 @@ PromptCopySubmissionResult PanelViewModel::confirmVariables(const QHash<QString,
         return result;
     }
     if (result.copyResult == PromptCopyResult::success) {
-        recordCopyAfterFeedback(form.promptID);
+        recordCopy(form.promptID);
     }
     if (m_pendingVariablePrompt) {
         const PromptItem prompt = *m_pendingVariablePrompt;

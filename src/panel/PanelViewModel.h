@@ -47,8 +47,6 @@ public:
     // How long the search text rests before the count of what it left is told.
     static constexpr std::chrono::milliseconds searchCountDelay{600};
     static constexpr std::chrono::milliseconds copiedBadgeLifetime{1600};
-    // How long after a copy's feedback its use is recorded (written to disk).
-    static constexpr std::chrono::milliseconds recordCopyDelay{30};
     static inline const QString layoutModeKey = QStringLiteral("OrrisHollows.panelLayoutMode.v1");
 
     enum class Sheet { none, promptEditor, workspaceEditor, importer, workspaceEdit, variableForm };
@@ -187,8 +185,8 @@ signals:
 
 private:
     void applyCopyResult(PromptCopyResult result, const PromptItem& prompt, bool keepSearchFocused);
-    // Records a successful copy: at once when the order depends on it, else after the feedback.
-    void recordCopyAfterFeedback(const QString& promptID);
+    // Records a successful copy; the order by use follows it with the copy's feedback.
+    void recordCopy(const QString& promptID);
     void scheduleInitialSelection();
     void validateSelection();
     void focusSearchWhenReady();

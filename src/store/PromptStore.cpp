@@ -125,6 +125,12 @@ bool isSameList(const QList<PromptItem>& a, const QList<PromptItem>& b) {
 
 } // namespace
 
+struct PromptStore::StateFilesRead {
+    LoadedContextBindings bindings;
+    // Read only while the usage store has not loaded.
+    std::optional<LoadedPromptUsage> usage;
+};
+
 struct PromptStore::SnapshotCache {
     // The base order of one pair of global and workspace lists, and its order in the last sort
     // mode other than manual with the usage records that order was made from.
@@ -225,15 +231,21 @@ PromptStore::PromptStore(const AppEnvironment& environment, std::function<AppLan
                               return reader.read();
                           }));
     m_promptPackService = std::make_unique<PromptPackService>(m_environment, m_languageProvider);
+    // With a load on its way, the usage and binding files come with it, read off this thread:
+    // either can be made to hold any number of records.
     if (!m_usageStore) {
-        m_usageStore = new PromptUsageStore(m_environment, this);
+        m_usageStore = new PromptUsageStore(
+            m_environment, this, loadsOnInit ? PromptUsageStore::Loading::later : PromptUsageStore::Loading::now);
     }
     if (m_usageStore->refusesFile()) {
         addStandingIssue(m_usageStore->filePath(), PromptConfigSourceKind::global,
                          PromptConfigIssueKind::refusedUsageFile);
     }
+    // An order by use that showed a change the disk refused goes back with the records.
+    connect(m_usageStore, &PromptUsageStore::changesUndone, this, &PromptStore::usageChanged);
     if (!m_bindingStore) {
-        m_bindingStore = new ContextBindingStore(m_environment, this);
+        m_bindingStore = new ContextBindingStore(
+            m_environment, this, loadsOnInit ? ContextBindingStore::Loading::later : ContextBindingStore::Loading::now);
     }
 
     const UserDefaults& defaults = *m_environment.defaults;
@@ -361,32 +373,68 @@ QFuture<void> PromptStore::startReload(const std::optional<QString>& preservedSt
     done->start();
     setReloading(true);
 
-    // The watcher belongs to the store, so a result that arrives after the store is gone is
-    // never delivered; its signal always arrives on the main thread.
-    auto* watcher = new QFutureWatcher<PromptLoadResult>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, generation, previousSelection, loadLanguage, preservedStatus, done] {
-                watcher->deleteLater();
-                if (generation == m_reloadGeneration) {
-                    const QFuture<PromptLoadResult> future = watcher->future();
-                    if (future.resultCount() > 0) {
-                        applyLoadResult(future.result(), previousSelection, loadLanguage, preservedStatus);
-                        // The replaced library is gone; its pages go back to the system.
-                        LibraryMemory::giveBackFreedMemory();
-                    } else {
-                        qCWarning(lcPrompts).noquote()
-                            << "Reload configuration failed generation=" + QString::number(generation);
-                    }
-                    setReloading(false);
-                }
-                done->finish();
-            });
-    watcher->setFuture(m_configLoader->loadAllConfigs(loadLanguage));
+    // The binding files (and, until it is loaded, the usage file) are read beside the prompt
+    // files, and the two results are applied together: nothing is published before both are in.
+    const QFuture<PromptLoadResult> configs = m_configLoader->loadAllConfigs(loadLanguage);
+    const QFuture<StateFilesRead> stateFiles = QtConcurrent::run(
+        BackgroundWork::pool(),
+        [readBindings = m_bindingStore->backgroundRead(),
+         usageFile = m_usageStore->isLoaded() ? std::optional<QString>() : std::optional(m_usageStore->filePath())] {
+            StateFilesRead read{readBindings(), std::nullopt};
+            if (usageFile) {
+                read.usage = PromptUsageStore::read(*usageFile);
+            }
+            return read;
+        });
+
+    // The watchers belong to the store, so a result that arrives after the store is gone is
+    // never delivered; their signals always arrive on the main thread.
+    auto* configsWatcher = new QFutureWatcher<PromptLoadResult>(this);
+    auto* stateFilesWatcher = new QFutureWatcher<StateFilesRead>(this);
+    auto unfinished = std::make_shared<int>(2);
+    const auto bothFinished = [this, configsWatcher, stateFilesWatcher, unfinished, generation, previousSelection,
+                               loadLanguage, preservedStatus, done] {
+        if (--*unfinished > 0) {
+            return;
+        }
+        configsWatcher->deleteLater();
+        stateFilesWatcher->deleteLater();
+        if (generation == m_reloadGeneration) {
+            const QFuture<PromptLoadResult> configs = configsWatcher->future();
+            const QFuture<StateFilesRead> stateFiles = stateFilesWatcher->future();
+            if (configs.resultCount() > 0 && stateFiles.resultCount() > 0) {
+                applyLoadResult(configs.result(), stateFiles.result(), previousSelection, loadLanguage,
+                                preservedStatus);
+                // The replaced library is gone; its pages go back to the system.
+                LibraryMemory::giveBackFreedMemory();
+            } else {
+                qCWarning(lcPrompts).noquote()
+                    << "Reload configuration failed generation=" + QString::number(generation);
+            }
+            setReloading(false);
+        }
+        done->finish();
+    };
+    connect(configsWatcher, &QFutureWatcherBase::finished, this, bothFinished);
+    connect(stateFilesWatcher, &QFutureWatcherBase::finished, this, bothFinished);
+    configsWatcher->setFuture(configs);
+    stateFilesWatcher->setFuture(stateFiles);
     return done->future();
 }
 
-void PromptStore::applyLoadResult(PromptLoadResult result, const std::optional<QString>& previousSelection,
-                                  AppLanguage language, const std::optional<QString>& preservedStatus) {
+void PromptStore::applyLoadResult(PromptLoadResult result, StateFilesRead stateFiles,
+                                  const std::optional<QString>& previousSelection, AppLanguage language,
+                                  const std::optional<QString>& preservedStatus) {
+    // The usage first: the check for removed prompts below reads it, and a refused file is one of
+    // the issues published now.
+    if (stateFiles.usage) {
+        m_usageStore->adopt(std::move(*stateFiles.usage));
+    }
+    if (m_usageStore->refusesFile()) {
+        rememberStandingIssue(PromptConfigIssue::make(m_usageStore->filePath(), PromptConfigSourceKind::global,
+                                                      PromptConfigIssueKind::refusedUsageFile, language));
+    }
+
     QString status = result.statusMessage;
     if (result.showsTransientSamples &&
         m_environment.defaults->boolValue(PromptConfigLoader::transientSamplesDismissedKey).value_or(false)) {
@@ -435,7 +483,8 @@ void PromptStore::applyLoadResult(PromptLoadResult result, const std::optional<Q
         m_hasSuccessfulConfigSnapshot = true;
     }
 
-    m_bindingStore->reload();
+    // A store changed since the read began keeps what it holds: it wrote that itself.
+    m_bindingStore->adopt(std::move(stateFiles.bindings));
     if (m_bindingStore->agentWorkspaceBindingLoadError()) {
         status = text(L10N("status.binding.file.unreadable"));
     }
@@ -469,13 +518,20 @@ void PromptStore::applyLoadResult(PromptLoadResult result, const std::optional<Q
 void PromptStore::addStandingIssue(const QString& fileURL, PromptConfigSourceKind sourceKind,
                                    PromptConfigIssueKind kind) {
     const PromptConfigIssue issue = PromptConfigIssue::make(fileURL, sourceKind, kind, language());
-    const auto sameID = [&issue](const PromptConfigIssue& other) { return other.id == issue.id; };
-    if (std::any_of(m_standingIssues.cbegin(), m_standingIssues.cend(), sameID)) {
+    if (!rememberStandingIssue(issue)) {
         return;
     }
-    m_standingIssues.append(issue);
     m_configIssues.append(issue);
     emit configIssuesChanged();
+}
+
+bool PromptStore::rememberStandingIssue(const PromptConfigIssue& issue) {
+    const auto sameID = [&issue](const PromptConfigIssue& other) { return other.id == issue.id; };
+    if (std::any_of(m_standingIssues.cbegin(), m_standingIssues.cend(), sameID)) {
+        return false;
+    }
+    m_standingIssues.append(issue);
+    return true;
 }
 
 int PromptStore::dropBindingsOfMissingWorkspaces() {
@@ -541,18 +597,25 @@ void PromptStore::forgetUsageOfRemovedPrompts(const QList<PromptItem>& newGlobal
     for (const PromptWorkspace& workspace : newWorkspaces) {
         collect(workspace.prompts, loadedNow);
     }
-    QSet<QString> kept;
-    for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
-        const QString& id = it.key();
-        const bool removed =
-            shownBefore.contains(id) && !loadedNow.contains(id) && !m_projectPromptIDsSeen.contains(id);
-        if (!removed) {
-            kept.insert(id);
+    // The removed ones are among the prompts shown before: a reload that removes none costs no
+    // walk through the records, however many the usage file holds.
+    QSet<QString> removed;
+    for (const QString& id : std::as_const(shownBefore)) {
+        if (!loadedNow.contains(id) && !m_projectPromptIDsSeen.contains(id)) {
+            removed.insert(id);
         }
     }
-    if (kept.size() != records.size()) {
-        m_usageStore->retain(kept);
+    if (removed.isEmpty()) {
+        return;
     }
+    QSet<QString> kept;
+    kept.reserve(records.size());
+    for (auto it = records.constBegin(); it != records.constEnd(); ++it) {
+        if (!removed.contains(it.key())) {
+            kept.insert(it.key());
+        }
+    }
+    m_usageStore->retain(kept);
 }
 
 void PromptStore::clearProjectWorkspaceCaches() {

@@ -54,7 +54,9 @@ struct PromptStoreServices {
 // Edits reach the disk before they are published: an edit changes a copy of a user workspace,
 // saves it guarded by the file version last read, and publishes only what the save returned. A
 // failed save leaves the published state as it was. Edits, trust and project files are read and
-// written on the main thread; each file is small and its read is capped.
+// written on the main thread; each file is small and its read is capped. The binding and usage
+// files, which can be made to hold any number of records, are read by the reload's background
+// work (the usage file only until it is loaded) and applied with its result.
 //
 // Signals, each emitted after the change it announces:
 // - contentChanged: globalPrompts, workspaces, workspaceMetadata or showsTransientSamples; also
@@ -64,7 +66,8 @@ struct PromptStoreServices {
 // - lastEditedWorkspaceIDChanged, sortModeChanged: the property of that name;
 // - reloadingChanged: isReloading;
 // - bindingsChanged: after every binding operation and remembered selection, since matching
-//   reads the binding store.
+//   reads the binding store;
+// - usageChanged: from announceUsageChange(), and when a failed write put the usage records back.
 class PromptStore : public QObject {
     Q_OBJECT
 public:
@@ -264,9 +267,14 @@ private:
     void setLastErrorMessage(const std::optional<QString>& message);
     void setReloading(bool reloading);
 
+    // What a reload reads beside the prompt files.
+    struct StateFilesRead;
     QFuture<void> startReload(const std::optional<QString>& preservedStatus);
-    void applyLoadResult(PromptLoadResult result, const std::optional<QString>& previousSelection, AppLanguage language,
+    void applyLoadResult(PromptLoadResult result, StateFilesRead stateFiles,
+                         const std::optional<QString>& previousSelection, AppLanguage language,
                          const std::optional<QString>& preservedStatus);
+    // Keeps an issue for every later load; false when it is kept already.
+    bool rememberStandingIssue(const PromptConfigIssue& issue);
     void forgetUsageOfRemovedPrompts(const QList<PromptItem>& newGlobalPrompts,
                                      const QList<PromptWorkspace>& newWorkspaces);
     void clearProjectWorkspaceCaches();

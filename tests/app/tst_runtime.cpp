@@ -10,6 +10,7 @@
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
 #include "config/SettingsUserDefaults.h"
+#include "context/ContextBindingStore.h"
 #include "model/environment/AppLanguageStore.h"
 #include "model/environment/TextSizeStore.h"
 #include "model/environment/UserDefaults.h"
@@ -17,6 +18,7 @@
 #include "panel/tiles/PromptTileView.h"
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptStore.h"
+#include "store/PromptUsageStore.h"
 #include "widgets/BrandButton.h"
 #include "widgets/ConfigIssueBanner.h"
 #include "windows/firstrun/FirstRunWelcomeView.h"
@@ -90,6 +92,31 @@ private slots:
         QVERIFY(launched.wait(5000));
         QVERIFY(runtime.hasLaunched());
         QVERIFY(runtime.statusController().panel() != nullptr);
+    }
+
+    // The binding and usage files are read by the first load's background work, not by the
+    // start; a copy counted right before the end is on disk once the end is through.
+    void stateFilesLoadWithTheFirstReloadAndTheLastCopyIsWrittenAtTheEnd() {
+        TestEnvironment env;
+        env.writeFile(QStringLiteral(".orris-hollows/global.yaml"),
+                      "prompts:\n  - id: a\n    title: First\n    text: One\n");
+        env.writeFile(QStringLiteral(".orris-hollows/prompt-usage.json"),
+                      R"([{"lastUsedAt": 1, "promptID": "a", "successfulCopyCount": 2}])");
+        Runtime runtime(env.environment(), fakeRuntimePlatform());
+        PromptUsageStore& usage = runtime.promptStore().usageStore();
+        QVERIFY(!usage.isLoaded());
+        QVERIFY(!runtime.promptStore().bindingStore().isLoaded());
+        QSignalSpy launched(&runtime, &Runtime::launched);
+        runtime.start();
+        QVERIFY(launched.wait(5000));
+        QVERIFY(runtime.promptStore().bindingStore().isLoaded());
+        QCOMPARE(usage.records().value(QStringLiteral("a")).successfulCopyCount, 2);
+
+        usage.recordSuccessfulCopy(QStringLiteral("a"), QDateTime::currentDateTimeUtc());
+        QVERIFY(usage.isWriting());
+        runtime.shutDown();
+        QVERIFY(!usage.isWriting());
+        QCOMPARE(PromptUsageStore(env.environment()).records().value(QStringLiteral("a")).successfulCopyCount, 3);
     }
 
     void aPanelNeverOpenedHoldsNoContentUntilItOpens() {

@@ -419,35 +419,32 @@ private slots:
         h.store.announceUsageChange();
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, QStringLiteral("p3"));
 
-        QVERIFY(h.store.usageStore().removeAll());
+        h.store.usageStore().removeAll();
         h.store.announceUsageChange();
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, QStringLiteral("p1"));
     }
 
     void aCtrlDigitCopyUnderEachSortOrder_data() {
         QTest::addColumn<PromptSortMode>("mode");
-        QTest::addColumn<bool>("countedAtOnce");
         QTest::addColumn<QString>("first");
-        QTest::newRow("manual") << PromptSortMode::manual << false << "p1";
-        QTest::newRow("recent") << PromptSortMode::recent << true << "p3";
-        QTest::newRow("frequent") << PromptSortMode::frequent << true << "p3";
+        QTest::newRow("manual") << PromptSortMode::manual << "p1";
+        QTest::newRow("recent") << PromptSortMode::recent << "p3";
+        QTest::newRow("frequent") << PromptSortMode::frequent << "p3";
     }
-    // Ctrl+3 copies the third tile. Under every order that follows use, the copy is counted at once
-    // and the new order shows with the copy's feedback; in the file's order it is counted a moment
-    // after the feedback.
+    // Ctrl+3 copies the third tile. The copy is counted at once under every order; under every
+    // order that follows use, the new order shows with the copy's feedback, and stays.
     void aCtrlDigitCopyUnderEachSortOrder() {
         QFETCH(PromptSortMode, mode);
-        QFETCH(bool, countedAtOnce);
         QFETCH(QString, first);
         PanelHarness h;
         h.store.setSortMode(mode);
         h.open();
         QVERIFY(h.model->handleKey(key(kThree, cmd)));
         QCOMPARE(h.clipboard->content, QStringLiteral("Text 3"));
-        QCOMPARE(h.store.usageStore().records().contains(QStringLiteral("p3")), countedAtOnce);
+        QCOMPARE(h.store.usageStore().records().value(QStringLiteral("p3")).successfulCopyCount, 1);
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, first);
         QCOMPARE(h.selected(), QStringLiteral("p3"));
-        h.env.scheduler().advance(PanelViewModel::recordCopyDelay);
+        h.env.scheduler().advance(1s);
         QCOMPARE(h.store.usageStore().records().value(QStringLiteral("p3")).successfulCopyCount, 1);
         QCOMPARE(h.model->snapshot().visiblePrompts.first().id, first);
     }
@@ -530,9 +527,7 @@ private slots:
         h.model->confirmVariables({{"file", "main.cpp"}});
         QCOMPARE(h.clipboard->content, QStringLiteral("Review main.cpp please"));
         QCOMPARE(h.values.value(QStringLiteral("file")), std::optional<QString>(QStringLiteral("main.cpp")));
-        // The use is recorded a moment after the feedback.
-        QVERIFY(!h.store.usageStore().records().contains(QStringLiteral("v")));
-        h.env.scheduler().advance(PanelViewModel::recordCopyDelay);
+        // The use is recorded with the copy.
         QCOMPARE(h.store.usageStore().records().value(QStringLiteral("v")).successfulCopyCount, 1);
         // A form that asks again tells nothing; each copy it makes is told.
         QCOMPARE(copyOutcomes(outcomes), (QStringList{"failed v Review", "copied v Review"}));

@@ -2,6 +2,7 @@
 #include "PromptStoreFileHarness.h"
 #include "PromptStoreHarness.h"
 
+#include "config/BackgroundWork.h"
 #include "config/PromptConfigLoader.h"
 #include "context/ContextBindingStore.h"
 #include "store/PromptStore.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 using namespace PromptFixtures;
 
@@ -220,6 +222,49 @@ private slots:
         QVERIFY(QFileInfo(path).isDir());
     }
 
+    // A store that loads from the start leaves the usage and binding files to the first load's
+    // background work: nothing is read at its creation, and they are in once the load is.
+    void theStateFilesComeWithTheFirstLoad_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("usage file") << false;
+        QTest::newRow("folder at the usage file") << true;
+    }
+    void theStateFilesComeWithTheFirstLoad() {
+        QFETCH(bool, refused);
+        TestEnvironment env;
+        const QString usagePath = env.dataDirectory() + "/prompt-usage.json";
+        if (refused) {
+            QVERIFY(QDir().mkpath(usagePath));
+        } else {
+            env.writeFile(".orris-hollows/prompt-usage.json",
+                          R"([{"lastUsedAt": 1, "promptID": "g", "successfulCopyCount": 4}])");
+        }
+        env.writeFile(".orris-hollows/context-bindings.json",
+                      R"([{"appName": "Cursor", "createdAt": 0, "id": "L", "windowKeyword": "shop",
+                           "workspaceID": "w"}])");
+        auto loader = std::make_shared<FakePromptConfigLoading>();
+        PromptStore::Services services;
+        services.configLoader = loader;
+        PromptStore store(
+            env.environment(), [] { return AppLanguage::english; }, true, services);
+        QVERIFY(!store.usageStore().isLoaded());
+        QVERIFY(!store.bindingStore().isLoaded());
+        QVERIFY(store.configIssues().isEmpty());
+
+        loader->finish(0, result({prompt("g")}));
+        BackgroundWork::pool()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!store.isReloading());
+        QCOMPARE(store.bindingStore().bindings().size(), 1);
+        QCOMPARE(store.usageStore().refusesFile(), refused);
+        QCOMPARE(store.usageStore().records().value("g").successfulCopyCount, refused ? 0 : 4);
+        QCOMPARE(store.configIssues().size(), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(store.configIssues().first().kind, PromptConfigIssueKind::refusedUsageFile);
+        }
+    }
+
     void reloadAsksTheLanguageOnce() {
         TestEnvironment env;
         auto loader = std::make_shared<FakePromptConfigLoading>();
@@ -327,6 +372,7 @@ private slots:
         QStringList kept = h.store->usageStore().records().keys();
         kept.sort();
         QCOMPARE(kept, (QStringList{"elsewhere", "g", "w1"}));
+        h.store->usageStore().waitForWrites();
         PromptUsageStore reread(h.env.environment());
         QCOMPARE(reread.records().size(), 3);
 

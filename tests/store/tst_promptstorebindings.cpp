@@ -1,7 +1,9 @@
+#include "HeldBackgroundPool.h"
 #include "PromptStoreFileHarness.h"
 
 #include "context/ContextBindingStore.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +29,24 @@ QStringList bindingsOnDisk(const PromptStoreFileHarness& h) {
     return list;
 }
 
+QStringList bindingsHeld(const PromptStoreFileHarness& h) {
+    QStringList list;
+    for (const AgentWorkspaceBinding& binding : h.store->bindingStore().agentWorkspaceBindings()) {
+        list.append(AgentTypes::rawValue(binding.agentType) + ":" + binding.workspaceID +
+                    (binding.isDefault ? "*" : ""));
+    }
+    return list;
+}
+
+// Another program's agent bindings file: cursor bound to the workspace as its default.
+void writeCursorBinding(PromptStoreFileHarness& h, const QString& workspaceID) {
+    h.env.writeFile(agentFile, QStringLiteral(R"({"bindings": [{"agentType": "cursor", "appName": "Cursor",
+        "createdAt": 0, "id": "B", "isDefault": true, "workspaceID": "%1"}],
+        "lastSelectedWorkspaceIDs": {}, "migratedFromContextBindings": false, "version": 3})")
+                                   .arg(workspaceID)
+                                   .toUtf8());
+}
+
 enum class Operation { bindContext, bindAgent, deleteBinding };
 
 } // namespace
@@ -37,6 +57,86 @@ class PromptStoreBindingsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A reload reads the binding files on the background pool, beside the prompt files, and
+    // publishes nothing before both are in: what is published comes with its bindings.
+    void theBindingFilesAreReadOffThisThreadAndPublishedWithTheLoad() {
+        PromptStoreFileHarness h;
+        h.writeWorkspaceFile("w", "W", {"p"});
+        h.loadHome();
+        QVERIFY(bindingsHeld(h).isEmpty());
+        writeCursorBinding(h, "w");
+        QStringList boundWhenPublished{"nothing published"};
+        connect(h.store.get(), &PromptStore::contentChanged, h.store.get(),
+                [&] { boundWhenPublished = bindingsHeld(h); });
+
+        HeldBackgroundPool held;
+        h.store->reload();
+        h.loader->finish(h.loader->loadCount() - 1, h.readHome());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(h.store->isReloading());
+        QCOMPARE(boundWhenPublished, QStringList{"nothing published"});
+        QVERIFY(bindingsHeld(h).isEmpty());
+
+        held.release();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!h.store->isReloading());
+        QCOMPARE(boundWhenPublished, QStringList{"cursor:w*"});
+        QCOMPARE(bindingsHeld(h), QStringList{"cursor:w*"});
+    }
+
+    // Reloads that overlap publish the bindings of the latest one only, whichever finishes first.
+    void onlyTheBindingsReadByTheLatestReloadArePublished_data() {
+        QTest::addColumn<bool>("latestFirst");
+        QTest::newRow("latest finishes first") << true;
+        QTest::newRow("latest finishes last") << false;
+    }
+    void onlyTheBindingsReadByTheLatestReloadArePublished() {
+        QFETCH(bool, latestFirst);
+        PromptStoreFileHarness h;
+        h.writeWorkspaceFile("old", "Old", {"o"});
+        h.writeWorkspaceFile("new", "New", {"n"});
+        h.loadHome();
+        writeCursorBinding(h, "old");
+        h.store->reload();
+        const int first = h.loader->loadCount() - 1;
+        BackgroundWork::pool()->waitForDone(); // the first reload has read "old"
+        writeCursorBinding(h, "new");
+        h.store->reload();
+        const int second = h.loader->loadCount() - 1;
+        BackgroundWork::pool()->waitForDone();
+        const PromptLoadResult home = h.readHome();
+        if (latestFirst) {
+            h.finish(second, home);
+            QCOMPARE(bindingsHeld(h), QStringList{"cursor:new*"});
+            h.finish(first, home);
+        } else {
+            h.finish(first, home);
+            QVERIFY(h.store->isReloading());
+            QVERIFY(bindingsHeld(h).isEmpty());
+            h.finish(second, home);
+        }
+        QVERIFY(!h.store->isReloading());
+        QCOMPARE(bindingsHeld(h), QStringList{"cursor:new*"});
+    }
+
+    // A binding made while a reload's read of the files is under way is kept: the read began
+    // before it and is older than what the store wrote.
+    void aBindingMadeWhileTheFilesAreReadIsKept() {
+        PromptStoreFileHarness h;
+        h.writeWorkspaceFile("w", "W", {"p"});
+        h.loadHome();
+        h.store->reload();
+        BackgroundWork::pool()->waitForDone(); // read: nothing bound
+        QVERIFY(h.store->bindAgent(AgentType::cursor, "w", true));
+        h.finishLatestFromHome();
+        QCOMPARE(bindingsHeld(h), QStringList{"cursor:w*"});
+        QCOMPARE(bindingsOnDisk(h), QStringList{"cursor:w*"});
+        h.loadHome();
+        QCOMPARE(bindingsHeld(h), QStringList{"cursor:w*"});
+    }
+
     void bindingClaudeCodeStoresATerminalBinding() {
         PromptStoreFileHarness h;
         h.writeWorkspaceFile("w", "W", {"p"});

@@ -124,6 +124,7 @@ private slots:
         QCOMPARE(onDisk.bindings().first().workspaceID, QString("b"));
 
         // The usage of the deleted workspaces' prompts is gone, on disk too.
+        h.store->usageStore().waitForWrites();
         PromptUsageStore usage(h.env.environment());
         QStringList used = usage.records().keys();
         used.sort();

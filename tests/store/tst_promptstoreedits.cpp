@@ -207,6 +207,7 @@ private slots:
     void deletingAPromptForgetsItsUsageOnlyOnceSaved() {
         EditHarness h;
         h.store->usageStore().recordSuccessfulCopy("b", QDateTime::currentDateTimeUtc());
+        h.store->usageStore().waitForWrites();
         {
             ScopedWriteFault fault;
             QVERIFY(!h.store->deletePrompt("b", "web"));
@@ -214,6 +215,7 @@ private slots:
         QVERIFY(h.store->usageStore().records().contains("b"));
         QVERIFY(h.store->deletePrompt("b", "web"));
         QVERIFY(!h.store->usageStore().records().contains("b"));
+        h.store->usageStore().waitForWrites();
         QVERIFY(!h.env.readFile(".orris-hollows/prompt-usage.json").contains("\"b\""));
     }
 

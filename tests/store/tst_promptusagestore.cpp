@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -24,6 +27,17 @@ QStringList unreadableCopies(const TestEnvironment& env) {
     return QDir(env.dataDirectory()).entryList({"prompt-usage.json.unreadable-*"}, QDir::AllEntries | QDir::Hidden);
 }
 
+// Clears the records and waits for the file to be written; the outcome the caller is told.
+Status clearAndWait(PromptUsageStore& store) {
+    std::optional<Status> outcome;
+    store.removeAll(nullptr, [&outcome](const Status& status) { outcome = status; });
+    store.waitForWrites();
+    if (!outcome) {
+        return AppError::make("Test", "test", 1, "no outcome was told");
+    }
+    return *outcome;
+}
+
 } // namespace
 
 class PromptUsageStoreTest : public QObject {
@@ -36,6 +50,8 @@ private slots:
         QVERIFY(store.records().isEmpty());
         QSignalSpy changed(&store, &PromptUsageStore::recordsChanged);
         store.recordSuccessfulCopy("b/1", at(0).addMSecs(250));
+        QCOMPARE(changed.count(), 1); // taken at once, written off this thread
+        store.waitForWrites();
         QCOMPARE(modeOf(env.dataDirectory()), mode_t(0700));
         QCOMPARE(modeOf(store.filePath()), mode_t(0600));
         QCOMPARE(env.readFile(usageFile), QByteArray("[\n  {\n    \"lastUsedAt\" : 790162200.25,\n"
@@ -46,6 +62,7 @@ private slots:
         store.recordSuccessfulCopy("a", at(5));
         store.recordSuccessfulCopy("b/1", at(9));
         QCOMPARE(store.records().value("b/1"), (PromptUsageRecord{"b/1", at(9), 2}));
+        store.waitForWrites();
         PromptUsageStore reread(env.environment());
         QCOMPARE(reread.records(), store.records());
         // Ordered by id.
@@ -67,6 +84,7 @@ private slots:
         store.recordSuccessfulCopy("neg", at(0));
         QCOMPARE(store.records().value("max").successfulCopyCount, largest);
         QCOMPARE(store.records().value("neg").successfulCopyCount, 1);
+        store.waitForWrites();
         QVERIFY(env.readFile(usageFile).contains("\"successfulCopyCount\" : 9223372036854775807"));
         PromptUsageStore reread(env.environment());
         QCOMPARE(reread.records().value("max").successfulCopyCount, largest);
@@ -95,18 +113,22 @@ private slots:
         TestEnvironment env;
         PromptUsageStore empty(env.environment());
         empty.remove("x");
-        empty.removeAll();
+        QVERIFY(clearAndWait(empty));
         empty.retain({});
+        QVERIFY(!empty.isWriting());
         QVERIFY(!QFileInfo::exists(env.dataDirectory()));
 
         PromptUsageStore store(env.environment());
         store.recordSuccessfulCopy("a", at(0));
         store.recordSuccessfulCopy("b", at(1));
+        store.waitForWrites();
         const QByteArray before = env.readFile(usageFile);
         QSignalSpy changed(&store, &PromptUsageStore::recordsChanged);
         ScopedWriteFault fault; // any write would fail loudly
         store.remove("missing");
         store.retain({"a", "b", "c"});
+        QVERIFY(!store.isWriting());
+        store.waitForWrites();
         QCOMPARE(fault.hits(), 0);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(env.readFile(usageFile), before);
@@ -122,11 +144,11 @@ private slots:
         QCOMPARE(store.records().keys().size(), 2);
         store.retain({"a", "z"});
         QCOMPARE(store.records().keys(), QList<QString>{"a"});
-        QVERIFY(store.removeAll());
+        QVERIFY(clearAndWait(store));
         QVERIFY(store.records().isEmpty());
         QCOMPARE(env.readFile(usageFile), QByteArray("[\n\n]"));
         // Nothing to clear is a success that writes nothing.
-        QVERIFY(store.removeAll());
+        QVERIFY(clearAndWait(store));
         QVERIFY(PromptUsageStore(env.environment()).records().isEmpty());
     }
 
@@ -135,19 +157,144 @@ private slots:
         PromptUsageStore store(env.environment());
         store.recordSuccessfulCopy("a", at(0));
         store.recordSuccessfulCopy("b", at(0));
+        store.waitForWrites();
         const auto before = store.records();
         const QByteArray fileBefore = env.readFile(usageFile);
         ScopedWriteFault fault;
         LogCapture log;
+        QSignalSpy undone(&store, &PromptUsageStore::changesUndone);
+        // Each change is seen at once and undone once its write has failed.
         store.recordSuccessfulCopy("a", at(10));
+        QCOMPARE(store.records().value("a").successfulCopyCount, 2);
+        store.waitForWrites();
+        QCOMPARE(store.records(), before);
         store.remove("a");
+        store.waitForWrites();
         store.retain({"b"});
-        const Status cleared = store.removeAll();
+        store.waitForWrites();
+        QCOMPARE(undone.count(), 3);
+        const Status cleared = clearAndWait(store);
         QVERIFY(!cleared);
+        QCOMPARE(cleared.error(), AppError::posix(5));
         QCOMPARE(fault.hits(), 4);
         QCOMPARE(store.records(), before);
         QCOMPARE(env.readFile(usageFile), fileBefore);
         QVERIFY(log.contains("Save prompt usage failed recordCount=2 error=PosixError domain=posix code=5"));
+    }
+
+    // The writes run one at a time in the order of the changes: while the first is held, the
+    // changes made meanwhile wait behind it and only the newest of them is written, so the file
+    // ends with the last state and is never overtaken by an earlier one.
+    void writesStayInOrderAndTheFileEndsWithTheLastState() {
+        TestEnvironment env;
+        PromptUsageStore store(env.environment());
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<int> writes = 0;
+        ScopedWriteFault gate([&](const QString& path) {
+            if (path.endsWith(PromptUsageStore::fileName) && writes.fetch_add(1) == 0) {
+                entered.release();
+                release.acquire();
+            }
+            return false;
+        });
+        store.recordSuccessfulCopy("p", at(0));
+        entered.acquire(); // the first write, of one copy, is under way
+        for (int copy = 1; copy < 20; ++copy) {
+            store.recordSuccessfulCopy("p", at(copy));
+        }
+        QCOMPARE(store.records().value("p"), (PromptUsageRecord{"p", at(19), 20}));
+        QVERIFY(store.isWriting());
+        release.release();
+        store.waitForWrites();
+        QVERIFY(!store.isWriting());
+        QCOMPARE(writes.load(), 2);
+        QCOMPARE(store.records().value("p"), (PromptUsageRecord{"p", at(19), 20}));
+        QCOMPARE(PromptUsageStore(env.environment()).records(), store.records());
+    }
+
+    // A failed write is not undone while a newer write carries its change: the newer one's
+    // outcome is the one told, and memory goes back to the file only when that fails too.
+    void aFailedWriteIsLeftToTheNewerOneThatCarriesItsChange_data() {
+        QTest::addColumn<bool>("newerFails");
+        QTest::newRow("the newer write succeeds") << false;
+        QTest::newRow("the newer write fails too") << true;
+    }
+    void aFailedWriteIsLeftToTheNewerOneThatCarriesItsChange() {
+        QFETCH(bool, newerFails);
+        TestEnvironment env;
+        PromptUsageStore store(env.environment());
+        store.recordSuccessfulCopy("a", at(0));
+        store.waitForWrites();
+        QSemaphore entered;
+        QSemaphore release;
+        std::atomic<int> writes = 0;
+        ScopedWriteFault fault([&](const QString& path) {
+            if (!path.endsWith(PromptUsageStore::fileName)) {
+                return false;
+            }
+            if (writes.fetch_add(1) == 0) {
+                entered.release();
+                release.acquire();
+                return true;
+            }
+            return newerFails;
+        });
+        QSignalSpy undone(&store, &PromptUsageStore::changesUndone);
+        QList<bool> outcomes;
+        store.removeAll(nullptr, [&outcomes](const Status& status) { outcomes.append(status.ok()); });
+        entered.acquire(); // the clear's write is under way, and fails
+        store.recordSuccessfulCopy("b", at(1));
+        release.release();
+        store.waitForWrites();
+        QCOMPARE(writes.load(), 2);
+        QCOMPARE(outcomes, QList<bool>{!newerFails});
+        const QStringList expected{newerFails ? "a" : "b"};
+        QCOMPARE(store.records().keys(), expected);
+        QCOMPARE(PromptUsageStore(env.environment()).records().keys(), expected);
+        QCOMPARE(undone.count(), newerFails ? 1 : 0);
+    }
+
+    // The clear's outcome goes to whoever asked, unless it is gone by then.
+    void anOutcomeIsToldOnlyWhileItsReceiverLives() {
+        TestEnvironment env;
+        PromptUsageStore store(env.environment());
+        store.recordSuccessfulCopy("a", at(0));
+        int told = 0;
+        auto receiver = std::make_unique<QObject>();
+        store.removeAll(receiver.get(), [&told](const Status&) { ++told; });
+        receiver.reset();
+        store.waitForWrites();
+        QCOMPARE(told, 0);
+        QVERIFY(store.records().isEmpty());
+    }
+
+    // Loaded later, the file is read apart from the store and handed over; a change made before
+    // that reads the file first, so no record of it is dropped, and the late read is refused.
+    void aStoreLoadedLaterKeepsTheRecordsOfTheFile_data() {
+        QTest::addColumn<bool>("changedFirst");
+        QTest::newRow("handed over first") << false;
+        QTest::newRow("changed first") << true;
+    }
+    void aStoreLoadedLaterKeepsTheRecordsOfTheFile() {
+        QFETCH(bool, changedFirst);
+        TestEnvironment env;
+        env.writeFile(usageFile, R"([{"lastUsedAt": 1, "promptID": "a", "successfulCopyCount": 3}])");
+        PromptUsageStore store(env.environment(), nullptr, PromptUsageStore::Loading::later);
+        QVERIFY(!store.isLoaded());
+        QVERIFY(store.records().isEmpty());
+        const LoadedPromptUsage read = PromptUsageStore::read(store.filePath());
+        if (changedFirst) {
+            store.recordSuccessfulCopy("b", at(0));
+            QVERIFY(!store.adopt(read));
+        } else {
+            QVERIFY(store.adopt(read));
+            store.recordSuccessfulCopy("b", at(0));
+        }
+        store.waitForWrites();
+        QCOMPARE(store.records().value("a").successfulCopyCount, 3);
+        QCOMPARE(store.records().value("b").successfulCopyCount, 1);
+        QCOMPARE(PromptUsageStore(env.environment()).records(), store.records());
     }
 
     void missingFolderCannotBeCreated() {
@@ -155,6 +302,7 @@ private slots:
         env.writeFile(".orris-hollows", "a file where the folder belongs");
         PromptUsageStore store(env.environment());
         store.recordSuccessfulCopy("a", at(0));
+        store.waitForWrites();
         QVERIFY(store.records().isEmpty());
     }
 
@@ -177,12 +325,14 @@ private slots:
 
         // The next change writes a fresh file and keeps the old one beside it.
         store.recordSuccessfulCopy("q", at(0));
+        store.waitForWrites();
         QCOMPARE(store.records().size(), 1);
         const QStringList copies = unreadableCopies(env);
         QCOMPARE(copies.size(), 1);
         QCOMPARE(copies.at(0), QStringLiteral("prompt-usage.json.unreadable-20260115T093000Z"));
         QCOMPARE(env.readFile(".orris-hollows/" + copies.at(0)), content);
         store.recordSuccessfulCopy("q", at(1));
+        store.waitForWrites();
         QCOMPARE(unreadableCopies(env).size(), 1);
         QCOMPARE(PromptUsageStore(env.environment()).records().value("q").successfulCopyCount, 2);
     }
@@ -221,7 +371,8 @@ private slots:
         QCOMPARE(store.records().value("q"), (PromptUsageRecord{"q", at(1), 2}));
         QCOMPARE(store.records().size(), 1);
         QCOMPARE(changed.count(), 4);
-        QVERIFY(store.removeAll());
+        QVERIFY(!store.isWriting());
+        QVERIFY(clearAndWait(store));
         QVERIFY(store.records().isEmpty());
 
         QCOMPARE(fileTypeOf(path), type);

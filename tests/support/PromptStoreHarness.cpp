@@ -1,6 +1,9 @@
 #include "PromptStoreHarness.h"
 
+#include "config/BackgroundWork.h"
+
 #include <QCoreApplication>
+#include <QThreadPool>
 
 PromptStoreHarness::PromptStoreHarness() {
     make();
@@ -16,7 +19,9 @@ void PromptStoreHarness::make() {
 
 void PromptStoreHarness::finish(int index, const PromptLoadResult& result) {
     loader->finish(index, result);
-    // The result comes back through an event posted to this thread.
+    // The binding files are read beside the load, on the background pool; the result comes back
+    // through an event posted to this thread once both are in.
+    BackgroundWork::pool()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }

@@ -297,6 +297,7 @@ private slots:
         Fixture f;
         PromptUsageStore& usage = f.files.store->usageStore();
         usage.recordSuccessfulCopy("p1", QDateTime::currentDateTimeUtc());
+        usage.waitForWrites();
         const QByteArray before = f.files.env.readFile(".orris-hollows/prompt-usage.json");
         QVERIFY(before.contains("p1"));
         SettingsView& view = f.make();
@@ -314,6 +315,7 @@ private slots:
             ScopedWriteFault fault([](const QString& path) { return path.endsWith("prompt-usage.json"); });
             f.confirmer.answers = {true};
             prompts->clearUsageButton()->click();
+            usage.waitForWrites(); // written off the interface thread, told here
             QCOMPARE(fault.hits(), 1);
         }
         QCOMPARE(usage.records().size(), 1);
@@ -325,6 +327,7 @@ private slots:
 
         f.confirmer.answers = {true};
         prompts->clearUsageButton()->click();
+        usage.waitForWrites();
         QVERIFY(usage.records().isEmpty());
         QCOMPARE(redraws.size(), 2);
         QVERIFY(!f.files.env.readFile(".orris-hollows/prompt-usage.json").contains("p1"));

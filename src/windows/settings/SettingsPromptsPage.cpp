@@ -124,16 +124,20 @@ void SettingsPromptsPage::clearUsage() {
     if (!confirmed) {
         return;
     }
-    const Status cleared = m_deps.promptStore.usageStore().removeAll();
-    // Cleared or not, what is shown sorted by usage is redrawn from the records as they now are.
-    m_deps.promptStore.announceUsageChange();
-    if (cleared) {
-        m_clearUsageError->hide();
-        return;
-    }
-    // The records stay as they were; say why, so the button does not seem to have done nothing.
-    const AppError& error = cleared.error();
-    const QString reason = error.message.isEmpty() ? AppLog::errorSummary(error) : error.message;
-    SettingsLook::setText(m_clearUsageError, L10n::string(L10N("settings.usage.clear.failed"), language, reason));
-    m_clearUsageError->show();
+    // The file is written off this thread; the outcome comes back here.
+    m_deps.promptStore.usageStore().removeAll(this, [this](const Status& cleared) {
+        if (cleared) {
+            // What is shown sorted by usage is redrawn without it. A failed clear puts the records
+            // back, and the store redraws what showed them as gone.
+            m_deps.promptStore.announceUsageChange();
+            m_clearUsageError->hide();
+            return;
+        }
+        // The records are back as they were; say why, so the button does not seem to have done nothing.
+        const AppError& error = cleared.error();
+        const QString reason = error.message.isEmpty() ? AppLog::errorSummary(error) : error.message;
+        SettingsLook::setText(m_clearUsageError, L10n::string(L10N("settings.usage.clear.failed"),
+                                                              m_deps.languageStore.resolvedLanguage(), reason));
+        m_clearUsageError->show();
+    });
 }
