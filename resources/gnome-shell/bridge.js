@@ -9,7 +9,8 @@
 //                                    change of focus, title or app id, sent to the watcher alone
 //   UnwatchFocus()
 //   GrabAccelerator(s) -> u          "<Super><Shift>p": an action number, 0 when the shell or
-//                                    another client holds the combination
+//                                    another client holds the combination (the caller's own
+//                                    grab of it answers with its number)
 //   UngrabAccelerator(u) -> b
 //   AcceleratorActivated(u, u)       the action and the event's time, sent to its grabber alone
 // A caller's watch and grabs end with its connection to the bus, and all of them with disable().
