@@ -21,12 +21,14 @@ std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(QObject* par
 std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_ptr<HotKeyBackend> backend,
                                                                     QObject* parent) {
     // The handlers share the backend, so it lives as long as the service that uses it.
-    return std::make_unique<HotKeyService>(
+    auto service = std::make_unique<HotKeyService>(
         backend, true,
         [backend](const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID, std::optional<HotKeyRef>& ref) {
             return backend->registerHotKey(shortcut, hotKeyID, ref);
         },
         [backend](HotKeyRef ref) { return backend->unregisterHotKey(ref); }, parent);
+    service->setReachFunction([backend] { return backend->reach(); });
+    return service;
 }
 
 HotKeyService::~HotKeyService() {

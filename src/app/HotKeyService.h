@@ -69,6 +69,10 @@ public:
     std::optional<quint64> activeGeneration() const { return m_activeGeneration; }
     std::optional<quint32> activeEventID() const { return m_activeEventID; }
     qint32 eventHandlerStatus() const { return m_eventHandlerStatus; }
+    // Where presses of the live registration are heard, as the platform tells; every window
+    // unless a reach function was given.
+    HotKeyReach reach() const { return m_reach ? m_reach() : HotKeyReach::everyWindow; }
+    void setReachFunction(std::function<HotKeyReach()> reach) { m_reach = std::move(reach); }
 
 signals:
     // Grabbing the kept shortcut again after a suspension failed: no hot key is live now.
@@ -97,4 +101,5 @@ private:
     const bool m_installsEventHandler;
     const RegisterHandler m_registerHandler;
     const UnregisterHandler m_unregisterHandler;
+    std::function<HotKeyReach()> m_reach;
 };

@@ -20,6 +20,8 @@
 #include "platform/QtStandardTranslations.h"
 #include "platform/SystemLaunchAtLoginService.h"
 #include "platform/SystemPromptCopySound.h"
+#include "platform/wayland/WaylandCompositor.h"
+#include "platform/wayland/WaylandDesktopIntegration.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11Desktop.h"
 #include "services/ApplicationCommands.h"
@@ -59,6 +61,16 @@ RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment) {
     RuntimePlatform platform;
     platform.makeStatusItem = [] { return std::make_unique<StatusItemHost>(); };
     platform.makeHotKeyService = [] { return HotKeyService::createPlatformService(); };
+    // Everything Wayland is chosen only where the session is one; X11 sessions keep X11's ways.
+    const WaylandCompositor::Kind compositor = WaylandCompositor::detect(environment.environmentVariable);
+    if (compositor != WaylandCompositor::Kind::none) {
+        std::shared_ptr<WaylandDesktopIntegration> session =
+            WaylandDesktopIntegration::forSession(compositor, environment);
+        platform.waylandSession = session;
+        platform.makeHotKeyService = [session] {
+            return HotKeyService::createPlatformService(session->hotKeyBackend());
+        };
+    }
     platform.clipboard = std::make_shared<ClipboardService>();
     platform.launchAtLogin =
         std::make_shared<SystemLaunchAtLoginService>(SystemLaunchAtLoginService::forEnvironment(environment));
@@ -109,7 +121,11 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
 
     PromptStore* store = m_promptStore.get();
     ContextDetector::Platform detectorPlatform;
-    if (m_platform.detectsDesktopContext) {
+    if (m_platform.detectsDesktopContext && m_platform.waylandSession) {
+        // Before the detector's first detection, which the source's first answer then follows.
+        m_platform.waylandSession->start();
+        detectorPlatform = m_platform.waylandSession->detectorPlatform();
+    } else if (m_platform.detectsDesktopContext) {
         m_contextProviders = std::make_unique<X11ContextProviders>(
             m_environment, X11ContextProviders::applicationDisplayName(m_environment));
         detectorPlatform = m_contextProviders->detectorPlatform();
@@ -248,6 +264,20 @@ void Runtime::shutDown() {
     if (m_hotKeyService) {
         m_hotKeyService->tearDown();
     }
+    // What the compositor's source set up there (a loaded script, a subscription) is taken back.
+    if (m_platform.waylandSession) {
+        m_platform.waylandSession->stop();
+    }
+}
+
+X11ActiveWindowMonitor* Runtime::activeWindowMonitor() const {
+    if (m_contextProviders) {
+        return m_contextProviders->monitor();
+    }
+    if (m_platform.waylandSession && m_platform.waylandSession->x11ContextProviders()) {
+        return m_platform.waylandSession->x11ContextProviders()->monitor();
+    }
+    return nullptr;
 }
 
 QWidget* Runtime::makePanelContent(QWidget* parent) {
@@ -378,7 +408,7 @@ void Runtime::handOverFocus(QWidget* closing) {
             }
         }
         // The monitor keeps the window the user worked in while ours were active.
-        X11ActiveWindowMonitor* monitor = self->m_contextProviders ? self->m_contextProviders->monitor() : nullptr;
+        X11ActiveWindowMonitor* monitor = self->activeWindowMonitor();
         if (monitor != nullptr) {
             X11Desktop::activateOtherWindow(monitor->lastWindowOfAnotherApplication());
         }

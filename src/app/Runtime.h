@@ -41,6 +41,8 @@ class ShortcutSettingsStore;
 class StatusIslandController;
 class StatusItemHosting;
 class UrlOpening;
+class WaylandDesktopIntegration;
+class X11ActiveWindowMonitor;
 class X11ContextProviders;
 
 // What the runtime takes from the desktop. `system()` gives the real one; tests replace parts.
@@ -60,6 +62,10 @@ struct RuntimePlatform {
     // default no application, no title and no timer).
     bool detectsDesktopContext = true;
     ContextDetector::Platform contextPlatform{.startsTimer = false};
+    // On a Wayland session: the compositor's ways of telling the window in front (used when
+    // `detectsDesktopContext`) and the hot-key backends `makeHotKeyService` registers through.
+    // Null on X11, where the X11 providers serve.
+    std::shared_ptr<WaylandDesktopIntegration> waylandSession;
 
     static RuntimePlatform system(const AppEnvironment& environment);
 };
@@ -123,6 +129,8 @@ private:
     // When one of our windows closes and the keyboard is left on no window, another of ours that
     // is still shown takes it, else the window the user worked in before ours.
     void handOverFocus(QWidget* closing);
+    // The X11 monitor of the window the user worked in, when there is an X display.
+    X11ActiveWindowMonitor* activeWindowMonitor() const;
     QWidget* makePanelContent(QWidget* parent);
     std::pair<QWidget*, QWidget*> makePromptPanel(IslandSurfaceView& surface);
     PanelSheetFactories panelSheetFactories();

@@ -530,14 +530,14 @@ qint32 StatusIslandController::registerToggle(const PromptKeyboardShortcut& shor
 void StatusIslandController::registerCurrentToggleShortcut() {
     ToggleShortcutRegistrar(
         m_deps.shortcutStore, [this](const PromptKeyboardShortcut& shortcut) { return registerToggle(shortcut); },
-        [this] { return m_deps.hotKeyService.isRunning(); })
+        [this] { return m_deps.hotKeyService.isRunning(); }, [this] { return m_deps.hotKeyService.reach(); })
         .registerCurrentToggleShortcut();
 }
 
 void StatusIslandController::registerRequestedToggleShortcut(const PromptKeyboardShortcut& requested) {
     ToggleShortcutRegistrar(
         m_deps.shortcutStore, [this](const PromptKeyboardShortcut& shortcut) { return registerToggle(shortcut); },
-        [this] { return m_deps.hotKeyService.isRunning(); })
+        [this] { return m_deps.hotKeyService.isRunning(); }, [this] { return m_deps.hotKeyService.reach(); })
         .registerRequestedToggleShortcut(requested);
 }
 

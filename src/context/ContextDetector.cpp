@@ -188,6 +188,9 @@ ContextDetector::Inputs ContextDetector::readInputs(const FrontmostApplication& 
     }
     inputs.environmentPath =
         m_environment.environmentVariable ? m_environment.environmentVariable(environmentVariableName) : std::nullopt;
+    if (m_platform.missingPieceProvider) {
+        inputs.missingPiece = m_platform.missingPieceProvider();
+    }
     return inputs;
 }
 
@@ -241,7 +244,7 @@ bool ContextDetector::Inputs::operator==(const Inputs& other) const {
            titleRead.title == other.titleRead.title &&
            titleRead.needsAutomationPermission == other.titleRead.needsAutomationPermission &&
            titleRead.errorMessage == other.titleRead.errorMessage && environmentPath == other.environmentPath &&
-           knownWorkspacePaths == other.knownWorkspacePaths;
+           knownWorkspacePaths == other.knownWorkspacePaths && missingPiece == other.missingPiece;
 }
 
 void ContextDetector::publish(quint64 lifecycleGeneration, quint64 detectionGeneration, const Inputs& inputs,
@@ -257,15 +260,20 @@ void ContextDetector::publish(quint64 lifecycleGeneration, quint64 detectionGene
     // Every listener re-reads the library for a new context: an unchanged one must reach nobody.
     const bool permissionChanged = m_needsAutomationPermission != inputs.titleRead.needsAutomationPermission;
     const bool errorChanged = m_lastDetectionError != inputs.titleRead.errorMessage;
+    const bool pieceChanged = m_missingPiece != inputs.missingPiece;
     const bool contextChanged = !(m_currentContext == *context);
     m_needsAutomationPermission = inputs.titleRead.needsAutomationPermission;
     m_lastDetectionError = inputs.titleRead.errorMessage;
+    m_missingPiece = inputs.missingPiece;
     m_currentContext = *context;
     if (permissionChanged) {
         emit needsAutomationPermissionChanged(m_needsAutomationPermission);
     }
     if (errorChanged) {
         emit lastDetectionErrorChanged(m_lastDetectionError);
+    }
+    if (pieceChanged) {
+        emit missingPieceChanged(m_missingPiece);
     }
     if (contextChanged) {
         emit currentContextChanged(m_currentContext);

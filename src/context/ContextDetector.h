@@ -44,6 +44,11 @@ public:
     // removes the registration. The callback runs on the main thread.
     using ActivationObserverRegistration = std::function<void()>;
     using ActivationSource = std::function<ActivationObserverRegistration(std::function<void()> onActivated)>;
+    // What the desktop lacks for telling which window is in front (a Wayland compositor that
+    // offers apps no way to learn it, an extension the user has not enabled), as one sentence
+    // for the user; none when nothing is missing. Read at every detection, whether or not window
+    // titles may be read.
+    using MissingPieceProvider = std::function<std::optional<QString>()>;
 
     // What the platform provides. Every member may be left empty: the defaults report no
     // application, no title and no activations, and read the automatic-matching setting from
@@ -53,6 +58,7 @@ public:
         WindowTitleReader windowTitleReader;
         AutomaticMatchingEnabledProvider automaticMatchingEnabledProvider;
         ActivationSource activationSource;
+        MissingPieceProvider missingPieceProvider;
         bool startsTimer = true;
         std::chrono::nanoseconds detectionDelay{0};
     };
@@ -72,6 +78,7 @@ public:
     const AgentContext& currentContext() const { return m_currentContext; }
     bool needsAutomationPermission() const { return m_needsAutomationPermission; }
     const std::optional<QString>& lastDetectionError() const { return m_lastDetectionError; }
+    const std::optional<QString>& missingPiece() const { return m_missingPiece; }
     bool isRunning() const { return m_isRunning; }
     bool isDetecting() const { return m_detectingInputs.has_value(); }
 
@@ -100,6 +107,7 @@ signals:
     // Emitted by a publication, in this order, each only when its value changed.
     void needsAutomationPermissionChanged(bool needsAutomationPermission);
     void lastDetectionErrorChanged(const std::optional<QString>& error);
+    void missingPieceChanged(const std::optional<QString>& missingPiece);
     void currentContextChanged(const AgentContext& context);
     // After every publication, whether or not it changed anything.
     void detectionFinished();
@@ -114,6 +122,7 @@ private:
         WindowTitleRead titleRead;
         std::optional<QString> environmentPath;
         QStringList knownWorkspacePaths;
+        std::optional<QString> missingPiece;
         bool operator==(const Inputs& other) const;
     };
 
@@ -131,6 +140,7 @@ private:
     AgentContext m_currentContext = AgentContext::unknown();
     bool m_needsAutomationPermission = false;
     std::optional<QString> m_lastDetectionError;
+    std::optional<QString> m_missingPiece;
 
     std::optional<Scheduler::Token> m_timer;
     ActivationObserverRegistration m_activationObserver;

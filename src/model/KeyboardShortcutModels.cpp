@@ -220,13 +220,23 @@ QString HotKeyStatus::message(AppLanguage language) const {
     case Kind::registering:
         return L10n::string(L10N("shortcut.registering"), language, shortcut.displayString());
     case Kind::registered:
-        return L10n::string(L10N("shortcut.registered"), language, shortcut.displayString());
-    case Kind::failed:
-        if (!previousActive) {
-            return L10n::string(L10N("shortcut.register.failed.none.active"), language, shortcut.displayString(),
-                                status);
+        if (reach == HotKeyReach::x11WindowsOnly) {
+            return L10n::string(L10N("shortcut.registered.x11.only"), language, shortcut.displayString());
         }
-        return L10n::string(L10N("shortcut.register.failed"), language, shortcut.displayString(), status);
+        return L10n::string(L10N("shortcut.registered"), language, shortcut.displayString());
+    case Kind::failed: {
+        QString message =
+            previousActive ? L10n::string(L10N("shortcut.register.failed"), language, shortcut.displayString(), status)
+                           : L10n::string(L10N("shortcut.register.failed.none.active"), language,
+                                          shortcut.displayString(), status);
+        // The number alone does not tell the user whether to pick another key or another way.
+        if (status == HotKeyStatusCodes::taken) {
+            message += QLatin1Char(' ') + L10n::string(L10N("shortcut.reason.taken"), language);
+        } else if (status == HotKeyStatusCodes::unavailable) {
+            message += QLatin1Char(' ') + L10n::string(L10N("shortcut.reason.unavailable"), language);
+        }
+        return message;
+    }
     case Kind::restoreFailed:
         return L10n::string(L10N("shortcut.restore.failed"), language, status, restoreStatus);
     case Kind::idle:
@@ -243,8 +253,9 @@ bool HotKeyStatus::operator==(const HotKeyStatus& other) const {
     }
     switch (kind) {
     case Kind::registering:
-    case Kind::registered:
         return shortcut == other.shortcut;
+    case Kind::registered:
+        return shortcut == other.shortcut && reach == other.reach;
     case Kind::failed:
         return shortcut == other.shortcut && status == other.status && previousActive == other.previousActive;
     case Kind::restoreFailed:

@@ -78,6 +78,19 @@ inline size_t qHash(const PromptTileShortcut& shortcut, size_t seed = 0) {
     return qHash(shortcut.modifiersRawValue, seed);
 }
 
+// Where a registered hot key is heard. On a Wayland session a key grabbed through Xwayland
+// reaches the app only while an X11 window has the keys; the compositor gives native windows'
+// keys to no X client.
+enum class HotKeyReach { everyWindow, x11WindowsOnly };
+
+// Platform statuses of a registration that the settings explain in words.
+namespace HotKeyStatusCodes {
+// The desktop offers no way to register a global key (or refused us).
+constexpr qint32 unavailable = -1;
+// Another application holds the combination (X11's BadAccess).
+constexpr qint32 taken = 10;
+} // namespace HotKeyStatusCodes
+
 // The state of the global hot key as the settings window shows it.
 struct HotKeyStatus {
     enum class Kind { registering, registered, failed, restoreFailed, idle, invalid };
@@ -89,9 +102,13 @@ struct HotKeyStatus {
     // For `failed`: whether another hot key is still live after the failure. A hot key refused at
     // launch leaves none, and the message must not promise a previous one.
     bool previousActive = true;
+    // For `registered`: where presses of it are heard.
+    HotKeyReach reach = HotKeyReach::everyWindow;
 
     static HotKeyStatus registering(const PromptKeyboardShortcut& s) { return {Kind::registering, s, 0, 0}; }
-    static HotKeyStatus registered(const PromptKeyboardShortcut& s) { return {Kind::registered, s, 0, 0}; }
+    static HotKeyStatus registered(const PromptKeyboardShortcut& s, HotKeyReach reach = HotKeyReach::everyWindow) {
+        return {Kind::registered, s, 0, 0, true, reach};
+    }
     static HotKeyStatus failed(const PromptKeyboardShortcut& s, qint32 code, bool previousActive = true) {
         return {Kind::failed, s, code, 0, previousActive};
     }

@@ -44,6 +44,7 @@ PanelViewModel::PanelViewModel(Dependencies dependencies, QObject* parent)
     connect(detector, &ContextDetector::currentContextChanged, this, &PanelViewModel::evaluate);
     connect(detector, &ContextDetector::needsAutomationPermissionChanged, this, &PanelViewModel::evaluate);
     connect(detector, &ContextDetector::lastDetectionErrorChanged, this, &PanelViewModel::evaluate);
+    connect(detector, &ContextDetector::missingPieceChanged, this, &PanelViewModel::evaluate);
     IslandMorphState* morph = &m_deps.morphState;
     connect(morph, &IslandMorphState::pinnedContextChanged, this, [this] {
         // The panel pins the detected context as it opens, and lets it go as it closes: mostly the
@@ -652,6 +653,10 @@ bool PanelViewModel::needsAutomationPermission() const {
 
 std::optional<QString> PanelViewModel::lastDetectionError() const {
     return m_deps.contextDetector.lastDetectionError();
+}
+
+std::optional<QString> PanelViewModel::missingPiece() const {
+    return m_deps.contextDetector.missingPiece();
 }
 
 bool PanelViewModel::canInstallBuiltInPack() const {

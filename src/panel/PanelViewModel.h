@@ -116,6 +116,7 @@ public:
     // What the header's diagnostics show of the detector.
     bool needsAutomationPermission() const;
     std::optional<QString> lastDetectionError() const;
+    std::optional<QString> missingPiece() const;
     RequestBus& requests() const { return m_deps.requests; }
 
     // ---- lifecycle ----

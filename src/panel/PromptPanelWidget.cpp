@@ -351,6 +351,7 @@ void PromptPanelWidget::renderHeader() {
     input.matchDetails = snapshot.matchDetails;
     input.needsAutomationPermission = m_model.needsAutomationPermission();
     input.detectionErrorMessage = m_model.lastDetectionError();
+    input.missingPiece = m_model.missingPiece();
     input.statusMessage = store.statusMessage();
     input.showDebugDetails = m_model.showDebugDetails();
     m_header->setInput(input);

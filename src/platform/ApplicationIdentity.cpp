@@ -9,12 +9,15 @@
 
 namespace {
 
-// Lower-cased WM_CLASS strings and executable names of the apps the classifier knows, with the
-// names it recognises them by.
+// Lower-cased WM_CLASS strings, Wayland app ids and executable names of the apps the classifier
+// knows, with the names it recognises them by.
 const QHash<QString, QString>& knownApplications() {
     static const QHash<QString, QString> table = [] {
         static const std::pair<const char*, const char*> rows[] = {
             {"code", "Visual Studio Code"},
+            // The app ids of the URL-handler entry and of the Flatpak.
+            {"code-url-handler", "Visual Studio Code"},
+            {"com.visualstudio.code", "Visual Studio Code"},
             {"cursor", "Cursor"},
             {"windsurf", "Windsurf"},
             {"zed", "Zed"},
@@ -35,6 +38,7 @@ const QHash<QString, QString>& knownApplications() {
             {"google-chrome", "Google Chrome"},
             {"google-chrome-stable", "Google Chrome"},
             {"chrome", "Google Chrome"},
+            {"com.google.chrome", "Google Chrome"},
             {"google-chrome-beta", "Google Chrome Beta"},
             {"google-chrome-unstable", "Google Chrome Dev"},
             {"google-chrome-canary", "Google Chrome Canary"},
@@ -62,7 +66,13 @@ const QHash<QString, QString>& knownApplications() {
             {"com.mitchellh.ghostty", "Ghostty"},
             {"gnome-terminal", "Terminal"},
             {"gnome-terminal-server", "Terminal"},
+            {"org.gnome.terminal", "Terminal"},
+            {"org.gnome.console", "Terminal"},
+            {"kgx", "Terminal"},
             {"konsole", "Terminal"},
+            {"org.kde.konsole", "Terminal"},
+            {"xfce4-terminal", "Terminal"},
+            {"com.gexperts.tilix", "Terminal"},
             {"kitty", "Terminal"},
             {"alacritty", "Terminal"},
             {"wezterm", "Terminal"},
@@ -73,6 +83,7 @@ const QHash<QString, QString>& knownApplications() {
             {"uxterm", "Terminal"},
             {"foot", "Terminal"},
             {"footclient", "Terminal"},
+            {"org.codeberg.dnkl.foot", "Terminal"},
         };
         QHash<QString, QString> result;
         for (const auto& [key, name] : rows) {

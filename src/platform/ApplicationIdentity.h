@@ -4,10 +4,11 @@
 
 #include <optional>
 
-// What X11 and the desktop tell about the application that owns a window. Any field may be empty.
+// What X11 (or a Wayland compositor) and the desktop tell about the application that owns a
+// window. Any field may be empty.
 struct WindowApplicationFacts {
-    QString wmClassInstance;  // first string of WM_CLASS
-    QString wmClassClass;     // second string of WM_CLASS
+    QString wmClassInstance;  // first string of WM_CLASS; a Wayland window's app id
+    QString wmClassClass;     // second string of WM_CLASS; a Wayland window's app id
     QString executableName;   // of the window's process (_NET_WM_PID), e.g. "code"
     QString desktopEntryId;   // "org.gnome.Terminal" or "org.gnome.Terminal.desktop"
     QString desktopEntryName; // its Name, as read (may be localised or decorated)

@@ -18,16 +18,18 @@ class HotKeyBackend : public HotKeyEventSource {
 public:
     // This desktop offers no way to grab the combination (no X connection, the compositor's
     // interface is missing or refused us).
-    static constexpr qint32 unavailableStatus = -1;
+    static constexpr qint32 unavailableStatus = HotKeyStatusCodes::unavailable;
     // The shortcut's key is not in the key table, or has no key code on the current keyboard.
     static constexpr qint32 unknownKeyStatus = -2;
     static constexpr qint32 unknownReferenceStatus = -3;
     // Another application holds the combination (X11's BadAccess, and its stand-in elsewhere).
-    static constexpr qint32 takenStatus = 10;
+    static constexpr qint32 takenStatus = HotKeyStatusCodes::taken;
 
     // Whether the backend can register at all on this session.
     virtual bool isAvailable() const = 0;
     virtual qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
                                   std::optional<HotKeyRef>& ref) = 0;
     virtual qint32 unregisterHotKey(HotKeyRef ref) = 0;
+    // Where the presses of the live registration are heard.
+    virtual HotKeyReach reach() const { return HotKeyReach::everyWindow; }
 };

@@ -262,6 +262,36 @@ private slots:
         QCOMPARE(detector.currentContext().frontWindowTitle, QString());
     }
 
+    // What the desktop lacks for seeing the window in front is published whatever the folder
+    // matching setting (which keeps the title reader from being called), told only when it changes,
+    // and a poll that finds it changed publishes.
+    void theMissingPieceIsPublishedWithOrWithoutTitles() {
+        TestEnvironment env;
+        FakePlatform fake;
+        std::optional<QString> missing = QStringLiteral("Enable the extension.");
+        ContextDetector::Platform platform = fake.platform();
+        platform.missingPieceProvider = [&missing] { return missing; };
+        ContextDetector detector(env.environment(), noKnownPaths, platform);
+        QSignalSpy pieces(&detector, &ContextDetector::missingPieceChanged);
+        detector.start();
+        QVERIFY(pieces.wait());
+        QCOMPARE(fake.titleReads, 0);
+        QCOMPARE(detector.missingPiece(), missing);
+
+        env.defaults()->setBool(ContextDetector::automaticMatchingEnabledKey, true);
+        detector.refresh(true);
+        settle();
+        QCOMPARE(fake.titleReads, 1);
+        QCOMPARE(detector.missingPiece(), missing);
+        QCOMPARE(pieces.count(), 1);
+
+        missing.reset();
+        env.scheduler().advance(ContextDetector::timerInterval);
+        QVERIFY(pieces.wait());
+        QCOMPARE(detector.missingPiece(), std::nullopt);
+        QCOMPARE(pieces.count(), 2);
+    }
+
     // Every listener re-reads the library for a published context: a poll that finds nothing new
     // reads the platform once, starts no worker and tells nobody; a change is told once.
     void onlyAChangedDetectionIsPublished() {

@@ -141,3 +141,118 @@ walk(json.load(sys.stdin))')
     fi
     return 0
 }
+
+# press_super_shift_p: presses Super+Shift+P on the session's seat, as the user's keyboard would
+# (at the compositor, not through X11), so that whatever window is in front could receive it.
+press_super_shift_p() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway) wtype -M logo -M shift p -m shift -m logo ;;
+        *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
+    esac
+}
+
+# press_escape: presses Escape on the session's seat.
+press_escape() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway) wtype -k Escape ;;
+        *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
+    esac
+}
+
+# type_on_seat TEXT: types the text on the session's seat into the window that has the keys.
+type_on_seat() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway) wtype "$1" ;;
+        *) fail "no way to type on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
+    esac
+}
+
+# focused_pid: prints the process of the window that has the keys, as the compositor says.
+focused_pid() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway)
+            swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(node):
+    if node.get("focused"):
+        print(node.get("pid"))
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))'
+            ;;
+        *) fail "no way to ask $ORRIS_E2E_COMPOSITOR which window has the keys yet" ;;
+    esac
+}
+
+# start_shell_terminal FOLDER: a native Wayland terminal whose shell sits in FOLDER (under the
+# app's home, "~/shop") and shows "user@host: FOLDER" in its title, as Debian's bash prompt does;
+# sets shell_terminal_pid. `shell_cd FOLDER` moves it; what is typed into it is kept in
+# $app_home/typed (its input is read a key at a time). Started on top, with the keys.
+start_shell_terminal() {
+    shell_moves="$app_home/moves"
+    shell_typed="$app_home/typed"
+    mkfifo "$shell_moves"
+    : >"$shell_typed"
+    cat >"$app_home/shell" <<'SHELL'
+#!/bin/sh
+# The prompt's title after each move; the terminal's keys go to a file, one at a time.
+exec 3<>"$1"
+(while read -r folder <&3; do printf '\033]2;user@host: %s\007' "$folder" >/dev/tty; done) &
+printf '\033]2;user@host: %s\007' "$3"
+stty -icanon -echo min 1
+exec cat >"$2"
+SHELL
+    chmod +x "$app_home/shell"
+    HOME="$app_home" foot --title "user@host: $1" "$app_home/shell" "$shell_moves" "$shell_typed" "$1" \
+        >"$app_home/terminal.log" 2>&1 &
+    shell_terminal_pid=$!
+    extra_pids+=("$shell_terminal_pid")
+    local deadline=$(($(now_ms) + 10000))
+    until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the shell's terminal did not come to the front: $(cat "$app_home/terminal.log")"
+        sleep 0.05
+    done
+}
+shell_cd() {
+    echo "$1" >"$shell_moves"
+}
+
+# add_folder_workspace FOLDER NAME: a workspace NAME for the folder (under the app's home) with one
+# prompt, "NAME prompt".
+add_folder_workspace() {
+    mkdir -p "$app_home/.orris-hollows/workspaces" "$app_home/$1"
+    cat >"$app_home/.orris-hollows/workspaces/$2.yaml" <<YAML
+workspace:
+  name: "$2"
+  match_paths:
+    - "$app_home/$1"
+
+prompts:
+  - id: "$2"
+    title: "$2 prompt"
+    text: "$2 text"
+YAML
+}
+
+# expect_panel_context FOLDER WORKSPACE OTHER: the open panel names the terminal and the folder in
+# its header and detection details (read through AT-SPI, as a screen reader does) and shows the
+# workspace's prompt, not OTHER's; waits up to 3 s for them. Prints the details' rows.
+expect_panel_context() {
+    local view deadline=$(($(now_ms) + 3000))
+    while :; do
+        view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) || fail "could not read the panel: $view"
+        if echo "$view" | grep -qx "button|$2 prompt" && echo "$view" | grep -qx "row|Folder: $1"; then
+            break
+        fi
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the panel does not show the terminal in $1:
+$view"
+        sleep 0.3
+    done
+    echo "$view" | grep -qx "row|App: Terminal" || fail "the details do not name the terminal:
+$view"
+    echo "$view" | grep -q "^label|Terminal" || fail "the header does not name the terminal:
+$view"
+    echo "$view" | grep -q "button|$3 prompt" && fail "the panel also shows the $3 workspace:
+$view"
+    echo "$1: $(echo "$view" | grep '^row|' | cut -d'|' -f2 | tr '\n' ';')"
+}

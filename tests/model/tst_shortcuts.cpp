@@ -132,6 +132,24 @@ private slots:
                  qPrintable(noneEn));
         QVERIFY(noneZh != keptZh && noneZh.contains("Super+Shift+P") && !noneZh.contains(QStringLiteral("仍在使用")));
         QVERIFY(HotKeyStatus::restoreFailed(1, 2) == HotKeyStatus::restoreFailed(1, 2));
+
+        // A combination another app holds, and a desktop without any way, are said in words; other
+        // codes only by their number.
+        QVERIFY2(keptEn.contains("Another app already uses"), qPrintable(keptEn));
+        QVERIFY(keptZh.contains(QStringLiteral("另一个应用")));
+        const QString unavailable =
+            HotKeyStatus::failed(held, HotKeyStatusCodes::unavailable, false).message(AppLanguage::english);
+        QVERIFY2(unavailable.contains("offers no way") && !unavailable.contains("Another app"),
+                 qPrintable(unavailable));
+        QVERIFY(!failed.contains(QStringLiteral("另一个应用")));
+        // A key heard over X11 windows alone is registered, and says where it is not heard.
+        const QString everywhere = HotKeyStatus::registered(held).message(AppLanguage::english);
+        const QString x11Only =
+            HotKeyStatus::registered(held, HotKeyReach::x11WindowsOnly).message(AppLanguage::english);
+        QVERIFY2(x11Only.contains("X11") && x11Only.contains("--toggle") && x11Only.contains("Super+Shift+P"),
+                 qPrintable(x11Only));
+        QVERIFY(!everywhere.contains("X11"));
+        QVERIFY(HotKeyStatus::registered(held) != HotKeyStatus::registered(held, HotKeyReach::x11WindowsOnly));
     }
 
     void storeDefaultsAndMigrations_data() {
@@ -259,6 +277,13 @@ private slots:
         QCOMPARE(store.togglePanelShortcut(), requested);
         QCOMPARE(PromptKeyboardShortcut::fromJson(env.defaults()->dataValue(ShortcutSettingsStore::key).value()),
                  std::optional(requested));
+
+        // Where the platform says the key is heard goes into the status.
+        ToggleShortcutRegistrar x11Only(
+            store, [](const PromptKeyboardShortcut&) { return 0; }, [] { return true; },
+            [] { return HotKeyReach::x11WindowsOnly; });
+        x11Only.registerCurrentToggleShortcut();
+        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registered(requested, HotKeyReach::x11WindowsOnly));
     }
 
     void keyTableMapsAllThreeWays() {

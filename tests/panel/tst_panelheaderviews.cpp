@@ -61,8 +61,11 @@ struct PanelViewsHarness {
     // Project files take part in matching only with automatic matching on, read when the store is made.
     bool automaticMatching = (env.defaults()->setBool(PromptStore::advancedAutomaticMatchingEnabledKey, true), true);
     PromptStore store{env.environment(), [this] { return languages.resolvedLanguage(); }, false};
-    ContextDetector detector{env.environment(), [] { return QStringList(); },
-                             ContextDetector::Platform{.startsTimer = false}};
+    // What the desktop lacks for seeing the window in front, as the detector's platform says.
+    std::optional<QString> missingPiece;
+    ContextDetector detector{
+        env.environment(), [] { return QStringList(); },
+        ContextDetector::Platform{.missingPieceProvider = [this] { return missingPiece; }, .startsTimer = false}};
     ShortcutSettingsStore shortcuts{env.defaults(), [] { return AppLanguage::english; }};
     RequestBus requests;
     IslandMorphState morph{env.environment().scheduler};
@@ -359,6 +362,31 @@ private slots:
         popover->hide();
         QVERIFY(!h.model->showDebugDetails());
         QVERIFY(!h.panel->header()->debugButton()->isChecked());
+    }
+
+    // The details say what the desktop lacks for seeing the window in front, and stop saying it
+    // once the detector no longer reports it.
+    void theDiagnosticsPopupNamesTheMissingPiece() {
+        PanelViewsHarness h;
+        h.missingPiece = QStringLiteral("The Orris Hollows extension for GNOME Shell is not enabled.");
+        QSignalSpy pieces(&h.detector, &ContextDetector::missingPieceChanged);
+        h.detector.start();
+        QVERIFY(pieces.wait());
+        h.show(AgentContext::unknown());
+        h.panel->header()->debugButton()->click();
+        EnvironmentInfoPopoverView* popover = h.panel->header()->popover();
+        QTRY_VERIFY(popover != nullptr && popover->isVisible());
+        const auto* label = popover->findChild<QLabel*>("missingPiece");
+        QVERIFY(label != nullptr);
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), *h.missingPiece);
+        QVERIFY(label->geometry().bottom() < popover->height());
+
+        h.missingPiece.reset();
+        h.detector.refresh(true);
+        QVERIFY(pieces.wait());
+        QTRY_VERIFY(!label->isVisible());
+        popover->hide();
     }
 
     void theEmptyViewActs() {

@@ -104,6 +104,11 @@ private slots:
         }
         // No status line at all while idle.
         QVERIFY(HotKeyStatus::idle().message(AppLanguage::english).isEmpty());
+        // A key heard over X11 windows alone is live but not the success it would be elsewhere.
+        const PromptKeyboardShortcut key = PromptKeyboardShortcut::defaultTogglePanel();
+        QCOMPARE(SettingsModel::hotKeyStatusTone(HotKeyStatus::registered(key)), Tone::success);
+        QCOMPARE(SettingsModel::hotKeyStatusTone(HotKeyStatus::registered(key, HotKeyReach::x11WindowsOnly)),
+                 Tone::secondary);
     }
 
     void theDefaultsAreExactlyTheirKeyAndModifiers() {

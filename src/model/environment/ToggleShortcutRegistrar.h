@@ -14,8 +14,11 @@ class ToggleShortcutRegistrar {
 public:
     using RegisterFunction = std::function<qint32(const PromptKeyboardShortcut&)>;
     using ActiveFunction = std::function<bool()>;
+    // Where the live registration is heard; every window when not given.
+    using ReachFunction = std::function<HotKeyReach()>;
 
-    ToggleShortcutRegistrar(ShortcutSettingsStore& store, RegisterFunction registerHotKey, ActiveFunction isActive);
+    ToggleShortcutRegistrar(ShortcutSettingsStore& store, RegisterFunction registerHotKey, ActiveFunction isActive,
+                            ReachFunction reach = {});
 
     // At launch: registers the stored hot key; registered or failed. Nothing is written.
     void registerCurrentToggleShortcut();
@@ -27,4 +30,7 @@ private:
     ShortcutSettingsStore& m_store;
     RegisterFunction m_register;
     ActiveFunction m_isActive;
+    ReachFunction m_reach;
+
+    HotKeyReach reach() const { return m_reach ? m_reach() : HotKeyReach::everyWindow; }
 };

@@ -250,7 +250,7 @@ void ContextHeaderView::syncPopover() {
     }
     m_popover->setTextSize(InterfaceEnvironment::textSize(this));
     m_popover->setInput({m_input.context, m_input.workspace, m_input.matchDetails, m_input.needsAutomationPermission,
-                         m_input.detectionErrorMessage, m_input.statusMessage});
+                         m_input.detectionErrorMessage, m_input.statusMessage, m_input.missingPiece});
     if (!m_popover->isVisible() && isVisible()) {
         m_popover->popUp(m_debugButton);
     }

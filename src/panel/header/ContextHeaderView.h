@@ -32,6 +32,7 @@ public:
         ContextMatchDetails matchDetails;
         bool needsAutomationPermission = false;
         std::optional<QString> detectionErrorMessage;
+        std::optional<QString> missingPiece;
         QString statusMessage;
         bool showDebugDetails = false;
     };

@@ -99,8 +99,14 @@ EnvironmentInfoPopoverView::EnvironmentInfoPopoverView(QWidget* parent) : QFrame
     m_detectionError = PanelLabel::make(QStringLiteral("detectionError"), 11, orange, this);
     m_detectionError->setWordWrap(true);
     InterfaceEnvironment::setScaledFont(m_detectionError, m_detectionError->font());
+    // Shown whatever the folder-matching setting: without it, the App row would say "Unknown"
+    // with no reason.
+    m_missingPiece = PanelLabel::make(QStringLiteral("missingPiece"), 11, orange, this);
+    m_missingPiece->setWordWrap(true);
+    InterfaceEnvironment::setScaledFont(m_missingPiece, m_missingPiece->font());
     layout->addWidget(m_automationHint);
     layout->addWidget(m_detectionError);
+    layout->addWidget(m_missingPiece);
     setInput(m_input);
 }
 
@@ -162,6 +168,8 @@ void EnvironmentInfoPopoverView::setInput(const Input& input) {
     m_automationHint->setVisible(input.needsAutomationPermission);
     m_detectionError->setText(input.detectionErrorMessage.value_or(QString()));
     m_detectionError->setVisible(input.detectionErrorMessage.has_value());
+    m_missingPiece->setText(input.missingPiece.value_or(QString()));
+    m_missingPiece->setVisible(input.missingPiece.has_value());
     setToolTip(EnvironmentOverviewPresentation::diagnosticTooltip(input.statusMessage, input.workspace,
                                                                   input.matchDetails, language));
     applyInterfaceTextSize(this, m_textSize);

@@ -14,7 +14,8 @@ class QLabel;
 class QVBoxLayout;
 
 // The diagnostics card of the context header: seven rows saying what was detected and why the
-// workspace was chosen, the automation hint and the last detection error. It is a popup: a
+// workspace was chosen, the automation hint, the last detection error and what the desktop lacks
+// for detecting the window in front. It is a popup: a
 // click outside closes it, and `onClosed` tells the owner so that its open state follows.
 class EnvironmentInfoPopoverView final : public QFrame {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
         bool needsAutomationPermission = false;
         std::optional<QString> detectionErrorMessage;
         QString statusMessage;
+        // What the desktop lacks for telling which window is in front.
+        std::optional<QString> missingPiece;
     };
 
     // `parent` is the panel's window, so the window manager treats the card as part of it.
@@ -52,4 +55,5 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QLabel* m_automationHint = nullptr;
     QLabel* m_detectionError = nullptr;
+    QLabel* m_missingPiece = nullptr;
 };

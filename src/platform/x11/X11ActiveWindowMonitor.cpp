@@ -1,11 +1,9 @@
 #include "platform/x11/X11ActiveWindowMonitor.h"
 
-#include "config/StateFiles.h"
+#include "platform/ProcessIdentity.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
@@ -42,29 +40,6 @@ QString textOf(const PropertyReply& property, quint32 utf8Atom) {
     // STRING is Latin-1 by the old conventions, but many programs put UTF-8 there.
     const QString utf8 = QString::fromUtf8(bytes);
     return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : utf8;
-}
-
-QString readLink(const QString& path) {
-    return QFileInfo(path).symLinkTarget();
-}
-
-std::optional<QString> flatpakAppId(qint64 pid) {
-    // The path lies in the window owner's own file system: never block on what it puts there.
-    const Result<QByteArray> info =
-        StateFiles::readRegularFile(QStringLiteral("/proc/%1/root/.flatpak-info").arg(pid), 64 * 1024);
-    if (!info.ok()) {
-        return std::nullopt;
-    }
-    bool inApplication = false;
-    for (const QByteArray& rawLine : info->split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line.startsWith('[')) {
-            inApplication = line == "[Application]";
-        } else if (inApplication && line.startsWith("name=")) {
-            return QString::fromUtf8(line.mid(5).trimmed());
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -343,17 +318,9 @@ std::optional<X11WindowFacts> X11ActiveWindowMonitor::readWindow(quint32 window)
     facts.title = netName.length() > 0 ? textOf(netName, m_atomUtf8String) : textOf(name, m_atomUtf8String);
 
     if (facts.pid && *facts.pid > 0) {
-        const QString executable = readLink(QStringLiteral("/proc/%1/exe").arg(*facts.pid));
-        facts.executableName = QFileInfo(executable).fileName();
-        if (executable.startsWith(QLatin1String("/app/"))) {
-            facts.sandboxAppId = flatpakAppId(*facts.pid);
-        } else if (executable.startsWith(QLatin1String("/snap/"))) {
-            // /snap/<name>/<revision>/...: snapd exports the entry as <name>_<name>.desktop.
-            const QString snapName = executable.section(QLatin1Char('/'), 2, 2);
-            if (!snapName.isEmpty()) {
-                facts.sandboxAppId = snapName + QLatin1Char('_') + snapName;
-            }
-        }
+        ProcessIdentity::Facts process = ProcessIdentity::of(*facts.pid);
+        facts.executableName = process.executableName;
+        facts.sandboxAppId = process.sandboxAppId;
     }
     return facts;
 }

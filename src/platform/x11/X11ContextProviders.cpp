@@ -1,43 +1,28 @@
 #include "platform/x11/X11ContextProviders.h"
 
-#include "config/BackgroundWork.h"
-
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
 X11ContextProviders::X11ContextProviders(const AppEnvironment& environment, const QByteArray& displayName,
                                          QObject* parent)
-    : QObject(parent), m_monitor(X11ActiveWindowMonitor::connectToDisplay(displayName)) {
-    if (!m_monitor) {
-        return;
+    : X11ContextProviders(displayName, nullptr, parent) {
+    // Without a display there is no window to name: no reason to read every desktop entry.
+    if (m_monitor) {
+        m_desktopEntries = DesktopEntryIndexLoader::start(environment);
+        connect(m_desktopEntries.get(), &DesktopEntryIndexLoader::indexed, this,
+                &X11ContextProviders::desktopEntriesIndexed);
     }
-    const auto variable = [&environment](const char* name) -> std::optional<QString> {
-        return environment.environmentVariable ? environment.environmentVariable(QString::fromLatin1(name))
-                                               : std::nullopt;
-    };
-    const QStringList directories =
-        DesktopEntryIndex::dataDirectories(environment.homePath, variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"));
+}
 
-    // Reading every installed desktop entry takes a while: never on the UI thread.
-    auto promise = std::make_shared<QPromise<DesktopEntryIndex>>();
-    auto* watcher = new QFutureWatcher<DesktopEntryIndex>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() > 0) {
-            m_desktopEntries = watcher->result();
-            emit desktopEntriesIndexed();
-        }
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    BackgroundWork::pool()->start([promise, directories] {
-        promise->addResult(DesktopEntryIndex::build(directories));
-        promise->finish();
-    });
+X11ContextProviders::X11ContextProviders(const QByteArray& displayName,
+                                         std::shared_ptr<DesktopEntryIndexLoader> desktopEntries, QObject* parent)
+    : QObject(parent), m_monitor(X11ActiveWindowMonitor::connectToDisplay(displayName)),
+      m_desktopEntries(std::move(desktopEntries)) {
+    if (m_desktopEntries) {
+        connect(m_desktopEntries.get(), &DesktopEntryIndexLoader::indexed, this,
+                &X11ContextProviders::desktopEntriesIndexed);
+    }
 }
 
 X11ContextProviders::~X11ContextProviders() = default;
@@ -85,7 +70,7 @@ ContextDetector::FrontmostApplication X11ContextProviders::frontmostApplication(
     if (!facts) {
         return {};
     }
-    const ApplicationIdentity identity = identityOf(*facts, m_desktopEntries ? &*m_desktopEntries : nullptr);
+    const ApplicationIdentity identity = identityOf(*facts, m_desktopEntries ? m_desktopEntries->index() : nullptr);
     return {identity.appName, identity.bundleIdentifier};
 }
 

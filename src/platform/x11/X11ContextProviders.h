@@ -3,7 +3,7 @@
 #include "context/ContextDetector.h"
 #include "model/environment/AppEnvironment.h"
 #include "platform/ApplicationIdentity.h"
-#include "platform/DesktopEntryIndex.h"
+#include "platform/DesktopEntryIndexLoader.h"
 #include "platform/x11/X11ActiveWindowMonitor.h"
 
 #include <QObject>
@@ -25,6 +25,9 @@ public:
     // report nothing. The desktop entries are indexed on a worker; until that is done,
     // applications are named from their window class alone.
     X11ContextProviders(const AppEnvironment& environment, const QByteArray& displayName, QObject* parent = nullptr);
+    // The same, naming applications from an index shared with others (null: window classes alone).
+    X11ContextProviders(const QByteArray& displayName, std::shared_ptr<DesktopEntryIndexLoader> desktopEntries,
+                        QObject* parent = nullptr);
     ~X11ContextProviders() override;
 
     // The display of the running application when it runs on X11 (Qt platform "xcb" with a
@@ -32,7 +35,7 @@ public:
     static QByteArray applicationDisplayName(const AppEnvironment& environment);
 
     bool isConnected() const { return m_monitor != nullptr; }
-    bool hasDesktopEntries() const { return m_desktopEntries.has_value(); }
+    bool hasDesktopEntries() const { return m_desktopEntries && m_desktopEntries->index() != nullptr; }
     X11ActiveWindowMonitor* monitor() const { return m_monitor.get(); }
 
     ContextDetector::FrontmostApplication frontmostApplication();
@@ -54,5 +57,5 @@ private:
     std::unique_ptr<X11ActiveWindowMonitor> m_monitor;
     std::optional<QString> m_titleOfLastRead;
     std::chrono::steady_clock::time_point m_lastReadAt;
-    std::optional<DesktopEntryIndex> m_desktopEntries;
+    std::shared_ptr<DesktopEntryIndexLoader> m_desktopEntries;
 };

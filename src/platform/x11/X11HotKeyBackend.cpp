@@ -1,6 +1,7 @@
 #include "platform/x11/X11HotKeyBackend.h"
 
 #include "model/KeyTable.h"
+#include "platform/x11/X11Desktop.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -51,6 +52,7 @@ X11HotKeyBackend::X11HotKeyBackend() {
     m_root = rootOfDefaultScreen(connection);
     if (m_root != XCB_WINDOW_NONE) {
         m_connection = connection;
+        m_onXwayland = X11Desktop::isXwayland(connection);
     }
 }
 

@@ -36,6 +36,8 @@ public:
     qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
                           std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
+    // Under Xwayland the compositor hands X clients the keys of X windows only.
+    HotKeyReach reach() const override { return m_onXwayland ? HotKeyReach::x11WindowsOnly : HotKeyReach::everyWindow; }
 
     // The X modifier masks grabbed for a shortcut whose own mask is `modifiers`: alone, with
     // Caps Lock, with Num Lock and with both.
@@ -64,6 +66,7 @@ private:
     quint32 m_root = 0;
     PressHandler m_handler;
     bool m_filterInstalled = false;
+    bool m_onXwayland = false;
     QList<Grab> m_grabs;
     HotKeyRef m_nextRef = 1;
 };

@@ -132,6 +132,13 @@ StatusTone hotKeyStatusTone(HotKeyStatus::Kind kind) {
     return StatusTone::secondary;
 }
 
+StatusTone hotKeyStatusTone(const HotKeyStatus& status) {
+    if (status.kind == HotKeyStatus::Kind::registered && status.reach != HotKeyReach::everyWindow) {
+        return StatusTone::secondary;
+    }
+    return hotKeyStatusTone(status.kind);
+}
+
 bool isDefaultToggleShortcut(const PromptKeyboardShortcut& shortcut) {
     return shortcut == PromptKeyboardShortcut::defaultTogglePanel();
 }

@@ -50,6 +50,8 @@ QString updateHelpKey(bool isConfigured, bool automaticUpdatesEnabled);
 // The colour role of the hot-key status line.
 enum class StatusTone { secondary, success, failure };
 StatusTone hotKeyStatusTone(HotKeyStatus::Kind kind);
+// A hot key heard only over X11 windows is live, but not the whole story: not the success colour.
+StatusTone hotKeyStatusTone(const HotKeyStatus& status);
 
 bool isDefaultToggleShortcut(const PromptKeyboardShortcut& shortcut);
 bool isDefaultTileShortcut(const PromptTileShortcut& shortcut);

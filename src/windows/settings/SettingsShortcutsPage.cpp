@@ -198,7 +198,7 @@ void SettingsShortcutsPage::render() {
     const QString message = store.hotKeyStatusMessage();
     SettingsLook::setText(m_status, message);
     SettingsLook::setTextColor(m_status,
-                               SettingsLook::toneColor(SettingsModel::hotKeyStatusTone(store.hotKeyStatus().kind)));
+                               SettingsLook::toneColor(SettingsModel::hotKeyStatusTone(store.hotKeyStatus())));
     m_status->setVisible(!message.isEmpty());
 
     const bool hotKeyIsDefault = SettingsModel::isDefaultToggleShortcut(store.togglePanelShortcut());

@@ -1,0 +1,88 @@
+#include "platform/HotKeyBackendChain.h"
+
+HotKeyBackendChain::HotKeyBackendChain(QList<std::shared_ptr<HotKeyBackend>> backends)
+    : m_backends(std::move(backends)), m_handlerInstalled(m_backends.size(), false) {}
+
+HotKeyBackendChain::~HotKeyBackendChain() = default;
+
+bool HotKeyBackendChain::isAvailable() const {
+    for (const auto& backend : m_backends) {
+        if (backend->isAvailable()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+qint32 HotKeyBackendChain::installEventHandler(PressHandler handler) {
+    qint32 firstFailure = unavailableStatus;
+    bool anyInstalled = false;
+    for (qsizetype index = 0; index < m_backends.size(); ++index) {
+        const qint32 status = m_backends.at(index)->installEventHandler(handler);
+        m_handlerInstalled[index] = status == 0;
+        if (status == 0) {
+            anyInstalled = true;
+        } else if (firstFailure == unavailableStatus) {
+            firstFailure = status;
+        }
+    }
+    return anyInstalled ? 0 : firstFailure;
+}
+
+void HotKeyBackendChain::removeEventHandler() {
+    for (qsizetype index = 0; index < m_backends.size(); ++index) {
+        if (m_handlerInstalled.at(index)) {
+            m_backends.at(index)->removeEventHandler();
+            m_handlerInstalled[index] = false;
+        }
+    }
+}
+
+qint32 HotKeyBackendChain::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                          std::optional<HotKeyRef>& ref) {
+    ref.reset();
+    for (qsizetype index = 0; index < m_backends.size(); ++index) {
+        HotKeyBackend& backend = *m_backends.at(index);
+        // A backend whose presses could not reach us would register a key that does nothing.
+        if (!m_handlerInstalled.at(index) || !backend.isAvailable()) {
+            continue;
+        }
+        std::optional<HotKeyRef> backendRef;
+        const qint32 status = backend.registerHotKey(shortcut, hotKeyID, backendRef);
+        if (status == unavailableStatus) {
+            continue;
+        }
+        if (status != 0) {
+            return status;
+        }
+        if (!backendRef) {
+            return unknownReferenceStatus;
+        }
+        const Registration registration{m_nextRef++, int(index), *backendRef};
+        m_registrations.append(registration);
+        m_lastBackend = int(index);
+        ref = registration.ref;
+        return 0;
+    }
+    return unavailableStatus;
+}
+
+qint32 HotKeyBackendChain::unregisterHotKey(HotKeyRef ref) {
+    for (qsizetype index = 0; index < m_registrations.size(); ++index) {
+        const Registration registration = m_registrations.at(index);
+        if (registration.ref == ref) {
+            m_registrations.removeAt(index);
+            return m_backends.at(registration.backend)->unregisterHotKey(registration.backendRef);
+        }
+    }
+    return unknownReferenceStatus;
+}
+
+HotKeyReach HotKeyBackendChain::reach() const {
+    const HotKeyBackend* backend = lastRegistrar();
+    return backend ? backend->reach() : HotKeyReach::everyWindow;
+}
+
+HotKeyBackend* HotKeyBackendChain::lastRegistrar() const {
+    return m_lastBackend >= 0 ? m_backends.at(m_lastBackend).get() : nullptr;
+}

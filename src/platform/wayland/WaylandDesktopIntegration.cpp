@@ -1,0 +1,185 @@
+#include "platform/wayland/WaylandDesktopIntegration.h"
+
+#include "model/Localization.h"
+#include "platform/x11/X11ContextProviders.h"
+#include "platform/x11/X11HotKeyBackend.h"
+
+#include <QPointer>
+
+WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
+                                                                  const AppEnvironment& environment) {
+    Q_UNUSED(environment);
+    Ways ways;
+    switch (compositor) {
+    case WaylandCompositor::Kind::sway:
+        break;
+    case WaylandCompositor::Kind::kwin:
+        // KWin's ways go here: the source of the KWin script, then the kglobalaccel and
+        // GlobalShortcuts portal hot-key backends.
+        break;
+    case WaylandCompositor::Kind::gnomeShell:
+        // GNOME Shell's ways go here: the source and the hot-key backend of the extension the
+        // project ships.
+        break;
+    case WaylandCompositor::Kind::other:
+        break;
+    case WaylandCompositor::Kind::none:
+        break;
+    }
+    return ways;
+}
+
+std::unique_ptr<WaylandDesktopIntegration> WaylandDesktopIntegration::forSession(WaylandCompositor::Kind compositor,
+                                                                                 const AppEnvironment& environment,
+                                                                                 QObject* parent) {
+    auto desktopEntries = DesktopEntryIndexLoader::start(environment);
+    auto x11 =
+        std::make_unique<X11ContextProviders>(X11ContextProviders::applicationDisplayName(environment), desktopEntries);
+    auto integration = std::make_unique<WaylandDesktopIntegration>(waysOf(compositor, environment), desktopEntries,
+                                                                   x11->detectorPlatform(),
+                                                                   std::make_shared<X11HotKeyBackend>(), parent);
+    integration->m_x11 = std::move(x11);
+    return integration;
+}
+
+WaylandDesktopIntegration::WaylandDesktopIntegration(Ways ways, std::shared_ptr<DesktopEntryIndexLoader> desktopEntries,
+                                                     ContextDetector::Platform x11Context,
+                                                     std::shared_ptr<HotKeyBackend> x11HotKeys, QObject* parent)
+    : QObject(parent), m_factories(std::move(ways.focusedWindowSources)), m_desktopEntries(std::move(desktopEntries)),
+      m_x11Context(std::move(x11Context)) {
+    QList<std::shared_ptr<HotKeyBackend>> backends = std::move(ways.hotKeyBackends);
+    if (x11HotKeys) {
+        backends.append(std::move(x11HotKeys));
+    }
+    m_hotKeys = std::make_shared<HotKeyBackendChain>(std::move(backends));
+}
+
+WaylandDesktopIntegration::~WaylandDesktopIntegration() {
+    stop();
+    if (m_x11Registration) {
+        m_x11Registration();
+    }
+}
+
+void WaylandDesktopIntegration::start() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    useNextSource();
+}
+
+void WaylandDesktopIntegration::stop() {
+    if (m_source) {
+        m_source->disconnect(this);
+        m_source->stop();
+    }
+}
+
+void WaylandDesktopIntegration::useNextSource() {
+    if (m_source) {
+        m_source->disconnect(this);
+        m_source->stop();
+        m_providers.reset();
+        m_failedSources.push_back(std::move(m_source));
+    }
+    while (m_nextFactory < m_factories.size() && !m_source) {
+        m_source = m_factories.at(m_nextFactory++)();
+    }
+    if (m_source) {
+        m_providers = std::make_unique<WaylandContextProviders>(*m_source, m_desktopEntries);
+        connect(m_providers.get(), &WaylandContextProviders::usersWindowChanged, this,
+                &WaylandDesktopIntegration::notifyActivation);
+        // Queued: a source that gives up inside start() must not be replaced under its own feet.
+        connect(m_source.get(), &FocusedWindowSource::stateChanged, this,
+                &WaylandDesktopIntegration::sourceStateChanged, Qt::QueuedConnection);
+        m_source->start();
+        if (m_source->state() == FocusedWindowSource::State::unavailable) {
+            QMetaObject::invokeMethod(this, &WaylandDesktopIntegration::sourceStateChanged, Qt::QueuedConnection);
+        }
+    } else {
+        followX11Activations();
+    }
+    emit activeSourceChanged();
+    notifyActivation();
+}
+
+void WaylandDesktopIntegration::sourceStateChanged() {
+    if (m_source && m_source->state() == FocusedWindowSource::State::unavailable) {
+        useNextSource();
+    }
+}
+
+void WaylandDesktopIntegration::notifyActivation() {
+    if (m_onActivated) {
+        m_onActivated();
+    }
+}
+
+void WaylandDesktopIntegration::followX11Activations() {
+    if (m_onActivated && !m_x11Registration && m_x11Context.activationSource) {
+        m_x11Registration = m_x11Context.activationSource([this] { notifyActivation(); });
+    }
+}
+
+std::optional<QString> WaylandDesktopIntegration::missingPiece() const {
+    if (!x11StandsIn()) {
+        return std::nullopt;
+    }
+    for (const auto& source : m_failedSources) {
+        const QString piece = source->missingPiece();
+        if (!piece.isEmpty()) {
+            return piece;
+        }
+    }
+    return L10n::string(L10N("context.missing.x11.only"), std::nullopt);
+}
+
+ContextDetector::Platform WaylandDesktopIntegration::detectorPlatform() {
+    QPointer<WaylandDesktopIntegration> self(this);
+    ContextDetector::Platform platform;
+    platform.frontmostApplicationProvider = [self]() -> ContextDetector::FrontmostApplication {
+        if (!self) {
+            return {};
+        }
+        if (self->m_providers) {
+            return self->m_providers->frontmostApplication();
+        }
+        return self->m_x11Context.frontmostApplicationProvider ? self->m_x11Context.frontmostApplicationProvider()
+                                                               : ContextDetector::FrontmostApplication{};
+    };
+    platform.windowTitleReader = [self]() -> ContextDetector::WindowTitleRead {
+        if (!self) {
+            return {};
+        }
+        if (self->m_providers) {
+            return self->m_providers->frontWindowTitle();
+        }
+        return self->m_x11Context.windowTitleReader ? self->m_x11Context.windowTitleReader()
+                                                    : ContextDetector::WindowTitleRead{};
+    };
+    platform.activationSource =
+        [self](std::function<void()> onActivated) -> ContextDetector::ActivationObserverRegistration {
+        if (!self) {
+            return [] {};
+        }
+        self->m_onActivated = std::move(onActivated);
+        if (self->x11StandsIn()) {
+            self->followX11Activations();
+        }
+        return [self] {
+            if (!self) {
+                return;
+            }
+            self->m_onActivated = nullptr;
+            if (self->m_x11Registration) {
+                self->m_x11Registration();
+                self->m_x11Registration = nullptr;
+            }
+        };
+    };
+    platform.missingPieceProvider = [self]() -> std::optional<QString> {
+        return self ? self->missingPiece() : std::nullopt;
+    };
+    return platform;
+}

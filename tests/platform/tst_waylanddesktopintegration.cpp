@@ -1,0 +1,205 @@
+#include "platform/wayland/WaylandDesktopIntegration.h"
+
+#include "FakeFocusedWindowSource.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A hot-key backend played by the test.
+class FakeBackend final : public HotKeyBackend {
+public:
+    explicit FakeBackend(QString name, bool available = true) : name(std::move(name)), available(available) {}
+    bool isAvailable() const override { return available; }
+    qint32 installEventHandler(PressHandler pressHandler) override {
+        handler = std::move(pressHandler);
+        return installStatus;
+    }
+    void removeEventHandler() override { handler = nullptr; }
+    qint32 registerHotKey(const PromptKeyboardShortcut&, EventHotKeyID id, std::optional<HotKeyRef>& ref) override {
+        calls.append(QStringLiteral("register"));
+        if (status == 0) {
+            ref = nextRef++;
+            lastID = id;
+        }
+        return status;
+    }
+    qint32 unregisterHotKey(HotKeyRef ref) override {
+        calls.append(QStringLiteral("unregister %1").arg(ref));
+        return 0;
+    }
+    HotKeyReach reach() const override { return ownReach; }
+    void press() const {
+        if (handler) {
+            handler(lastID);
+        }
+    }
+
+    QString name;
+    bool available;
+    qint32 installStatus = 0;
+    qint32 status = 0;
+    HotKeyReach ownReach = HotKeyReach::everyWindow;
+    PressHandler handler;
+    EventHotKeyID lastID;
+    QStringList calls;
+    HotKeyRef nextRef = 50;
+};
+
+// What the X11 providers report under Xwayland, played by the test.
+struct FakeX11 {
+    QString app = QStringLiteral("Terminal");
+    QString title = QStringLiteral("xterm title");
+    std::function<void()> onActivated;
+    int registrations = 0;
+    int removals = 0;
+
+    ContextDetector::Platform platform() {
+        ContextDetector::Platform p;
+        p.frontmostApplicationProvider = [this] { return ContextDetector::FrontmostApplication{app, std::nullopt}; };
+        p.windowTitleReader = [this] { return ContextDetector::WindowTitleRead{title, false, std::nullopt}; };
+        p.activationSource = [this](std::function<void()> callback) {
+            ++registrations;
+            onActivated = std::move(callback);
+            return [this] {
+                ++removals;
+                onActivated = nullptr;
+            };
+        };
+        return p;
+    }
+};
+
+} // namespace
+
+class WaylandDesktopIntegrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Sources are tried in order: one missing at start gives way at once, one that goes away
+    // later too, and after the last X11 stands in, with the first missing piece a source named.
+    // The detector's platform follows each switch, and every switch is an activation.
+    void sourcesFallBackInOrderThenX11() {
+        FakeX11 x11;
+        QList<FakeFocusedWindowSource*> made;
+        WaylandDesktopIntegration::Ways ways;
+        const auto factory = [&made](FocusedWindowSource::State state, const QString& missing) {
+            return [&made, state, missing]() -> std::unique_ptr<FocusedWindowSource> {
+                auto source = std::make_unique<FakeFocusedWindowSource>(state, missing);
+                made.append(source.get());
+                return source;
+            };
+        };
+        ways.focusedWindowSources = {
+            factory(FocusedWindowSource::State::unavailable, QString()),
+            factory(FocusedWindowSource::State::following, QStringLiteral("Enable the extension, then log in again.")),
+            factory(FocusedWindowSource::State::unavailable, QStringLiteral("Never shown: a later source's piece.")),
+        };
+        WaylandDesktopIntegration integration(ways, nullptr, x11.platform(), nullptr);
+        ContextDetector::Platform platform = integration.detectorPlatform();
+        int activations = 0;
+        const auto registration = platform.activationSource([&activations] { ++activations; });
+        QCOMPARE(made.size(), 0);
+
+        integration.start();
+        QTRY_COMPARE(made.size(), 2);
+        QCOMPARE(made.at(0)->stops, 1);
+        QCOMPARE(integration.activeSource(), made.at(1));
+        QCOMPARE(platform.missingPieceProvider(), std::nullopt);
+        made.at(1)->focus(FocusedWindow{QStringLiteral("foot"), QStringLiteral("~/shop"), 7, QString()});
+        QCOMPARE(platform.frontmostApplicationProvider().name, QStringLiteral("Terminal"));
+        QCOMPARE(platform.windowTitleReader().title, QStringLiteral("~/shop"));
+        const int beforeLoss = activations;
+
+        // The second one goes away: the third never works, and X11 stands in.
+        made.at(1)->setState(FocusedWindowSource::State::unavailable);
+        QTRY_VERIFY(integration.x11StandsIn());
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(made.at(1)->stops, 1);
+        QCOMPARE(made.at(2)->stops, 1);
+        QVERIFY(activations > beforeLoss);
+        QCOMPARE(platform.windowTitleReader().title, QStringLiteral("xterm title"));
+        QCOMPARE(platform.missingPieceProvider(),
+                 std::optional(QStringLiteral("Enable the extension, then log in again.")));
+        QCOMPARE(x11.registrations, 1);
+        const int beforeX11 = activations;
+        x11.onActivated();
+        QCOMPARE(activations, beforeX11 + 1);
+
+        registration();
+        QCOMPARE(x11.removals, 1);
+    }
+
+    // With nothing of the compositor's, X11 stands in from the start and the details say that only
+    // X11 windows are seen.
+    void withoutSourcesX11StandsInAndSaysWhy() {
+        FakeX11 x11;
+        WaylandDesktopIntegration integration({}, nullptr, x11.platform(), nullptr);
+        ContextDetector::Platform platform = integration.detectorPlatform();
+        platform.activationSource([] {});
+        integration.start();
+        QVERIFY(integration.x11StandsIn());
+        QCOMPARE(x11.registrations, 1);
+        const std::optional<QString> piece = platform.missingPieceProvider();
+        QVERIFY(piece && piece->contains(QStringLiteral("X11")));
+        QCOMPARE(platform.frontmostApplicationProvider().name, QStringLiteral("Terminal"));
+    }
+
+    // The compositor's hot-key backends come first and X11's last: the first available one that
+    // does not say "unavailable" takes the key; its answer, "taken" included, is the answer; its
+    // reach is the chain's; presses of any come back through the one handler; the registration
+    // goes back to the backend that made it.
+    void hotKeysGoToTheFirstBackendThatCan() {
+        auto missing = std::make_shared<FakeBackend>(QStringLiteral("missing"), false);
+        auto refusing = std::make_shared<FakeBackend>(QStringLiteral("refusing"));
+        refusing->status = HotKeyBackend::unavailableStatus;
+        auto compositor = std::make_shared<FakeBackend>(QStringLiteral("compositor"));
+        auto x11 = std::make_shared<FakeBackend>(QStringLiteral("x11"));
+        x11->ownReach = HotKeyReach::x11WindowsOnly;
+        WaylandDesktopIntegration integration({{}, {missing, refusing, compositor}}, nullptr, {}, x11);
+        std::shared_ptr<HotKeyBackendChain> chain = integration.hotKeyBackend();
+        QCOMPARE(chain->backends().size(), 4);
+        QVERIFY(chain->backends().last() == x11);
+
+        QList<EventHotKeyID> presses;
+        QCOMPARE(chain->installEventHandler([&presses](const EventHotKeyID& id) { presses.append(id); }), 0);
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 7}, ref), 0);
+        QVERIFY(ref);
+        QCOMPARE(missing->calls, QStringList());
+        QCOMPARE(refusing->calls, QStringList{QStringLiteral("register")});
+        QCOMPARE(compositor->calls, QStringList{QStringLiteral("register")});
+        QCOMPARE(x11->calls, QStringList());
+        QCOMPARE(chain->reach(), HotKeyReach::everyWindow);
+        compositor->press();
+        QCOMPARE(presses, (QList<EventHotKeyID>{{1, 7}}));
+        QCOMPARE(chain->unregisterHotKey(*ref), 0);
+        QCOMPARE(compositor->calls.last(), QStringLiteral("unregister 50"));
+        QCOMPARE(chain->unregisterHotKey(*ref), HotKeyBackend::unknownReferenceStatus);
+
+        // Taken in the compositor: taken, not grabbed over X11 instead.
+        compositor->status = HotKeyBackend::takenStatus;
+        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 8}, ref),
+                 HotKeyBackend::takenStatus);
+        QVERIFY(!ref);
+        QCOMPARE(x11->calls, QStringList());
+
+        // The compositor's way gone: X11 takes it, heard over X11 windows only.
+        compositor->available = false;
+        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 9}, ref), 0);
+        QCOMPARE(x11->calls, QStringList{QStringLiteral("register")});
+        QCOMPARE(chain->reach(), HotKeyReach::x11WindowsOnly);
+        x11->press();
+        QCOMPARE(presses.last(), (EventHotKeyID{1, 9}));
+
+        // A backend whose handler could not be installed never takes a key.
+        x11->installStatus = HotKeyBackend::unavailableStatus;
+        QCOMPARE(chain->installEventHandler([](const EventHotKeyID&) {}), 0);
+        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 10}, ref),
+                 HotKeyBackend::unavailableStatus);
+    }
+};
+
+QTEST_GUILESS_MAIN(WaylandDesktopIntegrationTest)
+#include "tst_waylanddesktopintegration.moc"
