@@ -384,7 +384,8 @@ private slots:
         const auto shell = runningShell();
         auto extension = std::make_shared<GnomeShellExtension>(m_app);
         GnomeShellHotKeyBackend backend(extension);
-        QSignalSpy availability(&backend, &GnomeShellHotKeyBackend::availabilityChanged);
+        int availabilityChanges = 0;
+        backend.setAvailabilityObserver([&availabilityChanges] { ++availabilityChanges; });
         QList<EventHotKeyID> presses;
         backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; });
         std::optional<HotKeyRef> ref;
@@ -395,7 +396,8 @@ private slots:
         shell->setBridgeRunning(false);
         shell->setExtensionState(GnomeShellExtension::legacyUuid, FakeGnomeShell::disabled);
         QTRY_VERIFY(!backend.isAvailable());
-        QVERIFY(availability.size() > 0);
+        QTRY_VERIFY(availabilityChanges > 0);
+        const int changesWhileOff = availabilityChanges;
         std::optional<HotKeyRef> other;
         QCOMPARE(backend.registerHotKey({0, ModifierFlags::control}, {0x4F485257, 10}, other),
                  HotKeyBackend::unavailableStatus);
@@ -405,6 +407,7 @@ private slots:
         shell->setExtensionState(GnomeShellExtension::legacyUuid, FakeGnomeShell::enabled);
         QTRY_COMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
         QTRY_VERIFY(backend.isAvailable());
+        QTRY_VERIFY(availabilityChanges > changesWhileOff);
         QVERIFY(shell->press(QStringLiteral("<Super><Shift>p")));
         QTRY_COMPARE(presses, QList<EventHotKeyID>{id});
     }

@@ -25,6 +25,8 @@ public:
     State state() const override { return m_state; }
     std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
     QString missingPiece() const override;
+    // The shell announces the extension turned on.
+    bool comesBack() const override { return true; }
 
     // The window a bridge's payload describes: none for an empty one (no window has the focus).
     // The app id is the window's class (a Wayland app id, or an X11 class); the desktop entry id

@@ -69,8 +69,15 @@ QDBusMessage bridgeCall(const QString& method) {
 
 GnomeShellHotKeyBackend::GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExtension> extension, QObject* parent)
     : QObject(parent), m_extension(std::move(extension)) {
-    connect(m_extension.get(), &GnomeShellExtension::statusChanged, this,
-            &GnomeShellHotKeyBackend::availabilityChanged);
+    // Queued: the status may change inside a registration (a bridge found outdated).
+    connect(
+        m_extension.get(), &GnomeShellExtension::statusChanged, this,
+        [this] {
+            if (m_availabilityObserver) {
+                m_availabilityObserver();
+            }
+        },
+        Qt::QueuedConnection);
     connect(m_extension.get(), &GnomeShellExtension::bridgeStarted, this, &GnomeShellHotKeyBackend::grabAgain);
     // Only from the shell: QtDBus compares the sender with the name's owner.
     m_extension->bus().connect(GnomeShellExtension::shellService, GnomeShellExtension::bridgePath,
@@ -114,6 +121,10 @@ std::optional<QString> GnomeShellHotKeyBackend::acceleratorFor(const PromptKeybo
 bool GnomeShellHotKeyBackend::isAvailable() const {
     m_extension->waitForStatus(grabTimeoutMs);
     return m_extension->status() == GnomeShellExtension::Status::enabled;
+}
+
+void GnomeShellHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
+    m_availabilityObserver = std::move(observer);
 }
 
 qint32 GnomeShellHotKeyBackend::installEventHandler(PressHandler handler) {

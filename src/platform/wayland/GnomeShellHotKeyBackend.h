@@ -45,10 +45,8 @@ public:
     // outside the key table.
     static std::optional<QString> acceleratorFor(const PromptKeyboardShortcut& shortcut);
 
-signals:
-    // The extension began or ceased to run: a registration that failed may work now, or the hot
-    // key stopped working.
-    void availabilityChanged();
+    // Told when the extension begins or ceases to run.
+    void setAvailabilityObserver(std::function<void()> observer) override;
 
 private slots:
     void bridgeAcceleratorActivated(const QDBusMessage& message);
@@ -68,6 +66,7 @@ private:
     void releaseAction(quint32 action);
 
     std::shared_ptr<GnomeShellExtension> m_extension;
+    std::function<void()> m_availabilityObserver;
     PressHandler m_handler;
     QList<Grab> m_grabs;
     HotKeyRef m_nextRef = 1;
