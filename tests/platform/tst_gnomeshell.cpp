@@ -380,6 +380,38 @@ private slots:
         QCOMPARE(backend.unregisterHotKey(*ref), HotKeyBackend::unknownReferenceStatus);
     }
 
+    // A shell too busy to answer in time: "unavailable", the grab it makes late is taken back, and
+    // the owner is asked once to register again, which works once the shell answers in time.
+    void aSlowShellKeepsNoGrabOfTheApps() {
+        const auto shell = runningShell();
+        auto extension = std::make_shared<GnomeShellExtension>(m_app);
+        GnomeShellHotKeyBackend backend(extension);
+        QVERIFY(backend.isAvailable());
+        QCoreApplication::processEvents();
+        int asked = 0;
+        backend.setAvailabilityObserver([&asked] { ++asked; });
+        shell->setGrabDelay(GnomeShellHotKeyBackend::grabTimeoutMs + 300);
+        std::optional<HotKeyRef> ref;
+        const EventHotKeyID id{0x4F485257, 2};
+        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
+                 HotKeyBackend::unavailableStatus);
+        QVERIFY(!ref);
+        QTRY_COMPARE(asked, 1);
+        QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
+
+        // Slow once more: the late grab is taken back again, but the owner is not asked again.
+        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
+                 HotKeyBackend::unavailableStatus);
+        QTRY_VERIFY(!shell->grabbedAccelerators().isEmpty());
+        QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, 1);
+
+        shell->setGrabDelay(0);
+        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
+    }
+
     void hotKeyOutlivesTheExtensionTurnedOffAndOn() {
         const auto shell = runningShell();
         auto extension = std::make_shared<GnomeShellExtension>(m_app);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -63,20 +64,11 @@ public:
             watchers.remove(sender);
             m_bus.send(message.createReply());
         } else if (member == QLatin1String("GrabAccelerator") && message.signature() == QLatin1String("s")) {
-            const QString accelerator = message.arguments().at(0).toString();
-            quint32 action = 0;
-            for (auto grab = grabs.cbegin(); grab != grabs.cend(); ++grab) {
-                if (grab->accelerator == accelerator) {
-                    action = grab->owner == sender ? grab.key() : quint32(0);
-                    m_bus.send(message.createReply(action));
-                    return true;
-                }
+            if (grabDelayMs > 0) {
+                QTimer::singleShot(grabDelayMs, this, [this, message] { grab(message); });
+            } else {
+                grab(message);
             }
-            if (!taken.contains(accelerator)) {
-                action = ++m_lastAction;
-                grabs.insert(action, {accelerator, sender});
-            }
-            m_bus.send(message.createReply(action));
         } else if (member == QLatin1String("UngrabAccelerator") && message.signature() == QLatin1String("u")) {
             const quint32 action = message.arguments().at(0).toUInt();
             const bool released = grabs.contains(action) && grabs.value(action).owner == sender;
@@ -88,6 +80,24 @@ public:
             m_bus.send(message.createErrorReply(QDBusError::UnknownMethod, member));
         }
         return true;
+    }
+
+    void grab(const QDBusMessage& message) {
+        const QString accelerator = message.arguments().at(0).toString();
+        const QString sender = message.service();
+        quint32 action = 0;
+        for (auto grab = grabs.cbegin(); grab != grabs.cend(); ++grab) {
+            if (grab->accelerator == accelerator) {
+                action = grab->owner == sender ? grab.key() : quint32(0);
+                m_bus.send(message.createReply(action));
+                return;
+            }
+        }
+        if (!taken.contains(accelerator)) {
+            action = ++m_lastAction;
+            grabs.insert(action, {accelerator, sender});
+        }
+        m_bus.send(message.createReply(action));
     }
 
     void setInfo(const QString& uuid, const QVariantMap& info, bool announce) {
@@ -133,6 +143,7 @@ public:
     QSet<QString> watchers;
     QMap<quint32, Grab> grabs;
     QStringList taken;
+    int grabDelayMs = 0;
     QHash<QString, int> calls;
 
 private slots:
@@ -203,6 +214,10 @@ void FakeGnomeShell::setFocusedWindow(const QVariantMap& payload) {
 
 void FakeGnomeShell::setTaken(const QStringList& accelerators) {
     onServiceThread(m_service, [&] { m_service->taken = accelerators; });
+}
+
+void FakeGnomeShell::setGrabDelay(int milliseconds) {
+    onServiceThread(m_service, [&] { m_service->grabDelayMs = milliseconds; });
 }
 
 bool FakeGnomeShell::press(const QString& accelerator) {

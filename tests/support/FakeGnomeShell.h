@@ -40,6 +40,8 @@ public:
     void setFocusedWindow(const QVariantMap& payload);
     // Combinations the shell holds itself: GrabAccelerator answers 0 for them.
     void setTaken(const QStringList& accelerators);
+    // A busy shell: each GrabAccelerator is carried out, and answered, this much later.
+    void setGrabDelay(int milliseconds);
     // A press of the combination: AcceleratorActivated to its grabber. False when none holds it.
     bool press(const QString& accelerator);
 

@@ -8,6 +8,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QHash>
 
+#include <utility>
+
 namespace {
 
 const QString activatedSignal = QStringLiteral("AcceleratorActivated");
@@ -156,6 +158,9 @@ qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& sho
         if (GnomeShellExtension::isMissingInterfaceError(reply)) {
             m_extension->bridgeIsOutdated();
         }
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+            releaseLateGrab(*accelerator);
+        }
         qCInfo(lcUi).noquote() << "Grab hot key in GNOME Shell failed error=" + reply.errorName();
         return unavailableStatus;
     }
@@ -167,6 +172,7 @@ qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& sho
     if (action == 0) {
         return takenStatus;
     }
+    m_askedAgainAfterSlowGrab = false;
     Grab grab;
     grab.ref = m_nextRef++;
     grab.hotKeyID = hotKeyID;
@@ -197,6 +203,26 @@ void GnomeShellHotKeyBackend::releaseAction(quint32 action) {
     QDBusMessage call = bridgeCall(QStringLiteral("UngrabAccelerator"));
     call << action;
     m_extension->bus().send(call);
+}
+
+void GnomeShellHotKeyBackend::releaseLateGrab(const QString& accelerator) {
+    // Asked again, the bridge answers with the number of the grab the slow call made (or grabs it
+    // now): either way it is released, since no registration owns it.
+    QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
+    call << accelerator;
+    auto* pending = new QDBusPendingCallWatcher(m_extension->bus().asyncCall(call, lateGrabTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("u")) {
+            return;
+        }
+        releaseAction(reply.arguments().at(0).toUInt());
+        // The shell answers again: the owner may register once more, where the key is heard best.
+        if (!std::exchange(m_askedAgainAfterSlowGrab, true) && m_availabilityObserver) {
+            m_availabilityObserver();
+        }
+    });
 }
 
 void GnomeShellHotKeyBackend::grabAgain() {
