@@ -147,6 +147,7 @@ walk(json.load(sys.stdin))')
 press_super_shift_p() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype -M logo -M shift p -m shift -m logo ;;
+        gnome) gnome_keys "125 42 25" ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
@@ -155,6 +156,7 @@ press_super_shift_p() {
 press_escape() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype -k Escape ;;
+        gnome) gnome_keys 1 ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
@@ -163,6 +165,7 @@ press_escape() {
 type_on_seat() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype "$1" ;;
+        gnome) gnome_keys "$(gnome_key_codes "$1")" ;;
         *) fail "no way to type on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
@@ -180,8 +183,38 @@ def walk(node):
         walk(child)
 walk(json.load(sys.stdin))'
             ;;
+        # The Orris Hollows extension's bridge tells any client of the session (while it runs).
+        gnome)
+            gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
+                --method app.orris_hollows.ShellBridge1.WatchFocus 2>/dev/null |
+                sed -n "s/.*'pid': <int64 \([0-9]*\)>.*/\1/p"
+            ;;
         *) fail "no way to ask $ORRIS_E2E_COMPOSITOR which window has the keys yet" ;;
     esac
+}
+
+# gnome_keys LINES: each line a list of Linux key codes, pressed in order and released in reverse
+# on GNOME Shell's seat (with-wayland's remote-desktop keyboard).
+gnome_keys() {
+    timeout 5 sh -c 'printf "%s\n" "$2" >"$1"' sh "$ORRIS_E2E_GNOME_KEYS" "$1" ||
+        fail "GNOME Shell's seat took no keys"
+}
+
+# gnome_key_codes TEXT: the Linux key codes of TEXT's lower-case letters, digits and blanks, one
+# key a line (a US keyboard).
+gnome_key_codes() {
+    local keys i char row
+    local -A codes=([" "]=57 [0]=11)
+    for i in 1 2 3 4 5 6 7 8 9; do codes[$i]=$((i + 1)); done
+    for row in "16 qwertyuiop" "30 asdfghjkl" "44 zxcvbnm"; do
+        keys=${row#* }
+        for ((i = 0; i < ${#keys}; i++)); do codes[${keys:i:1}]=$((${row%% *} + i)); done
+    done
+    for ((i = 0; i < ${#1}; i++)); do
+        char=${1:i:1}
+        [ -n "${codes[$char]:-}" ] || fail "no key code for '$char'"
+        echo "${codes[$char]}"
+    done
 }
 
 # start_shell_terminal FOLDER: a native Wayland terminal whose shell sits in FOLDER (under the
@@ -241,7 +274,8 @@ expect_panel_context() {
     local view deadline=$(($(now_ms) + 3000))
     while :; do
         view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) || fail "could not read the panel: $view"
-        if echo "$view" | grep -qx "button|$2 prompt" && echo "$view" | grep -qx "row|Folder: $1"; then
+        # A tile's name may go on with its shortcut ("Shop prompt, Shortcut Ctrl+1").
+        if echo "$view" | grep -q "^button|$2 prompt\(,\|\$\)" && echo "$view" | grep -qx "row|Folder: $1"; then
             break
         fi
         [ "$(now_ms)" -lt "$deadline" ] || fail "the panel does not show the terminal in $1:
@@ -252,7 +286,7 @@ $view"
 $view"
     echo "$view" | grep -q "^label|Terminal" || fail "the header does not name the terminal:
 $view"
-    echo "$view" | grep -q "button|$3 prompt" && fail "the panel also shows the $3 workspace:
+    echo "$view" | grep -q "^button|$3 prompt\(,\|\$\)" && fail "the panel also shows the $3 workspace:
 $view"
     echo "$1: $(echo "$view" | grep '^row|' | cut -d'|' -f2 | tr '\n' ';')"
 }

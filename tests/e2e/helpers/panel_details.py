@@ -6,6 +6,7 @@
 Exit status 1 (with the reason on stderr) when the panel or its details cannot be read.
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -20,15 +21,25 @@ def main():
         role, name = acc.get_role_name(), acc.get_name()
         if role == "label" and name:
             print(f"label|{name}")
-        elif role == "push button" and name:
+        # The details' button stays down while they are open: Qt tells it as a check box.
+        elif role in ("push button", "check box") and name:
             print(f"button|{name}")
-            if name == "Show detection details":
+            if name in ("Show detection details", "Hide detection details"):
                 toggle = acc
     if len(sys.argv) < 2 or sys.argv[1] != "details":
         return
     if toggle is None:
         sys.exit("no detection details button")
-    toggle.get_action_iface().do_action(0)
+    # Qt's "Toggle" action flips the button without clicking it, and the details open on a click:
+    # give the button the keyboard and press Space, as a keyboard user does.
+    if toggle.get_name() == "Show detection details":
+        action = toggle.get_action_iface()
+        names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        if "SetFocus" not in names:
+            sys.exit(f"the detection details button offers no focus action: {names}")
+        action.do_action(names.index("SetFocus"))
+        time.sleep(0.2)
+        subprocess.run(["xdotool", "key", "space"], check=False)
     for _ in range(50):
         root = probe.app()
         for i in range(root.get_child_count()):
