@@ -84,6 +84,8 @@ const QHash<QString, QString>& knownApplications() {
             {"foot", "Terminal"},
             {"footclient", "Terminal"},
             {"org.codeberg.dnkl.foot", "Terminal"},
+            {"weston-terminal", "Terminal"},
+            {"org.freedesktop.weston.wayland-terminal", "Terminal"},
         };
         QHash<QString, QString> result;
         for (const auto& [key, name] : rows) {

@@ -147,6 +147,7 @@ walk(json.load(sys.stdin))')
 press_super_shift_p() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype -M logo -M shift p -m shift -m logo ;;
+        kwin) kwin_keys 125 42 25 ;;
         gnome) gnome_keys "125 42 25" ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
@@ -156,15 +157,33 @@ press_super_shift_p() {
 press_escape() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype -k Escape ;;
+        kwin) kwin_keys 1 ;;
         gnome) gnome_keys 1 ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
+}
+
+# press_escape_in_app: presses Escape in the app's window that has the keys (an Xwayland window,
+# so through X11; wtype's keys reach Xwayland's clients in a keymap of its own, which Qt may read
+# a moment late).
+press_escape_in_app() {
+    xdotool key Escape
 }
 
 # type_on_seat TEXT: types the text on the session's seat into the window that has the keys.
 type_on_seat() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype "$1" ;;
+        kwin)
+            local character i
+            for ((i = 0; i < ${#1}; i++)); do
+                character=${1:i:1}
+                case "$character" in
+                    [a-z]) kwin_keys "$(kwin_letter_code "$character")" ;;
+                    *) fail "type_on_seat under KWin types lower-case letters only, not '$character'" ;;
+                esac
+            done
+            ;;
         gnome) gnome_keys "$(gnome_key_codes "$1")" ;;
         *) fail "no way to type on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
@@ -183,6 +202,7 @@ def walk(node):
         walk(child)
 walk(json.load(sys.stdin))'
             ;;
+        kwin) kwin_active_pid ;;
         # The Orris Hollows extension's bridge tells any client of the session (while it runs).
         gnome)
             gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
@@ -233,11 +253,23 @@ exec 3<>"$1"
 (while read -r folder <&3; do printf '\033]2;user@host: %s\007' "$folder" >/dev/tty; done) &
 printf '\033]2;user@host: %s\007' "$3"
 stty -icanon -echo min 1
-exec cat >"$2"
+exec cat >>"$2"
 SHELL
     chmod +x "$app_home/shell"
-    HOME="$app_home" foot --title "user@host: $1" "$app_home/shell" "$shell_moves" "$shell_typed" "$1" \
-        >"$app_home/terminal.log" 2>&1 &
+    case "$ORRIS_E2E_COMPOSITOR" in
+        kwin)
+            # foot does not run on KWin's virtual output; weston-terminal takes a shell without
+            # arguments, so they are written into one of its own.
+            printf '#!/bin/sh\nexec "%s" "%s" "%s" "%s"\n' "$app_home/shell" "$shell_moves" "$shell_typed" "$1" \
+                >"$app_home/shell-here"
+            chmod +x "$app_home/shell-here"
+            HOME="$app_home" weston-terminal --shell="$app_home/shell-here" >"$app_home/terminal.log" 2>&1 &
+            ;;
+        *)
+            HOME="$app_home" foot --title "user@host: $1" "$app_home/shell" "$shell_moves" "$shell_typed" "$1" \
+                >"$app_home/terminal.log" 2>&1 &
+            ;;
+    esac
     shell_terminal_pid=$!
     extra_pids+=("$shell_terminal_pid")
     local deadline=$(($(now_ms) + 10000))
@@ -273,7 +305,8 @@ YAML
 expect_panel_context() {
     local view deadline=$(($(now_ms) + 3000))
     while :; do
-        view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) || fail "could not read the panel: $view"
+        view=$(PANEL_WINDOW="$panel" /usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) ||
+            fail "could not read the panel: $view"
         # A tile's name may go on with its shortcut ("Shop prompt, Shortcut Ctrl+1").
         if echo "$view" | grep -q "^button|$2 prompt\(,\|\$\)" && echo "$view" | grep -qx "row|Folder: $1"; then
             break
@@ -286,7 +319,58 @@ $view"
 $view"
     echo "$view" | grep -q "^label|Terminal" || fail "the header does not name the terminal:
 $view"
-    echo "$view" | grep -q "^button|$3 prompt\(,\|\$\)" && fail "the panel also shows the $3 workspace:
+    echo "$view" | grep -q "^button|$3 prompt" && fail "the panel also shows the $3 workspace:
 $view"
     echo "$1: $(echo "$view" | grep '^row|' | cut -d'|' -f2 | tr '\n' ';')"
+}
+
+# kwin_keys KEYCODE...: types a key combination on KWin's seat, as a keyboard would (Linux key
+# codes: 125 42 25 is Super+Shift+P, 1 Escape), through the session's fake-input keyboard that
+# with-wayland started; returns once it is typed.
+kwin_keys() {
+    [ -p "${ORRIS_E2E_KWIN_KEYS:-}" ] ||
+        fail "no keyboard for KWin's seat (ORRIS_E2E_KWIN_FAKE_INPUT; script/deps test installs what it needs)"
+    local before deadline=$(($(now_ms) + 5000))
+    before=$(grep -c typed "$ORRIS_E2E_KWIN_KEYS_LOG")
+    timeout 5 sh -c 'echo "$2" >"$1"' sh "$ORRIS_E2E_KWIN_KEYS" "$*" || fail "KWin's seat took no keys"
+    until [ "$(grep -c typed "$ORRIS_E2E_KWIN_KEYS_LOG")" -gt "$before" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the keys $* were not typed: $(tail -n 3 "$ORRIS_E2E_KWIN_KEYS_LOG")"
+        sleep 0.02
+    done
+}
+
+# kwin_letter_code LETTER: the Linux key code of a lower-case letter on a US keyboard.
+kwin_letter_code() {
+    local rows=("qwertyuiop 16" "asdfghjkl 30" "zxcvbnm 44") row letters prefix
+    for row in "${rows[@]}"; do
+        letters=${row% *}
+        prefix=${letters%%"$1"*}
+        if [ "$prefix" != "$letters" ]; then
+            echo $((${row#* } + ${#prefix}))
+            return 0
+        fi
+    done
+    return 1
+}
+
+# kwin_active_pid: prints the process of KWin's active window (0 for none), from a script KWin
+# runs once, which prints it to KWin's log.
+kwin_active_pid() {
+    local file token line log="$ORRIS_E2E_SESSION_DIR/logs/kwin.log" deadline
+    token="orris-e2e-active-$RANDOM$RANDOM"
+    file=$(mktemp --suffix=.js)
+    printf '%s\nprint("%s " + (w ? w.pid : 0));\n' \
+        'var w = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;' "$token" >"$file"
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.loadScript \
+        "$file" "$token" >/dev/null || fail "KWin did not load the script that tells the active window"
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.start >/dev/null
+    deadline=$(($(now_ms) + 3000))
+    until line=$(grep -a -m 1 "$token " "$log"); do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "KWin did not run the script that tells the active window"
+        sleep 0.02
+    done
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.unloadScript \
+        "$token" >/dev/null
+    rm -f "$file"
+    echo "${line##* }"
 }

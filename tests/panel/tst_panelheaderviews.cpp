@@ -30,6 +30,8 @@
 #include "widgets/OrrisHollowsAppearance.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -362,6 +364,23 @@ private slots:
         popover->hide();
         QVERIFY(!h.model->showDebugDetails());
         QVERIFY(!h.panel->header()->debugButton()->isChecked());
+    }
+
+    // A screen reader works the info button through its toggle action, which is no click: the
+    // details open and close all the same.
+    void theDiagnosticsOpenThroughTheAccessibleToggle() {
+        PanelViewsHarness h;
+        h.reload();
+        h.show(PanelViewsHarness::context(AgentType::terminal, "XTerm", "/srv/projects/orris-app"));
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(h.panel->header()->debugButton());
+        QVERIFY(button != nullptr && button->actionInterface() != nullptr);
+        QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(h.model->showDebugDetails());
+        QTRY_VERIFY(h.panel->header()->popover() != nullptr && h.panel->header()->popover()->isVisible());
+        button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!h.model->showDebugDetails());
+        QTRY_VERIFY(!h.panel->header()->popover()->isVisible());
     }
 
     // The details say what the desktop lacks for seeing the window in front, and stop saying it

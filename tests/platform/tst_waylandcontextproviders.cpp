@@ -66,6 +66,9 @@ private slots:
             A::terminal);
         row("foot", window("foot"), true, none, terminal, A::terminal);
         row("footclient", window("footclient"), false, none, terminal, A::terminal);
+        row("weston-terminal, as KWin reports it",
+            window("org.freedesktop.weston.wayland-terminal", "", {}, "org.freedesktop.weston.wayland-terminal"), false,
+            "org.freedesktop.weston.wayland-terminal", terminal, A::terminal);
         row("kitty", window("kitty"), false, none, terminal, A::terminal);
         row("Alacritty", window("Alacritty"), false, none, terminal, A::terminal);
         row("WezTerm", window("org.wezfurlong.wezterm"), false, "org.wezfurlong.wezterm", terminal, A::terminal);

@@ -1,6 +1,9 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
 #include "FakeFocusedWindowSource.h"
+#include "platform/wayland/KGlobalAccelHotKeyBackend.h"
+#include "platform/wayland/KWinFocusedWindowSource.h"
+#include "platform/wayland/PortalHotKeyBackend.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -255,6 +258,30 @@ private slots:
         QCOMPARE(chain->installEventHandler([](const EventHotKeyID&) {}), 0);
         QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 10}, ref),
                  HotKeyBackend::unavailableStatus);
+    }
+
+    // KWin: the source of the KWin script, then KDE's shortcut service, then the portal; the portal
+    // closes every Wayland session's own ways; an X11 session gets none.
+    void kwinOffersItsScriptAndShortcutServiceBeforeThePortal() {
+        AppEnvironment environment;
+        environment.homePath = QStringLiteral("/home/someone");
+        environment.environmentVariable = [](const QString& name) -> std::optional<QString> {
+            return name == QLatin1String("XDG_RUNTIME_DIR") ? std::optional<QString>(QStringLiteral("/run/user/1000"))
+                                                            : std::nullopt;
+        };
+        const auto kwin = WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind::kwin, environment);
+        QCOMPARE(kwin.focusedWindowSources.size(), 1);
+        const std::unique_ptr<FocusedWindowSource> source = kwin.focusedWindowSources.constFirst()();
+        QVERIFY(dynamic_cast<KWinFocusedWindowSource*>(source.get()) != nullptr);
+        QCOMPARE(kwin.hotKeyBackends.size(), 2);
+        QVERIFY(dynamic_cast<KGlobalAccelHotKeyBackend*>(kwin.hotKeyBackends.at(0).get()) != nullptr);
+        QVERIFY(dynamic_cast<PortalHotKeyBackend*>(kwin.hotKeyBackends.at(1).get()) != nullptr);
+
+        const auto other = WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind::other, environment);
+        QVERIFY(!other.hotKeyBackends.isEmpty());
+        QVERIFY(dynamic_cast<PortalHotKeyBackend*>(other.hotKeyBackends.constLast().get()) != nullptr);
+        const auto none = WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind::none, environment);
+        QVERIFY(none.focusedWindowSources.isEmpty() && none.hotKeyBackends.isEmpty());
     }
 };
 

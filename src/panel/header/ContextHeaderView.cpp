@@ -132,9 +132,10 @@ ContextHeaderView::ContextHeaderView(QWidget* parent) : QWidget(parent) {
 
     m_debugButton = new InfoButton(this);
     m_debugButton->setObjectName(QStringLiteral("debugToggle"));
-    connect(m_debugButton, &QToolButton::clicked, this, [this] {
-        if (onShowDebugDetailsChange) {
-            onShowDebugDetailsChange(!m_input.showDebugDetails);
+    // Its new state, not a click: a screen reader's toggle action changes the state without one.
+    connect(m_debugButton, &QToolButton::toggled, this, [this](bool checked) {
+        if (checked != m_input.showDebugDetails && onShowDebugDetailsChange) {
+            onShowDebugDetailsChange(checked);
         }
     });
     firstRow->addWidget(m_debugButton);

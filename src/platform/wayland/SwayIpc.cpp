@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,12 +16,127 @@
 namespace {
 
 constexpr char magic[] = {'i', '3', '-', 'i', 'p', 'c'};
-constexpr int headerSize = int(sizeof magic) + 8;
-constexpr quint32 runCommandType = 0;
+static_assert(SwayIpc::headerSize == int(sizeof magic) + 8);
+constexpr quint32 runCommandType = SwayIpc::runCommandMessage;
 // An answer to a command line is a short list; anything far larger is no answer of sway's.
 constexpr quint32 largestAnswer = 1 << 20;
 
+// A non-blocking stream socket connected to the path, or -1.
+int connectTo(const QString& socketPath) {
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) {
+        return -1;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    // A local socket connects at once or not at all (EAGAIN: the compositor's backlog is full).
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+QByteArray SwayIpc::frame(quint32 type, const QByteArray& payload) {
+    QByteArray message(magic, sizeof magic);
+    const quint32 length = quint32(payload.size());
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&type), 4);
+    message.append(payload);
+    return message;
+}
+
+std::optional<SwayIpc::Message> SwayIpc::takeMessage(QByteArray& buffer, bool& malformed) {
+    malformed = false;
+    if (buffer.size() < headerSize) {
+        return std::nullopt;
+    }
+    quint32 length = 0;
+    quint32 type = 0;
+    std::memcpy(&length, buffer.constData() + sizeof magic, 4);
+    std::memcpy(&type, buffer.constData() + sizeof magic + 4, 4);
+    if (std::memcmp(buffer.constData(), magic, sizeof magic) != 0 || length > largestMessage) {
+        malformed = true;
+        return std::nullopt;
+    }
+    if (buffer.size() < headerSize + qsizetype(length)) {
+        return std::nullopt;
+    }
+    Message message{type, buffer.mid(headerSize, length)};
+    buffer.remove(0, headerSize + qsizetype(length));
+    return message;
+}
+
+std::optional<QByteArray> SwayIpc::exchangeNow(const QString& socketPath, quint32 type, const QByteArray& payload,
+                                               std::chrono::milliseconds timeout) {
+    const int fd = connectTo(socketPath);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // Waits for the socket to be ready for `events`, until the deadline.
+    const auto ready = [fd, deadline](short events) {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            pollfd entry{fd, events, 0};
+            const int result = ::poll(&entry, 1, int(left.count()));
+            if (result > 0) {
+                return true;
+            }
+            if (result < 0 && errno != EINTR) {
+                return false;
+            }
+        }
+    };
+    std::optional<QByteArray> answer;
+    QByteArray outgoing = frame(type, payload);
+    while (!outgoing.isEmpty()) {
+        const ssize_t written = ::send(fd, outgoing.constData(), std::size_t(outgoing.size()), MSG_NOSIGNAL);
+        if (written > 0) {
+            outgoing.remove(0, written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ready(POLLOUT)) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    QByteArray received;
+    while (outgoing.isEmpty() && !answer) {
+        char buffer[16384];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            received.append(buffer, got);
+            bool malformed = false;
+            // Only the answer to our request: a fresh connection subscribes to no events.
+            if (std::optional<Message> message = takeMessage(received, malformed); message && message->type == type) {
+                answer = message->payload;
+            } else if (malformed) {
+                break;
+            }
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ready(POLLIN)) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
 
 SwayIpc::SwayIpc(QString socketPath, QObject* parent) : QObject(parent), m_socketPath(std::move(socketPath)) {}
 
@@ -55,11 +171,7 @@ void SwayIpc::runCommand(const QByteArray& command, Done done) {
         }
         return;
     }
-    const quint32 length = quint32(command.size());
-    m_outgoing.append(magic, sizeof magic);
-    m_outgoing.append(reinterpret_cast<const char*>(&length), 4);
-    m_outgoing.append(reinterpret_cast<const char*>(&runCommandType), 4);
-    m_outgoing.append(command);
+    m_outgoing.append(frame(runCommandType, command));
     m_awaited.push_back(std::move(done));
     flushOutgoing();
 }
@@ -68,20 +180,8 @@ bool SwayIpc::connectIfNeeded() {
     if (m_fd >= 0) {
         return true;
     }
-    const QByteArray path = QFile::encodeName(m_socketPath);
-    sockaddr_un address{};
-    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) {
-        return false;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = connectTo(m_socketPath);
     if (fd < 0) {
-        return false;
-    }
-    // A local socket connects at once or not at all (EAGAIN: the compositor's backlog is full).
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
         return false;
     }
     m_fd = fd;

@@ -4,8 +4,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -17,6 +19,42 @@ class QSocketNotifier;
 class SwayIpc : public QObject {
     Q_OBJECT
 public:
+    // Message types of the protocol that the app uses; events carry the high bit.
+    enum MessageType : quint32 {
+        runCommandMessage = 0,
+        subscribeMessage = 2,
+        getTreeMessage = 4,
+        getVersionMessage = 7,
+        getConfigMessage = 9,
+    };
+    static constexpr quint32 eventBit = 0x80000000u;
+    enum EventType : quint32 {
+        workspaceEvent = eventBit | 0,
+        windowEvent = eventBit | 3,
+        bindingEvent = eventBit | 5,
+        shutdownEvent = eventBit | 6,
+    };
+    // Bytes before a message's payload: the magic, its length and its type.
+    static constexpr int headerSize = 14;
+    // A tree of many windows is a few hundred kilobytes; anything far larger is no answer of sway's.
+    static constexpr quint32 largestMessage = 16u << 20;
+
+    // One message in the protocol's framing.
+    static QByteArray frame(quint32 type, const QByteArray& payload);
+    struct Message {
+        quint32 type = 0;
+        QByteArray payload;
+    };
+    // Takes the first whole message off the front of `buffer`. None while it is incomplete; sets
+    // `malformed` (and takes nothing) when the bytes are no message of this protocol.
+    static std::optional<Message> takeMessage(QByteArray& buffer, bool& malformed);
+
+    // One request and its answer on a connection of its own, waiting at most `timeout` in all:
+    // for the few moments that must have an answer before they return (a hot key's registration
+    // says at once whether it worked). None when sway cannot be reached or does not answer in time.
+    static std::optional<QByteArray> exchangeNow(const QString& socketPath, quint32 type, const QByteArray& payload,
+                                                 std::chrono::milliseconds timeout);
+
     // Reports whether sway ran every command of the line; false also when sway cannot be
     // reached or answers in a way we do not read.
     using Done = std::function<void(bool success)>;

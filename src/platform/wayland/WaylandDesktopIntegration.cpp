@@ -1,27 +1,54 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
 #include "model/Localization.h"
+#include "platform/wayland/ForeignToplevelFocusedWindowSource.h"
 #include "platform/wayland/GnomeShellExtension.h"
 #include "platform/wayland/GnomeShellFocusedWindowSource.h"
 #include "platform/wayland/GnomeShellHotKeyBackend.h"
+#include "platform/wayland/KGlobalAccelHotKeyBackend.h"
+#include "platform/wayland/KWinFocusedWindowSource.h"
+#include "platform/wayland/PortalHotKeyBackend.h"
+#include "platform/wayland/SwayEventStream.h"
+#include "platform/wayland/SwayFocusedWindowSource.h"
+#include "platform/wayland/SwayHotKeyBackend.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11HotKeyBackend.h"
 
+#include <QDBusConnection>
 #include <QPointer>
 
 #include <algorithm>
 
 WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
                                                                   const AppEnvironment& environment) {
-    Q_UNUSED(environment);
     Ways ways;
+    const auto variable = [&environment](const char* name) {
+        return environment.environmentVariable
+                   ? environment.environmentVariable(QString::fromLatin1(name)).value_or(QString())
+                   : QString();
+    };
     switch (compositor) {
-    case WaylandCompositor::Kind::sway:
+    case WaylandCompositor::Kind::sway: {
+        // One connection brings both the focus and the key's presses, in the order sway made them.
+        const QString socket = variable("SWAYSOCK");
+        auto stream = std::make_shared<SwayEventStream>(socket);
+        ways.focusedWindowSources = {
+            [stream] { return std::make_unique<SwayFocusedWindowSource>(stream); },
+            [] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); },
+        };
+        ways.hotKeyBackends = {std::make_shared<SwayHotKeyBackend>(socket, stream)};
         break;
-    case WaylandCompositor::Kind::kwin:
-        // KWin's ways go here: the source of the KWin script, then the kglobalaccel and
-        // GlobalShortcuts portal hot-key backends.
+    }
+    case WaylandCompositor::Kind::kwin: {
+        // A script KWin runs for us tells the active window; KDE's shortcut service takes the key.
+        const QString runtimeFolder = variable("XDG_RUNTIME_DIR");
+        const QString pluginName = KWinFocusedWindowSource::pluginNameFor(environment.homePath);
+        ways.focusedWindowSources.append([runtimeFolder, pluginName]() -> std::unique_ptr<FocusedWindowSource> {
+            return std::make_unique<KWinFocusedWindowSource>(QDBusConnection::sessionBus(), runtimeFolder, pluginName);
+        });
+        ways.hotKeyBackends.append(std::make_shared<KGlobalAccelHotKeyBackend>(QDBusConnection::sessionBus()));
         break;
+    }
     case WaylandCompositor::Kind::gnomeShell: {
         // Both through the extension the project ships; they share one view of its state.
         auto extension = std::make_shared<GnomeShellExtension>(QDBusConnection::sessionBus());
@@ -31,10 +58,15 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         break;
     }
     case WaylandCompositor::Kind::other:
+        // wlroots compositors other than sway tell the window in front; none offers apps a key.
+        ways.focusedWindowSources = {[] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); }};
         break;
     case WaylandCompositor::Kind::none:
-        break;
+        return ways;
     }
+    // Where the desktop serves the GlobalShortcuts portal to this app: after the compositor's own
+    // way, before X11's grab (which is heard over X windows alone).
+    ways.hotKeyBackends.append(std::make_shared<PortalHotKeyBackend>(QDBusConnection::sessionBus()));
     return ways;
 }
 

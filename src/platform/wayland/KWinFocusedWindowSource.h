@@ -1,0 +1,100 @@
+#pragma once
+
+#include "platform/wayland/FocusedWindowSource.h"
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+class QTimer;
+
+// The focused window on KDE Plasma, from KWin itself: KWin shows an ordinary client nothing of
+// other windows, but it runs scripts that a client loads over D-Bus, and a script sees the active
+// window and may call D-Bus methods. At start the app writes a small script to a private file,
+// has KWin load and run it under a plugin name of its own, and the script reports each activation
+// and each title change of the active window to an object the app exports on its own bus
+// connection, addressed by that connection's unique name. Only calls from KWin's connection
+// count. The script is unloaded at stop(); a copy left behind by a crash carries the same plugin
+// name and is unloaded before the next load. When KWin restarts (its name goes, then gets a new
+// owner), the source waits, with no window known, and loads the script again. Every call to KWin is asynchronous,
+// except the unloading at stop(), which is bounded.
+class KWinFocusedWindowSource final : public FocusedWindowSource {
+    Q_OBJECT
+public:
+    // What one call of the script to our object says: a window is active, or none is.
+    struct Report {
+        std::optional<FocusedWindow> window;
+    };
+
+    static const QString objectPath;
+    static const QString interfaceName;
+
+    // scriptFolder is where the script file is written for KWin to read (the session's runtime
+    // folder, private to the user); pluginName names the script inside KWin.
+    KWinFocusedWindowSource(const QDBusConnection& bus, QString scriptFolder, QString pluginName,
+                            QObject* parent = nullptr);
+    ~KWinFocusedWindowSource() override;
+
+    // The plugin name for one data folder: fixed for it, so that a later start finds a copy a crash
+    // left behind, and apart from another instance of the app that runs for another home.
+    static QString pluginNameFor(const QString& homePath);
+
+    void start() override;
+    void stop() override;
+
+    State state() const override { return m_state; }
+    std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
+
+    // The script KWin runs: it works with the names of Plasma 5 (activeClient, clientActivated)
+    // and of Plasma 6 (activeWindow, windowActivated), and calls back `busName` at objectPath.
+    static QString scriptText(const QString& busName);
+    // Reads one call of the script: "Activated" (resource class, pid, caption, desktop file name)
+    // or "NoWindow". None when the call is not one of ours or its arguments do not fit.
+    static std::optional<Report> readReport(const QString& member, const QList<QVariant>& arguments);
+
+    // How long KWin may take from loading the script to its first report before the script is
+    // taken as refused.
+    static constexpr int firstReportTimeoutMs = 5000;
+    // How long "no window" must last to count: KWin reports it for a moment between two windows.
+    static constexpr int noWindowSettleMs = 150;
+
+private:
+    class Receiver;
+
+    void kwinOwnerChanged(const QString& owner);
+    void load();
+    void loadStep(const QString& method, const QList<QVariant>& arguments,
+                  std::function<void(const QDBusMessage& reply)> next);
+    void refuse(const QString& why);
+    void handleReport(const Report& report);
+    void setState(State state);
+    void setWindow(const std::optional<FocusedWindow>& window);
+    void removeScriptFile();
+    QString scriptPath() const;
+
+    QDBusConnection m_bus;
+    QString m_scriptFolder;
+    QString m_pluginName;
+    std::unique_ptr<Receiver> m_receiver;
+    QDBusServiceWatcher* m_kwinWatcher = nullptr;
+    QTimer* m_firstReportTimer = nullptr;
+    QTimer* m_noWindowTimer = nullptr;
+    // KWin's unique name on the bus: the one sender whose reports count.
+    QString m_kwinOwner;
+    // Raised at each load and at stop(), so that answers to an earlier load are dropped.
+    quint64 m_generation = 0;
+    bool m_running = false;
+    // KWin holds our script (loaded, maybe not yet reporting).
+    bool m_loaded = false;
+    // KWin's name had an owner since start(): its going is a restart, not an absence.
+    bool m_hadKWin = false;
+    State m_state = State::connecting;
+    std::optional<FocusedWindow> m_window;
+};

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# On sway (under with-wayland): a native terminal (foot) in front, its shell in ~/shop showing the
+# folder in its title. Super+Shift+P, pressed on the seat, opens the panel and never reaches the
+# terminal; the panel names the terminal and the folder and shows that folder's workspace; after
+# a `cd` to ~/code/api the next opening shows the new folder; Escape gives the keys back to the
+# terminal; the panel's own window never becomes the context; after `swaymsg reload` the key
+# still opens the panel, and once the app has quit it is bound no more.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+
+[ "$ORRIS_E2E_COMPOSITOR" = sway ] || fail "a sway test (run it under with-wayland with ORRIS_E2E_COMPOSITOR=sway)"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+
+make_home
+set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
+set_setting OrrisHollows.firstRunTipsDismissed.v1 true
+add_folder_workspace shop Shop
+add_folder_workspace code/api API
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+launch_app "$1"
+
+# open_by_hot_key SHOT: presses the hot key with the terminal in front and waits for the panel.
+open_by_hot_key() {
+    [ "$(focused_pid)" = "$shell_terminal_pid" ] || fail "the terminal does not have the keys before $1"
+    press_super_shift_p
+    wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel ($1)"
+    wait_geometry_settled "$panel"
+    screenshot "wayland-sway-$1"
+}
+close_by_escape() {
+    press_escape_in_app
+    # Right after its details card closed, the panel may still count the card as open (it takes no
+    # keys under an open card) and let the first Escape pass: a user presses it again.
+    if ! wait_unmapped "$panel" 2000; then
+        press_escape_in_app
+        wait_unmapped "$panel" 10000 || fail "Escape did not close the panel"
+    fi
+    local deadline=$(($(now_ms) + 5000))
+    until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Escape left the keys with process $(focused_pid), not the terminal"
+        sleep 0.05
+    done
+}
+
+start_shell_terminal "~/shop"
+started=$(now_ms)
+open_by_hot_key 1-shop
+expect_panel_context shop Shop API
+# The panel's window has the keys: it is not the context.
+[ "$(focused_pid)" = "$app_pid" ] || fail "the panel does not have the keys (process $(focused_pid))"
+close_by_escape
+# Nothing of the hot key or of Escape reached the terminal; what is typed now does (the first key
+# of a new virtual keyboard may be lost to its keymap: only that something arrives counts).
+[ -s "$shell_typed" ] && fail "the terminal got keys of the hot key or Escape: $(od -c "$shell_typed" | head -n 3)"
+type_on_seat "okay"
+poll_10s test -s "$shell_typed" || fail "keys typed after Escape did not reach the terminal (it has the keys: $(focused_pid))"
+: >"$shell_typed"
+
+shell_cd "~/code/api"
+open_by_hot_key 2-api
+expect_panel_context api API Shop
+close_by_escape
+
+# Opened again at once: still the terminal, never the panel that just closed.
+open_by_hot_key 3-again
+expect_panel_context api API Shop
+close_by_escape
+
+# A reload drops the bindings made at run time: the app binds its key again.
+swaymsg reload >/dev/null || fail "sway did not reload"
+deadline=$(($(now_ms) + 5000))
+until is_mapped "$panel"; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel after sway reloaded"
+    press_super_shift_p
+    wait_mapped "$panel" 1000
+done
+wait_geometry_settled "$panel"
+screenshot wayland-sway-4-after-reload
+close_by_escape
+sleep 0.2
+[ -s "$shell_typed" ] && fail "the terminal got keys of the hot key or Escape: $(od -c "$shell_typed" | head -n 3)"
+echo "checks took $(($(now_ms) - started)) ms"
+
+kill -TERM "$app_pid"
+wait_for_exit 10
+# The binding went with the app.
+swaymsg -t get_binding_state >/dev/null || fail "sway did not answer after the app ended"
+if swaymsg "unbindsym Mod4+Shift+p" >/dev/null 2>&1; then
+    fail "Super+Shift+P was still bound after the app ended"
+fi
+echo "PASS"

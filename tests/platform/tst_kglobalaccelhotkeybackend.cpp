@@ -1,0 +1,280 @@
+#include "platform/wayland/KGlobalAccelHotKeyBackend.h"
+
+#include "model/KeyTable.h"
+#include "PrivateSessionBus.h"
+
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+const QString servicePath = QStringLiteral("/kglobalaccel");
+
+// KDE's shortcut service, played on a connection and a thread of its own (registration waits for
+// its answers). It keeps which component's action holds which key, gives a key held by another
+// component as 0, and signals presses on the component's object as the real one does.
+class FakeKGlobalAccel final : public QDBusVirtualObject {
+public:
+    explicit FakeKGlobalAccel(const QString& address)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-kglobalaccel-%1").arg(++made))) {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_running = m_bus.registerVirtualObject(servicePath, this) &&
+                            m_bus.registerService(QStringLiteral("org.kde.kglobalaccel"));
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FakeKGlobalAccel() override {
+        m_bus.unregisterService(QStringLiteral("org.kde.kglobalaccel"));
+        m_bus.unregisterObject(servicePath);
+        m_thread.quit();
+        m_thread.wait();
+        QDBusConnection::disconnectFromBus(m_bus.name());
+    }
+
+    bool isRunning() const { return m_running; }
+    // Another application's action holding a key.
+    void hold(const QString& component, int key) {
+        QMutexLocker lock(&m_mutex);
+        m_keys.insert(component + QStringLiteral("/other"), key);
+    }
+    QStringList calls() const {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+    QMap<QString, int> keys() const {
+        QMutexLocker lock(&m_mutex);
+        return m_keys;
+    }
+    // A press or release of a component's action, as the service signals it.
+    void signal(const QString& member, const QString& component, const QString& action,
+                QDBusConnection from = QDBusConnection(QString())) {
+        QDBusMessage message = QDBusMessage::createSignal(KGlobalAccelHotKeyBackend::componentPath(component),
+                                                          QStringLiteral("org.kde.kglobalaccel.Component"), member);
+        message << component << action << qlonglong(0);
+        (from.isConnected() ? from : m_bus).send(message);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        QMutexLocker lock(&m_mutex);
+        const QList<QVariant> arguments = message.arguments();
+        const QStringList id = arguments.isEmpty() ? QStringList() : qdbus_cast<QStringList>(arguments.at(0));
+        const QString action = id.size() >= 2 ? id.at(0) + QLatin1Char('/') + id.at(1) : QString();
+        const QString member = message.member();
+        if (member == QLatin1String("doRegister") && message.signature() == QLatin1String("as")) {
+            m_calls << member + QLatin1Char(' ') + action;
+            connection.send(message.createReply());
+        } else if (member == QLatin1String("setShortcut") && message.signature() == QLatin1String("asaiu")) {
+            const QList<int> asked = qdbus_cast<QList<int>>(arguments.at(1));
+            const uint flags = arguments.at(2).toUInt();
+            m_calls << QStringLiteral("setShortcut %1 %2 flags %3")
+                           .arg(action, QString::number(asked.value(0), 16), QString::number(flags));
+            const int key = asked.value(0);
+            bool held = false;
+            for (auto it = m_keys.cbegin(); it != m_keys.cend(); ++it) {
+                held = held || (it.key() != action && it.value() == key);
+            }
+            if (!held) {
+                m_keys.insert(action, key);
+            }
+            connection.send(message.createReply(QVariant::fromValue(QList<int>{held ? 0 : key})));
+        } else if (member == QLatin1String("unRegister") && message.signature() == QLatin1String("as")) {
+            m_calls << member + QLatin1Char(' ') + action;
+            m_keys.remove(action);
+            connection.send(message.createReply(true));
+        } else {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+        }
+        return true;
+    }
+
+private:
+    static inline int made = 0;
+    QDBusConnection m_bus;
+    QThread m_thread;
+    mutable QMutex m_mutex;
+    bool m_running = false;
+    QStringList m_calls;
+    QMap<QString, int> m_keys;
+};
+
+constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | ModifierFlags::shift};
+
+} // namespace
+
+class KGlobalAccelHotKeyBackendTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    QDBusConnection m_app{QString()};
+
+private slots:
+    void initTestCase() {
+        m_bus = std::make_unique<PrivateSessionBus>();
+        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
+        m_app = m_bus->connect();
+        QVERIFY(m_app.isConnected());
+    }
+
+    void cleanupTestCase() {
+        PrivateSessionBus::disconnect(m_app);
+        m_bus.reset();
+    }
+
+    void registersFiresAndLeavesNothingBehind() {
+        FakeKGlobalAccel service(m_bus->address());
+        QVERIFY(service.isRunning());
+        KGlobalAccelHotKeyBackend backend(m_app);
+        QVERIFY(backend.isAvailable());
+        QList<EventHotKeyID> presses;
+        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 3}, ref), 0);
+        QVERIFY(ref);
+        // The key as recorded here, not one the service's configuration may keep.
+        QCOMPARE(service.calls(), (QStringList{"doRegister orris-hollows/toggle-panel",
+                                               "setShortcut orris-hollows/toggle-panel 12000050 flags 6"}));
+
+        // One press, one call, however long the key is held; a release makes the next a new one.
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(presses.size(), 1);
+        QCOMPARE(presses.constFirst(), (EventHotKeyID{0x4F485257, 3}));
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        service.signal(QStringLiteral("globalShortcutReleased"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(presses.size(), 2);
+
+        // Another action, or the same signal from someone else on the bus, does nothing.
+        service.signal(QStringLiteral("globalShortcutReleased"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("other"));
+        QDBusConnection stranger = m_bus->connect();
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"), stranger);
+        QTest::qWait(200);
+        QCOMPARE(presses.size(), 2);
+        PrivateSessionBus::disconnect(stranger);
+
+        // Unregistered (at quit, or before the key the user records next): gone from the service.
+        QCOMPARE(backend.unregisterHotKey(*ref), 0);
+        QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
+        QVERIFY(!service.keys().contains(QStringLiteral("orris-hollows/toggle-panel")));
+    }
+
+    void aKeyAnotherComponentHoldsIsTaken() {
+        FakeKGlobalAccel service(m_bus->address());
+        service.hold(QStringLiteral("kwin"), (Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_P).toCombined());
+        KGlobalAccelHotKeyBackend backend(m_app);
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::takenStatus);
+        QVERIFY(!ref);
+        // Nothing of ours is left in the service (nor in its configuration).
+        QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
+        // Another key is free.
+        QCOMPARE(backend.registerHotKey({35, ModifierFlags::control | ModifierFlags::option}, {0x4F485257, 2}, ref), 0);
+    }
+
+    void convertsShortcutsToQtKeys_data() {
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<quint64>("modifiers");
+        QTest::addColumn<int>("expected"); // 0: no key
+
+        using namespace ModifierFlags;
+        const int qtMeta = Qt::MetaModifier, qtCtrl = Qt::ControlModifier, qtAlt = Qt::AltModifier,
+                  qtShift = Qt::ShiftModifier, qtKeypad = Qt::KeypadModifier;
+        // The default: control (Super on Linux) and shift with P; what kglobalaccel took as 0x12000050.
+        QTest::newRow("Super+Shift+P") << quint32(35) << (control | shift) << (qtMeta | qtShift | Qt::Key_P);
+        QTest::newRow("Ctrl+Alt+K (command, option)")
+            << quint32(40) << (command | option) << (qtCtrl | qtAlt | Qt::Key_K);
+        QTest::newRow("all four with Space") << quint32(49) << (command | control | option | shift)
+                                             << (qtCtrl | qtMeta | qtAlt | qtShift | Qt::Key_Space);
+        QTest::newRow("Super+F1") << quint32(122) << control << (qtMeta | Qt::Key_F1);
+        QTest::newRow("Ctrl+Left") << quint32(123) << command << (qtCtrl | Qt::Key_Left);
+        QTest::newRow("Alt+PageUp") << quint32(116) << option << (qtAlt | Qt::Key_PageUp);
+        QTest::newRow("keypad plus carries the keypad bit")
+            << quint32(69) << command << (qtCtrl | qtKeypad | Qt::Key_Plus);
+        QTest::newRow("Caps Lock bit is no modifier") << quint32(35) << (control | capsLock) << (qtMeta | Qt::Key_P);
+        QTest::newRow("key code not in the table") << quint32(10) << command << 0;
+        QTest::newRow("key code far out") << quint32(9999) << command << 0;
+    }
+
+    void convertsShortcutsToQtKeys() {
+        QFETCH(quint32, keyCode);
+        QFETCH(quint64, modifiers);
+        QFETCH(int, expected);
+        const std::optional<int> key = KGlobalAccelHotKeyBackend::qtKeyCombination({keyCode, modifiers});
+        if (expected == 0) {
+            QVERIFY(!key);
+        } else {
+            QVERIFY(key);
+            QCOMPARE(QString::number(*key, 16), QString::number(expected, 16));
+        }
+    }
+
+    void readsTheServiceAnswer_data() {
+        QTest::addColumn<QList<int>>("answer");
+        QTest::addColumn<bool>("granted");
+        const int key = (Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_P).toCombined();
+        QTest::newRow("given as asked") << QList<int>{key} << true;
+        QTest::newRow("held by another component (0)") << QList<int>{0} << false;
+        QTest::newRow("nothing") << QList<int>{} << false;
+        QTest::newRow("another key (autoloaded)") << QList<int>{(Qt::MetaModifier | Qt::Key_P).toCombined()} << false;
+    }
+
+    void readsTheServiceAnswer() {
+        QFETCH(QList<int>, answer);
+        QFETCH(bool, granted);
+        QCOMPARE(KGlobalAccelHotKeyBackend::answerGrantsKey(
+                     answer, (Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_P).toCombined()),
+                 granted);
+    }
+
+    void namesTheComponentObject_data() {
+        QTest::addColumn<QString>("component");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("ours") << KGlobalAccelHotKeyBackend::componentName << "/component/orris_hollows";
+        QTest::newRow("dots and spaces") << "org.kde.a b"
+                                         << "/component/org_kde_a_b";
+        QTest::newRow("beyond ASCII") << "prompt-ü"
+                                      << "/component/prompt__";
+    }
+
+    void namesTheComponentObject() {
+        QFETCH(QString, component);
+        QFETCH(QString, path);
+        QCOMPARE(KGlobalAccelHotKeyBackend::componentPath(component), path);
+    }
+
+    void withoutTheServiceNothingRegisters() {
+        // A bus without kglobalaccel: unavailable, and an unknown key is told apart.
+        KGlobalAccelHotKeyBackend backend{QDBusConnection(QString())};
+        QVERIFY(!backend.isAvailable());
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey({35, ModifierFlags::control}, {0x4F485257, 1}, ref),
+                 HotKeyBackend::unavailableStatus);
+        QVERIFY(!ref);
+        QCOMPARE(backend.registerHotKey({10, ModifierFlags::control}, {0x4F485257, 2}, ref),
+                 HotKeyBackend::unknownKeyStatus);
+        QCOMPARE(backend.unregisterHotKey(99), HotKeyBackend::unknownReferenceStatus);
+    }
+};
+
+QTEST_GUILESS_MAIN(KGlobalAccelHotKeyBackendTest)
+#include "tst_kglobalaccelhotkeybackend.moc"

@@ -1,0 +1,338 @@
+#include "platform/wayland/PortalHotKeyBackend.h"
+
+#include "model/KeyTable.h"
+#include "PrivateSessionBus.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+struct BoundShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const BoundShortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, BoundShortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoundShortcut)
+
+namespace {
+
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// The desktop's portal with GlobalShortcuts, played on a connection and a thread of its own (the
+// backend waits for some answers). It answers each request at once with the Response a desktop
+// gives after the user agreed, or, as the test sets, a key for no shortcut, or no Response at all.
+class FakeShortcutsPortal final : public QDBusVirtualObject {
+public:
+    enum class Answer { bind, bindWithoutKey, cancel, silent };
+
+    explicit FakeShortcutsPortal(const QString& address, bool offersShortcuts = true)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-portal-%1").arg(++made))),
+          m_offersShortcuts(offersShortcuts) {
+        qDBusRegisterMetaType<BoundShortcut>();
+        qDBusRegisterMetaType<QList<BoundShortcut>>();
+        m_thread.start();
+        moveToThread(&m_thread);
+        // Registered from its own thread, where it answers.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_running = m_bus.registerVirtualObject(portalPath, this, QDBusConnection::SubPath) &&
+                            m_bus.registerService(PortalHotKeyBackend::service);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~FakeShortcutsPortal() override {
+        m_bus.unregisterService(PortalHotKeyBackend::service);
+        m_bus.unregisterObject(portalPath);
+        m_thread.quit();
+        m_thread.wait();
+        QDBusConnection::disconnectFromBus(m_bus.name());
+    }
+
+    bool isRunning() const { return m_running; }
+    QDBusConnection connection() const { return m_bus; }
+    void setAnswer(Answer answer) {
+        QMutexLocker lock(&m_mutex);
+        m_answer = answer;
+    }
+    QStringList calls() const {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+    QString session() const {
+        QMutexLocker lock(&m_mutex);
+        return m_session;
+    }
+
+    // A press (or the release) of a bound shortcut, as the portal signals it.
+    void press(const QString& id, bool down = true, const QString& session = QString()) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(portalPath, PortalHotKeyBackend::interfaceName,
+                                       down ? QStringLiteral("Activated") : QStringLiteral("Deactivated"));
+        signal << QVariant::fromValue(QDBusObjectPath(session.isEmpty() ? this->session() : session)) << id
+               << qulonglong(1) << QVariantMap();
+        m_bus.send(signal);
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        QMutexLocker lock(&m_mutex);
+        const QString member = message.member();
+        const QList<QVariant> arguments = message.arguments();
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            if (m_offersShortcuts && arguments.size() == 2 && arguments.at(0) == PortalHotKeyBackend::interfaceName) {
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            } else {
+                connection.send(message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
+            }
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Session") &&
+            member == QLatin1String("Close")) {
+            m_calls << QStringLiteral("Close ") + message.path();
+            if (message.path() == m_session) {
+                m_session.clear();
+            }
+            connection.send(message.createReply());
+            return true;
+        }
+        const QVariantMap options = arguments.isEmpty() ? QVariantMap() : qdbus_cast<QVariantMap>(arguments.last());
+        const QString token = options.value(QStringLiteral("handle_token")).toString();
+        const QString request = PortalHotKeyBackend::requestPath(message.service(), token);
+        if (member == QLatin1String("CreateSession") && message.signature() == QLatin1String("a{sv}")) {
+            m_session = portalPath + QStringLiteral("/session/") +
+                        options.value(QStringLiteral("session_handle_token")).toString();
+            m_calls << member;
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            respond(request, 0, {{QStringLiteral("session_handle"), m_session}});
+            return true;
+        }
+        if (member == QLatin1String("BindShortcuts") && message.signature() == QLatin1String("oa(sa{sv})sa{sv}")) {
+            QList<BoundShortcut> shortcuts = qdbus_cast<QList<BoundShortcut>>(arguments.at(1));
+            QStringList described;
+            for (BoundShortcut& shortcut : shortcuts) {
+                described << shortcut.id + QLatin1Char('=') +
+                                 shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+                const QString trigger = m_answer == Answer::bindWithoutKey
+                                            ? QString()
+                                            : shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+                shortcut.properties = {{QStringLiteral("description"), shortcut.properties.value("description")},
+                                       {QStringLiteral("trigger_description"), trigger}};
+            }
+            m_calls << member + QLatin1Char(' ') + described.join(QLatin1Char(','));
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            if (m_answer == Answer::cancel) {
+                respond(request, 1, {});
+            } else if (m_answer != Answer::silent) {
+                respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}});
+            }
+            return true;
+        }
+        connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+        return true;
+    }
+
+private:
+    void respond(const QString& request, uint code, const QVariantMap& results) {
+        QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                         QStringLiteral("Response"));
+        signal << code << results;
+        m_bus.send(signal);
+    }
+
+    static inline int made = 0;
+    QDBusConnection m_bus;
+    QThread m_thread;
+    mutable QMutex m_mutex;
+    bool m_offersShortcuts;
+    bool m_running = false;
+    Answer m_answer = Answer::bind;
+    QStringList m_calls;
+    QString m_session;
+};
+
+constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | ModifierFlags::shift};
+
+} // namespace
+
+class PortalHotKeyBackendTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    QDBusConnection m_app{QString()};
+
+private slots:
+    void initTestCase() {
+        m_bus = std::make_unique<PrivateSessionBus>();
+        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
+        m_app = m_bus->connect();
+        QVERIFY(m_app.isConnected());
+    }
+
+    void cleanupTestCase() {
+        PrivateSessionBus::disconnect(m_app);
+        m_bus.reset();
+    }
+
+    void offersTriggersInThePortalsNotation_data() {
+        QTest::addColumn<quint32>("keyCode");
+        QTest::addColumn<quint64>("modifiers");
+        QTest::addColumn<QString>("trigger"); // empty: none
+        using namespace ModifierFlags;
+        QTest::newRow("Super+Shift+P") << quint32(35) << (control | shift) << "SHIFT+LOGO+p";
+        QTest::newRow("Ctrl+Alt+1") << quint32(18) << (command | option) << "CTRL+ALT+1";
+        QTest::newRow("Super+F1") << quint32(122) << control << "LOGO+F1";
+        QTest::newRow("Ctrl+Space") << quint32(49) << command << "CTRL+Space";
+        QTest::newRow("unknown key") << quint32(10) << command << "";
+    }
+
+    void offersTriggersInThePortalsNotation() {
+        QFETCH(quint32, keyCode);
+        QFETCH(quint64, modifiers);
+        QFETCH(QString, trigger);
+        const std::optional<QString> made = PortalHotKeyBackend::preferredTrigger({keyCode, modifiers});
+        QCOMPARE(made.value_or(QString()), trigger);
+    }
+
+    void readsBindResults_data() {
+        QTest::addColumn<QVariantMap>("results");
+        QTest::addColumn<bool>("bound");
+        const auto entry = [](const QString& id, const QVariantMap& properties) {
+            return QVariant(QVariantList{id, properties});
+        };
+        const QVariantMap keyed{{QStringLiteral("trigger_description"), QStringLiteral("Super+Shift+P")}};
+        QTest::newRow("bound with a key")
+            << QVariantMap{{"shortcuts", QVariantList{entry("toggle-panel", keyed)}}} << true;
+        QTest::newRow("bound among others")
+            << QVariantMap{{"shortcuts", QVariantList{entry("other", keyed), entry("toggle-panel", keyed)}}} << true;
+        QTest::newRow("no key given") << QVariantMap{{"shortcuts", QVariantList{entry("toggle-panel",
+                                                                                      {{"trigger_description", " "}})}}}
+                                      << false;
+        QTest::newRow("another id only") << QVariantMap{{"shortcuts", QVariantList{entry("other", keyed)}}} << false;
+        QTest::newRow("empty list (KDE 5.27)") << QVariantMap{{"shortcuts", QVariantList{}}} << false;
+        QTest::newRow("no shortcuts at all") << QVariantMap{} << false;
+        QTest::newRow("malformed entry") << QVariantMap{{"shortcuts",
+                                                         QVariantList{QVariant(QStringLiteral("toggle-panel"))}}}
+                                         << false;
+        QTest::newRow("not a list") << QVariantMap{{"shortcuts", QStringLiteral("toggle-panel")}} << false;
+    }
+
+    void readsBindResults() {
+        QFETCH(QVariantMap, results);
+        QFETCH(bool, bound);
+        QCOMPARE(PortalHotKeyBackend::resultsBind(results, QStringLiteral("toggle-panel")), bound);
+    }
+
+    void namesRequestObjects() {
+        QCOMPARE(PortalHotKeyBackend::requestPath(QStringLiteral(":1.42"), QStringLiteral("t1")),
+                 QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/t1"));
+    }
+
+    void bindsFiresAndUnbinds() {
+        FakeShortcutsPortal portal(m_bus->address());
+        QVERIFY(portal.isRunning());
+        PortalHotKeyBackend backend(m_app);
+        QVERIFY(backend.isAvailable());
+        QList<EventHotKeyID> presses;
+        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 7}, ref), 0);
+        QVERIFY(ref);
+        QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+
+        // One press, one call, however long the key is held; a release makes the next a new one.
+        portal.press(QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(presses.size(), 1);
+        QCOMPARE(presses.constFirst(), (EventHotKeyID{0x4F485257, 7}));
+        portal.press(QStringLiteral("toggle-panel"));
+        portal.press(QStringLiteral("toggle-panel"), false);
+        portal.press(QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(presses.size(), 2);
+
+        // Presses of another session, of another id, or from someone else on the bus, do nothing.
+        portal.press(QStringLiteral("toggle-panel"), false);
+        portal.press(QStringLiteral("toggle-panel"), true, portalPath + QStringLiteral("/session/other"));
+        portal.press(QStringLiteral("other"));
+        QDBusConnection stranger = m_bus->connect();
+        QDBusMessage forged =
+            QDBusMessage::createSignal(portalPath, PortalHotKeyBackend::interfaceName, QStringLiteral("Activated"));
+        forged << QVariant::fromValue(QDBusObjectPath(portal.session())) << QStringLiteral("toggle-panel")
+               << qulonglong(1) << QVariantMap();
+        stranger.send(forged);
+        QTest::qWait(200);
+        QCOMPARE(presses.size(), 2);
+        PrivateSessionBus::disconnect(stranger);
+
+        const QString session = portal.session();
+        QCOMPARE(backend.unregisterHotKey(*ref), 0);
+        QCOMPARE(portal.calls().last(), QStringLiteral("Close ") + session);
+        QCOMPARE(backend.unregisterHotKey(*ref), HotKeyBackend::unknownReferenceStatus);
+    }
+
+    void reportsWhatThePortalDid_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("no key for it: taken")
+            << int(FakeShortcutsPortal::Answer::bindWithoutKey) << HotKeyBackend::takenStatus;
+        QTest::newRow("the user said no")
+            << int(FakeShortcutsPortal::Answer::cancel) << HotKeyBackend::unavailableStatus;
+        QTest::newRow("no answer in time")
+            << int(FakeShortcutsPortal::Answer::silent) << HotKeyBackend::unavailableStatus;
+    }
+
+    void reportsWhatThePortalDid() {
+        QFETCH(int, answer);
+        QFETCH(qint32, status);
+        FakeShortcutsPortal portal(m_bus->address());
+        portal.setAnswer(FakeShortcutsPortal::Answer(answer));
+        PortalHotKeyBackend backend(m_app);
+        std::optional<HotKeyRef> ref;
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), status);
+        QVERIFY(!ref);
+        QVERIFY(took.elapsed() < 2000);
+        // Nothing is left bound: the session is closed again.
+        QVERIFY(portal.calls().last().startsWith(QStringLiteral("Close ")));
+    }
+
+    void withoutTheInterfaceTheBackendIsUnavailable() {
+        FakeShortcutsPortal portal(m_bus->address(), false);
+        PortalHotKeyBackend backend(m_app);
+        QVERIFY(!backend.isAvailable());
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::unavailableStatus);
+        QCOMPARE(portal.calls(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(PortalHotKeyBackendTest)
+#include "tst_portalhotkeybackend.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A stand-in for sway's IPC socket on a thread of its own (the app may wait for an answer on
+// the main thread): it answers subscriptions, tree, version and configuration requests from what
+// the test set, runs commands by recording them (answering success unless told otherwise), and
+// sends events to the connections that subscribed.
+class FakeSwayServer {
+public:
+    explicit FakeSwayServer(const QString& path);
+    ~FakeSwayServer();
+
+    void setTree(const QByteArray& json);
+    void setConfig(const QString& config, const QString& configFile = QString());
+    // Commands containing `text` are answered as failed.
+    void refuseCommandsContaining(const QString& text);
+    // Sends an event (type without its high bit) to every subscribed connection.
+    void sendEvent(quint32 type, const QByteArray& json);
+    // Ends every connection, as sway does when it exits.
+    void dropConnections();
+
+    QStringList commands() const;
+    int subscriptions() const;
+    int treeRequests() const;
+
+private:
+    struct Connection {
+        int fd = -1;
+        QByteArray received;
+        bool subscribed = false;
+    };
+
+    void serve();
+    void answer(Connection& connection, quint32 type, const QByteArray& payload);
+    void wake();
+
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_mutex;
+    QList<Connection> m_connections;
+    QList<std::pair<quint32, QByteArray>> m_pendingEvents;
+    bool m_dropPending = false;
+    QByteArray m_tree = "{}";
+    QString m_config;
+    QString m_configFile;
+    QString m_refused;
+    QStringList m_commands;
+    int m_subscriptions = 0;
+    int m_treeRequests = 0;
+    std::thread m_thread;
+};
