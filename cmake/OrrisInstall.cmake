@@ -3,6 +3,8 @@
 #   share/applications/orris-hollows.desktop
 #   share/icons/hicolor/scalable/apps/orris-hollows.svg
 #   share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
+#   share/gnome-shell/extensions/<uuid>/{metadata.json,extension.js}, for each GNOME Shell
+#   extension uuid (OrrisGnomeShellExtension.cmake)
 # Packages come from the default build, whose libraries are static: a build with
 # ORRIS_SHARED_LIBS installs the same files, but its executable needs the build tree's libraries.
 
@@ -29,6 +31,7 @@ install(CODE "
 install(FILES ${ORRIS_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORRIS_DESKTOP_DIR}/orris-hollows.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${ORRIS_DESKTOP_DIR}/${ORRIS_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+include(${CMAKE_CURRENT_LIST_DIR}/OrrisGnomeShellExtension.cmake)
 
 # cpack -G DEB: the package installs under /usr. CPACK_SET_DESTDIR keeps CMAKE_INSTALL_PREFIX at
 # /usr while the files are staged, so the menu entry names /usr/bin/orris-hollows.

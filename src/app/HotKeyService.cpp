@@ -3,6 +3,8 @@
 #include "model/AppLog.h"
 #include "platform/x11/X11HotKeyBackend.h"
 
+#include <QPointer>
+
 #include <limits>
 
 HotKeyService::HotKeyService(std::shared_ptr<HotKeyEventSource> eventSource, bool installsEventHandler,
@@ -28,6 +30,12 @@ std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_
         },
         [backend](HotKeyRef ref) { return backend->unregisterHotKey(ref); }, parent);
     service->setReachFunction([backend] { return backend->reach(); });
+    QPointer<HotKeyService> notified(service.get());
+    backend->setAvailabilityObserver([notified] {
+        if (notified) {
+            emit notified->backendAvailabilityChanged();
+        }
+    });
     return service;
 }
 

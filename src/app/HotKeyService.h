@@ -77,6 +77,9 @@ public:
 signals:
     // Grabbing the kept shortcut again after a suspension failed: no hot key is live now.
     void resumeFailed(qint32 status);
+    // The platform's ways of making a key global changed (a compositor's extension was turned on
+    // or off): registering again may reach more windows, or is needed to keep a key at all.
+    void backendAvailabilityChanged();
 
 private:
     friend class TestHotKeyService;

@@ -175,6 +175,9 @@ void StatusIslandController::bindIslandUpdates() {
     registerCurrentToggleShortcut();
     m_connections << connect(&m_deps.shortcutStore, &ShortcutSettingsStore::shortcutRequested, this,
                              &StatusIslandController::registerRequestedToggleShortcut);
+    // The stored key again, where it is heard best now; the status line follows.
+    m_connections << connect(&m_deps.hotKeyService, &HotKeyService::backendAvailabilityChanged, this,
+                             &StatusIslandController::registerCurrentToggleShortcut);
 }
 
 void StatusIslandController::languageChanged() {

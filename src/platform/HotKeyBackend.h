@@ -5,6 +5,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // One way of making a key combination global on this desktop: X11 key grabs, or a compositor's
@@ -32,4 +33,9 @@ public:
     virtual qint32 unregisterHotKey(HotKeyRef ref) = 0;
     // Where the presses of the live registration are heard.
     virtual HotKeyReach reach() const { return HotKeyReach::everyWindow; }
+    // Called on the main thread, never inside a call of the backend's own, whenever isAvailable()
+    // may answer otherwise than before (a compositor's way came or went), so that the owner can
+    // register its key again where it is heard best. Backends whose availability never changes
+    // while the app runs ignore it.
+    virtual void setAvailabilityObserver(std::function<void()> observer) { Q_UNUSED(observer); }
 };

@@ -78,6 +78,12 @@ qint32 HotKeyBackendChain::unregisterHotKey(HotKeyRef ref) {
     return unknownReferenceStatus;
 }
 
+void HotKeyBackendChain::setAvailabilityObserver(std::function<void()> observer) {
+    for (const auto& backend : m_backends) {
+        backend->setAvailabilityObserver(observer);
+    }
+}
+
 HotKeyReach HotKeyBackendChain::reach() const {
     const HotKeyBackend* backend = lastRegistrar();
     return backend ? backend->reach() : HotKeyReach::everyWindow;

@@ -25,6 +25,8 @@ public:
     qint32 unregisterHotKey(HotKeyRef ref) override;
     // That of the backend that took the last registration.
     HotKeyReach reach() const override;
+    // The observer hears each backend's changes.
+    void setAvailabilityObserver(std::function<void()> observer) override;
 
     const QList<std::shared_ptr<HotKeyBackend>>& backends() const { return m_backends; }
     // The backend that took the last registration, or null.

@@ -461,6 +461,19 @@ private slots:
         QVERIFY(h.controller->isPanelShown());
     }
 
+    // The hot key could not be had at launch (the desktop's extension was off); once the
+    // platform's ways change (it was turned on), the stored key is registered again and the
+    // status tells the new truth, and a press toggles the panel.
+    void hotKeyIsRegisteredAgainWhenTheWaysChange() {
+        Harness h({HotKeyBackend::unavailableStatus});
+        QVERIFY(!h.hotKeyService.isRunning());
+        emit h.hotKeyService.backendAvailabilityChanged();
+        QCOMPARE(h.shortcuts.hotKeyStatus(), HotKeyStatus::registered(PromptKeyboardShortcut::defaultTogglePanel()));
+        h.hotKeys->press(h.hotKeys->lastRegisteredID());
+        QCoreApplication::processEvents();
+        QVERIFY(h.controller->isPanelShown());
+    }
+
     void failedRequestedHotKeyRestoresThePrevious_data() {
         QTest::addColumn<QList<qint32>>("statuses");
         QTest::addColumn<HotKeyStatus>("expected");

@@ -148,6 +148,7 @@ press_super_shift_p() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype -M logo -M shift p -m shift -m logo ;;
         kwin) kwin_keys 125 42 25 ;;
+        gnome) gnome_keys "125 42 25" ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
@@ -157,6 +158,7 @@ press_escape() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) wtype -k Escape ;;
         kwin) kwin_keys 1 ;;
+        gnome) gnome_keys 1 ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
@@ -182,6 +184,7 @@ type_on_seat() {
                 esac
             done
             ;;
+        gnome) gnome_keys "$(gnome_key_codes "$1")" ;;
         *) fail "no way to type on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
@@ -200,8 +203,38 @@ def walk(node):
 walk(json.load(sys.stdin))'
             ;;
         kwin) kwin_active_pid ;;
+        # The Orris Hollows extension's bridge tells any client of the session (while it runs).
+        gnome)
+            gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
+                --method app.orris_hollows.ShellBridge1.WatchFocus 2>/dev/null |
+                sed -n "s/.*'pid': <int64 \([0-9]*\)>.*/\1/p"
+            ;;
         *) fail "no way to ask $ORRIS_E2E_COMPOSITOR which window has the keys yet" ;;
     esac
+}
+
+# gnome_keys LINES: each line a list of Linux key codes, pressed in order and released in reverse
+# on GNOME Shell's seat (with-wayland's remote-desktop keyboard).
+gnome_keys() {
+    timeout 5 sh -c 'printf "%s\n" "$2" >"$1"' sh "$ORRIS_E2E_GNOME_KEYS" "$1" ||
+        fail "GNOME Shell's seat took no keys"
+}
+
+# gnome_key_codes TEXT: the Linux key codes of TEXT's lower-case letters, digits and blanks, one
+# key a line (a US keyboard).
+gnome_key_codes() {
+    local keys i char row
+    local -A codes=([" "]=57 [0]=11)
+    for i in 1 2 3 4 5 6 7 8 9; do codes[$i]=$((i + 1)); done
+    for row in "16 qwertyuiop" "30 asdfghjkl" "44 zxcvbnm"; do
+        keys=${row#* }
+        for ((i = 0; i < ${#keys}; i++)); do codes[${keys:i:1}]=$((${row%% *} + i)); done
+    done
+    for ((i = 0; i < ${#1}; i++)); do
+        char=${1:i:1}
+        [ -n "${codes[$char]:-}" ] || fail "no key code for '$char'"
+        echo "${codes[$char]}"
+    done
 }
 
 # start_shell_terminal FOLDER: a native Wayland terminal whose shell sits in FOLDER (under the

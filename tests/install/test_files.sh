@@ -2,7 +2,9 @@
 # Installs the already built tree into a temporary prefix and packages it with cpack, then checks
 # what a desktop needs: the executable, a valid menu entry that starts it by its installed path
 # (Utility category, our icon), the scalable icon, valid AppStream metainfo that launches that
-# entry; and that the .deb holds the same files under /usr with the runtime dependencies.
+# entry, the GNOME Shell extension's two copies (metadata for their shell versions, an
+# extension.js of the kind each version loads); and that the .deb holds the same files under /usr
+# with the runtime dependencies.
 #   test_files.sh BUILD_DIR
 set -uo pipefail
 
@@ -25,6 +27,10 @@ expected_files=(
     share/applications/orris-hollows.desktop
     share/icons/hicolor/scalable/apps/orris-hollows.svg
     share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
+    share/gnome-shell/extensions/orris-hollows-legacy@orris-hollows.app/extension.js
+    share/gnome-shell/extensions/orris-hollows-legacy@orris-hollows.app/metadata.json
+    share/gnome-shell/extensions/orris-hollows@orris-hollows.app/extension.js
+    share/gnome-shell/extensions/orris-hollows@orris-hollows.app/metadata.json
 )
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$installed" = "$(printf '%s\n' "${expected_files[@]}" | sort)" ] ||
@@ -50,6 +56,34 @@ else
 fi
 grep -q '<launchable type="desktop-id">orris-hollows.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch the menu entry"
+
+# The GNOME Shell extension: each copy's metadata names its own folder and the shell versions it
+# is for; 43 and 44 get a script that reaches the shell through `imports` and makes the extension
+# in init(), 45 and later an ES module whose default export is the extension.
+extensions="$prefix/share/gnome-shell/extensions"
+check_extension() {
+    local uuid=$1 versions=$2 folder="$extensions/$1"
+    python3 -c '
+import json, sys
+metadata = json.load(open(sys.argv[1]))
+sys.exit(metadata.get("uuid") != sys.argv[2] or metadata.get("shell-version") != sys.argv[3].split()
+         or not metadata.get("name") or not metadata.get("description"))' \
+        "$folder/metadata.json" "$uuid" "$versions" || fail "$uuid: unexpected metadata: $(cat "$folder/metadata.json")"
+}
+check_extension orris-hollows-legacy@orris-hollows.app "43 44"
+check_extension orris-hollows@orris-hollows.app "45 46 47 48 49"
+legacy="$extensions/orris-hollows-legacy@orris-hollows.app/extension.js"
+module="$extensions/orris-hollows@orris-hollows.app/extension.js"
+grep -q '^function init()' "$legacy" && grep -q 'imports.gi' "$legacy" && ! grep -qE '^(import|export) ' "$legacy" ||
+    fail "the extension for GNOME Shell 43 and 44 is not a script with init()"
+grep -q '^export default class' "$module" && ! grep -q 'imports\.' "$module" ||
+    fail "the extension for GNOME Shell 45 and later is not a module with a default export"
+python3 "$(dirname "$0")/parse_module.py" "$module"
+case $? in
+    0) ;;
+    77) echo "note: libgjs is not installed; the extension module is not parsed" ;;
+    *) fail "GJS does not parse the extension module for GNOME Shell 45 and later" ;;
+esac
 
 # The package: the same files under /usr, and the entry starts /usr/bin/orris-hollows.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1 ||

@@ -134,6 +134,63 @@ private slots:
         QCOMPARE(x11.removals, 1);
     }
 
+    // A source that comes back by itself (an extension the user turns on later) stays started when
+    // it fails and takes over again when it follows, from X11 and from a later source alike; the
+    // later one is made again when its turn comes. At quit it is stopped too.
+    void aSourceThatComesBackTakesOverAgain() {
+        FakeX11 x11;
+        QList<FakeFocusedWindowSource*> made;
+        WaylandDesktopIntegration::Ways ways;
+        ways.focusedWindowSources = {
+            [&made]() -> std::unique_ptr<FocusedWindowSource> {
+                auto source = std::make_unique<FakeFocusedWindowSource>(FocusedWindowSource::State::unavailable,
+                                                                        QStringLiteral("Turn the extension on."));
+                source->returns = true;
+                made.append(source.get());
+                return source;
+            },
+            [&made]() -> std::unique_ptr<FocusedWindowSource> {
+                auto source = std::make_unique<FakeFocusedWindowSource>(FocusedWindowSource::State::unavailable);
+                made.append(source.get());
+                return source;
+            },
+        };
+        WaylandDesktopIntegration integration(ways, nullptr, x11.platform(), nullptr);
+        ContextDetector::Platform platform = integration.detectorPlatform();
+        int activations = 0;
+        platform.activationSource([&activations] { ++activations; });
+        integration.start();
+        QTRY_VERIFY(integration.x11StandsIn());
+        QCOMPARE(made.size(), 2);
+        FakeFocusedWindowSource* returning = made.at(0);
+        QCOMPARE(returning->stops, 0);
+        QCOMPARE(made.at(1)->stops, 1);
+        QCOMPARE(platform.missingPieceProvider(), std::optional(QStringLiteral("Turn the extension on.")));
+        QCOMPARE(x11.registrations, 1);
+
+        // Turned on: it follows, and X11 steps back.
+        returning->focus(FocusedWindow{QStringLiteral("foot"), QStringLiteral("~/shop"), 7, QString()});
+        const int before = activations;
+        returning->setState(FocusedWindowSource::State::following);
+        QTRY_COMPARE(integration.activeSource(), returning);
+        QVERIFY(!integration.x11StandsIn());
+        QCOMPARE(x11.removals, 1);
+        QVERIFY(activations > before);
+        QCOMPARE(platform.windowTitleReader().title, QStringLiteral("~/shop"));
+        QCOMPARE(platform.missingPieceProvider(), std::nullopt);
+
+        // Off again: the next source gets a new turn (a new one), then X11; and on again.
+        returning->setState(FocusedWindowSource::State::unavailable);
+        QTRY_VERIFY(integration.x11StandsIn());
+        QCOMPARE(made.size(), 3);
+        QCOMPARE(returning->stops, 0);
+        returning->setState(FocusedWindowSource::State::following);
+        QTRY_COMPARE(integration.activeSource(), returning);
+
+        integration.stop();
+        QCOMPARE(returning->stops, 1);
+    }
+
     // With nothing of the compositor's, X11 stands in from the start and the details say that only
     // X11 windows are seen.
     void withoutSourcesX11StandsInAndSaysWhy() {

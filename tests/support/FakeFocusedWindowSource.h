@@ -17,6 +17,7 @@ public:
     State state() const override { return m_state; }
     std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
     QString missingPiece() const override { return m_state == State::unavailable ? m_missing : QString(); }
+    bool comesBack() const override { return returns; }
 
     void focus(const std::optional<FocusedWindow>& window) {
         m_window = window;
@@ -31,6 +32,8 @@ public:
 
     int starts = 0;
     int stops = 0;
+    // Whether it says it follows again by itself once the missing piece is added.
+    bool returns = false;
 
 private:
     State m_stateAfterStart;

@@ -51,6 +51,10 @@ public:
     // ("The Orris Hollows extension for GNOME Shell is not enabled."); empty when nothing the user
     // can do would help.
     virtual QString missingPiece() const { return {}; }
+    // Whether, left started while unavailable, the source follows again by itself once the user
+    // adds what was missing (a compositor extension turned on later), so that it can take over
+    // again without a restart of the app.
+    virtual bool comesBack() const { return false; }
 
 signals:
     // Another window took the focus, or the focused window's title or app id changed.

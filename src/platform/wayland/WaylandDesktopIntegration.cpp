@@ -2,6 +2,9 @@
 
 #include "model/Localization.h"
 #include "platform/wayland/ForeignToplevelFocusedWindowSource.h"
+#include "platform/wayland/GnomeShellExtension.h"
+#include "platform/wayland/GnomeShellFocusedWindowSource.h"
+#include "platform/wayland/GnomeShellHotKeyBackend.h"
 #include "platform/wayland/KGlobalAccelHotKeyBackend.h"
 #include "platform/wayland/KWinFocusedWindowSource.h"
 #include "platform/wayland/PortalHotKeyBackend.h"
@@ -13,6 +16,8 @@
 
 #include <QDBusConnection>
 #include <QPointer>
+
+#include <algorithm>
 
 WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
                                                                   const AppEnvironment& environment) {
@@ -44,10 +49,14 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         ways.hotKeyBackends.append(std::make_shared<KGlobalAccelHotKeyBackend>(QDBusConnection::sessionBus()));
         break;
     }
-    case WaylandCompositor::Kind::gnomeShell:
-        // GNOME Shell's ways go here: the source and the hot-key backend of the extension the
-        // project ships.
+    case WaylandCompositor::Kind::gnomeShell: {
+        // Both through the extension the project ships; they share one view of its state.
+        auto extension = std::make_shared<GnomeShellExtension>(QDBusConnection::sessionBus());
+        ways.focusedWindowSources.append(
+            [extension] { return std::make_unique<GnomeShellFocusedWindowSource>(extension); });
+        ways.hotKeyBackends.append(std::make_shared<GnomeShellHotKeyBackend>(extension));
         break;
+    }
     case WaylandCompositor::Kind::other:
         // wlroots compositors other than sway tell the window in front; none offers apps a key.
         ways.focusedWindowSources = {[] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); }};
@@ -106,25 +115,34 @@ void WaylandDesktopIntegration::stop() {
         m_source->disconnect(this);
         m_source->stop();
     }
+    for (FailedSource& failed : m_failedSources) {
+        // Those that come back were left started.
+        if (failed.source->comesBack()) {
+            failed.source->disconnect(this);
+            failed.source->stop();
+        }
+    }
 }
 
 void WaylandDesktopIntegration::useNextSource() {
     if (m_source) {
         m_source->disconnect(this);
-        m_source->stop();
         m_providers.reset();
-        m_failedSources.push_back(std::move(m_source));
+        if (m_source->comesBack()) {
+            // Left started: it tells when the user has added what was missing.
+            connect(m_source.get(), &FocusedWindowSource::stateChanged, this,
+                    &WaylandDesktopIntegration::failedSourceChanged, Qt::QueuedConnection);
+        } else {
+            m_source->stop();
+        }
+        m_failedSources.push_back({m_sourceFactory, std::move(m_source)});
     }
     while (m_nextFactory < m_factories.size() && !m_source) {
+        m_sourceFactory = m_nextFactory;
         m_source = m_factories.at(m_nextFactory++)();
     }
     if (m_source) {
-        m_providers = std::make_unique<WaylandContextProviders>(*m_source, m_desktopEntries);
-        connect(m_providers.get(), &WaylandContextProviders::usersWindowChanged, this,
-                &WaylandDesktopIntegration::notifyActivation);
-        // Queued: a source that gives up inside start() must not be replaced under its own feet.
-        connect(m_source.get(), &FocusedWindowSource::stateChanged, this,
-                &WaylandDesktopIntegration::sourceStateChanged, Qt::QueuedConnection);
+        adopt(std::move(m_source), m_sourceFactory);
         m_source->start();
         if (m_source->state() == FocusedWindowSource::State::unavailable) {
             QMetaObject::invokeMethod(this, &WaylandDesktopIntegration::sourceStateChanged, Qt::QueuedConnection);
@@ -132,6 +150,51 @@ void WaylandDesktopIntegration::useNextSource() {
     } else {
         followX11Activations();
     }
+    emit activeSourceChanged();
+    notifyActivation();
+}
+
+void WaylandDesktopIntegration::adopt(std::unique_ptr<FocusedWindowSource> source, qsizetype factory) {
+    m_source = std::move(source);
+    m_sourceFactory = factory;
+    m_providers = std::make_unique<WaylandContextProviders>(*m_source, m_desktopEntries);
+    connect(m_providers.get(), &WaylandContextProviders::usersWindowChanged, this,
+            &WaylandDesktopIntegration::notifyActivation);
+    // Queued: a source that gives up inside start() must not be replaced under its own feet.
+    connect(m_source.get(), &FocusedWindowSource::stateChanged, this, &WaylandDesktopIntegration::sourceStateChanged,
+            Qt::QueuedConnection);
+}
+
+void WaylandDesktopIntegration::failedSourceChanged() {
+    // Every failed source comes before the one in use; the first that follows again wins.
+    const auto returning = std::find_if(m_failedSources.begin(), m_failedSources.end(), [](const FailedSource& failed) {
+        return failed.source->state() == FocusedWindowSource::State::following;
+    });
+    if (returning == m_failedSources.end()) {
+        return;
+    }
+    FailedSource back = std::move(*returning);
+    back.source->disconnect(this);
+    // What stood in for it (and the failed ones after it) is made again when its turn comes.
+    for (auto later = std::next(returning); later != m_failedSources.end(); ++later) {
+        if (later->source->comesBack()) {
+            later->source->disconnect(this);
+            later->source->stop();
+        }
+    }
+    m_failedSources.erase(returning, m_failedSources.end());
+    if (m_source) {
+        m_source->disconnect(this);
+        m_source->stop();
+        m_providers.reset();
+        m_source.reset();
+    }
+    if (m_x11Registration) {
+        m_x11Registration();
+        m_x11Registration = nullptr;
+    }
+    m_nextFactory = back.factory + 1;
+    adopt(std::move(back.source), back.factory);
     emit activeSourceChanged();
     notifyActivation();
 }
@@ -158,8 +221,8 @@ std::optional<QString> WaylandDesktopIntegration::missingPiece() const {
     if (!x11StandsIn()) {
         return std::nullopt;
     }
-    for (const auto& source : m_failedSources) {
-        const QString piece = source->missingPiece();
+    for (const FailedSource& failed : m_failedSources) {
+        const QString piece = failed.source->missingPiece();
         if (!piece.isEmpty()) {
             return piece;
         }

@@ -25,7 +25,9 @@ class X11ContextProviders;
 // grabbed there is heard only over X windows).
 //
 // The focused-window sources are tried one at a time: when the one in use becomes unavailable
-// (missing at start, or gone later) the next one takes over, and after the last, X11. While X11
+// (missing at start, or gone later) the next one takes over, and after the last, X11. A source
+// that comes back by itself (FocusedWindowSource::comesBack) is left started when it fails, and
+// takes over again, from whatever stands in for it, as soon as it follows again. While X11
 // stands in, the detector is told what is missing (the source's own words, else that this
 // desktop tells apps about X11 windows only), so the panel's details say why native windows are
 // not seen instead of showing a stale or empty context without a reason.
@@ -80,8 +82,15 @@ signals:
     void activeSourceChanged();
 
 private:
+    struct FailedSource {
+        qsizetype factory = 0;
+        std::unique_ptr<FocusedWindowSource> source;
+    };
+
     void useNextSource();
+    void adopt(std::unique_ptr<FocusedWindowSource> source, qsizetype factory);
     void sourceStateChanged();
+    void failedSourceChanged();
     void notifyActivation();
     void followX11Activations();
 
@@ -93,9 +102,11 @@ private:
     std::unique_ptr<X11ContextProviders> m_x11;
 
     std::unique_ptr<FocusedWindowSource> m_source;
+    qsizetype m_sourceFactory = 0;
     std::unique_ptr<WaylandContextProviders> m_providers;
-    // Sources that became unavailable, stopped, kept for their missingPiece() in the current language.
-    std::vector<std::unique_ptr<FocusedWindowSource>> m_failedSources;
+    // Sources that became unavailable, in their order, kept for their missingPiece() in the
+    // current language: stopped, or still started where they come back by themselves.
+    std::vector<FailedSource> m_failedSources;
     bool m_started = false;
 
     std::function<void()> m_onActivated;

@@ -1,0 +1,276 @@
+#include "platform/wayland/GnomeShellHotKeyBackend.h"
+
+#include "model/AppLog.h"
+#include "model/KeyTable.h"
+#include "platform/wayland/GnomeShellExtension.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QHash>
+
+#include <utility>
+
+namespace {
+
+const QString activatedSignal = QStringLiteral("AcceleratorActivated");
+
+// X keysym names of the keys in the key table that are neither letters nor digits, as GNOME's
+// accelerator parser reads them.
+const QHash<quint32, QString>& keysymNames() {
+    static const QHash<quint32, QString> names = [] {
+        QHash<quint32, QString> table{
+            {0x20, QStringLiteral("space")},        {0x27, QStringLiteral("apostrophe")},
+            {0x2c, QStringLiteral("comma")},        {0x2d, QStringLiteral("minus")},
+            {0x2e, QStringLiteral("period")},       {0x2f, QStringLiteral("slash")},
+            {0x3b, QStringLiteral("semicolon")},    {0x3d, QStringLiteral("equal")},
+            {0x5b, QStringLiteral("bracketleft")},  {0x5c, QStringLiteral("backslash")},
+            {0x5d, QStringLiteral("bracketright")}, {0x60, QStringLiteral("grave")},
+            {0xff08, QStringLiteral("BackSpace")},  {0xff09, QStringLiteral("Tab")},
+            {0xff0b, QStringLiteral("Clear")},      {0xff0d, QStringLiteral("Return")},
+            {0xff1b, QStringLiteral("Escape")},     {0xff50, QStringLiteral("Home")},
+            {0xff51, QStringLiteral("Left")},       {0xff52, QStringLiteral("Up")},
+            {0xff53, QStringLiteral("Right")},      {0xff54, QStringLiteral("Down")},
+            {0xff55, QStringLiteral("Page_Up")},    {0xff56, QStringLiteral("Page_Down")},
+            {0xff57, QStringLiteral("End")},        {0xff63, QStringLiteral("Insert")},
+            {0xff8d, QStringLiteral("KP_Enter")},   {0xffaa, QStringLiteral("KP_Multiply")},
+            {0xffab, QStringLiteral("KP_Add")},     {0xffad, QStringLiteral("KP_Subtract")},
+            {0xffae, QStringLiteral("KP_Decimal")}, {0xffaf, QStringLiteral("KP_Divide")},
+            {0xffbd, QStringLiteral("KP_Equal")},   {0xffff, QStringLiteral("Delete")},
+        };
+        for (quint32 digit = 0; digit <= 9; ++digit) {
+            table.insert(0xffb0 + digit, QStringLiteral("KP_%1").arg(digit));
+        }
+        for (quint32 number = 1; number <= 35; ++number) {
+            table.insert(0xffbe + number - 1, QStringLiteral("F%1").arg(number));
+        }
+        return table;
+    }();
+    return names;
+}
+
+std::optional<QString> keysymName(quint32 keysym) {
+    if ((keysym >= 'a' && keysym <= 'z') || (keysym >= '0' && keysym <= '9')) {
+        return QString(QChar(char16_t(keysym)));
+    }
+    const auto name = keysymNames().constFind(keysym);
+    if (name == keysymNames().constEnd()) {
+        return std::nullopt;
+    }
+    return *name;
+}
+
+QDBusMessage bridgeCall(const QString& method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(GnomeShellExtension::shellService, GnomeShellExtension::bridgePath,
+                                       GnomeShellExtension::bridgeInterface, method);
+    call.setAutoStartService(false);
+    return call;
+}
+
+} // namespace
+
+GnomeShellHotKeyBackend::GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExtension> extension, QObject* parent)
+    : QObject(parent), m_extension(std::move(extension)) {
+    // Queued: the status may change inside a registration (a bridge found outdated).
+    connect(
+        m_extension.get(), &GnomeShellExtension::statusChanged, this,
+        [this] {
+            if (m_availabilityObserver) {
+                m_availabilityObserver();
+            }
+        },
+        Qt::QueuedConnection);
+    connect(m_extension.get(), &GnomeShellExtension::bridgeStarted, this, &GnomeShellHotKeyBackend::grabAgain);
+    // Only from the shell: QtDBus compares the sender with the name's owner.
+    m_extension->bus().connect(GnomeShellExtension::shellService, GnomeShellExtension::bridgePath,
+                               GnomeShellExtension::bridgeInterface, activatedSignal, this,
+                               SLOT(bridgeAcceleratorActivated(QDBusMessage)));
+    m_extension->start();
+}
+
+GnomeShellHotKeyBackend::~GnomeShellHotKeyBackend() {
+    for (const Grab& grab : std::as_const(m_grabs)) {
+        releaseAction(grab.action);
+    }
+}
+
+std::optional<QString> GnomeShellHotKeyBackend::acceleratorFor(const PromptKeyboardShortcut& shortcut) {
+    const KeyTableEntry* entry = KeyTable::byKeyCode(shortcut.keyCode);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    const std::optional<QString> key = keysymName(entry->keysym);
+    if (!key) {
+        return std::nullopt;
+    }
+    const quint64 flags = shortcut.modifiersRawValue;
+    QString accelerator;
+    if (flags & ModifierFlags::command) {
+        accelerator += QLatin1String("<Control>");
+    }
+    if (flags & ModifierFlags::option) {
+        accelerator += QLatin1String("<Alt>");
+    }
+    if (flags & ModifierFlags::control) {
+        accelerator += QLatin1String("<Super>");
+    }
+    if (flags & ModifierFlags::shift) {
+        accelerator += QLatin1String("<Shift>");
+    }
+    return accelerator + *key;
+}
+
+bool GnomeShellHotKeyBackend::isAvailable() const {
+    m_extension->waitForStatus(grabTimeoutMs);
+    return m_extension->status() == GnomeShellExtension::Status::enabled;
+}
+
+void GnomeShellHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
+    m_availabilityObserver = std::move(observer);
+}
+
+qint32 GnomeShellHotKeyBackend::installEventHandler(PressHandler handler) {
+    m_handler = std::move(handler);
+    return 0;
+}
+
+void GnomeShellHotKeyBackend::removeEventHandler() {
+    m_handler = nullptr;
+}
+
+qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                               std::optional<HotKeyRef>& ref) {
+    ref.reset();
+    const std::optional<QString> accelerator = acceleratorFor(shortcut);
+    if (!accelerator) {
+        return unknownKeyStatus;
+    }
+    if (!m_extension->bus().isConnected()) {
+        return unavailableStatus;
+    }
+    QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
+    call << *accelerator;
+    const QDBusMessage reply = m_extension->bus().call(call, QDBus::Block, grabTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        if (reply.errorName() == GnomeShellExtension::bridgeInterface + QLatin1String(".Error.InvalidAccelerator")) {
+            return unknownKeyStatus;
+        }
+        if (GnomeShellExtension::isMissingInterfaceError(reply)) {
+            m_extension->bridgeIsOutdated();
+        }
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
+            releaseLateGrab(*accelerator);
+        }
+        qCInfo(lcUi).noquote() << "Grab hot key in GNOME Shell failed error=" + reply.errorName();
+        return unavailableStatus;
+    }
+    if (reply.signature() != QLatin1String("u")) {
+        qCInfo(lcUi).noquote() << "Grab hot key in GNOME Shell failed signature=" + reply.signature();
+        return unavailableStatus;
+    }
+    const quint32 action = reply.arguments().at(0).toUInt();
+    if (action == 0) {
+        return takenStatus;
+    }
+    m_askedAgainAfterSlowGrab = false;
+    Grab grab;
+    grab.ref = m_nextRef++;
+    grab.hotKeyID = hotKeyID;
+    grab.accelerator = *accelerator;
+    grab.action = action;
+    m_grabs.append(grab);
+    ref = grab.ref;
+    return 0;
+}
+
+qint32 GnomeShellHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
+    for (qsizetype index = 0; index < m_grabs.size(); ++index) {
+        if (m_grabs.at(index).ref == ref) {
+            releaseAction(m_grabs.at(index).action);
+            m_grabs.removeAt(index);
+            return 0;
+        }
+    }
+    return unknownReferenceStatus;
+}
+
+void GnomeShellHotKeyBackend::releaseAction(quint32 action) {
+    if (action == 0 || !m_extension->bus().isConnected()) {
+        return;
+    }
+    // Nothing waits for the answer: the bridge releases in the order the calls come, before any
+    // grab sent after this.
+    QDBusMessage call = bridgeCall(QStringLiteral("UngrabAccelerator"));
+    call << action;
+    m_extension->bus().send(call);
+}
+
+void GnomeShellHotKeyBackend::releaseLateGrab(const QString& accelerator) {
+    // Asked again, the bridge answers with the number of the grab the slow call made (or grabs it
+    // now): either way it is released, since no registration owns it.
+    QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
+    call << accelerator;
+    auto* pending = new QDBusPendingCallWatcher(m_extension->bus().asyncCall(call, lateGrabTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("u")) {
+            return;
+        }
+        releaseAction(reply.arguments().at(0).toUInt());
+        // The shell answers again: the owner may register once more, where the key is heard best.
+        if (!std::exchange(m_askedAgainAfterSlowGrab, true) && m_availabilityObserver) {
+            m_availabilityObserver();
+        }
+    });
+}
+
+void GnomeShellHotKeyBackend::grabAgain() {
+    for (Grab& grab : m_grabs) {
+        // The bridge may be the one that holds it still (the app only now learnt that it runs).
+        releaseAction(grab.action);
+        grab.action = 0;
+        const quint64 attempt = ++grab.attempt;
+        QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
+        call << grab.accelerator;
+        auto* pending = new QDBusPendingCallWatcher(m_extension->bus().asyncCall(call, grabTimeoutMs), this);
+        const HotKeyRef ref = grab.ref;
+        connect(pending, &QDBusPendingCallWatcher::finished, this,
+                [this, ref, attempt](QDBusPendingCallWatcher* finished) {
+                    finished->deleteLater();
+                    const QDBusMessage reply = finished->reply();
+                    const quint32 action =
+                        reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")
+                            ? reply.arguments().at(0).toUInt()
+                            : 0;
+                    for (Grab& grab : m_grabs) {
+                        if (grab.ref == ref && grab.attempt == attempt) {
+                            grab.action = action;
+                            if (action == 0) {
+                                qCInfo(lcUi).noquote()
+                                    << "Grab hot key again in GNOME Shell failed error=" + reply.errorName();
+                            }
+                            return;
+                        }
+                    }
+                    // Unregistered, or sent again, meanwhile.
+                    releaseAction(action);
+                });
+    }
+}
+
+void GnomeShellHotKeyBackend::bridgeAcceleratorActivated(const QDBusMessage& message) {
+    if (message.signature() != QLatin1String("uu")) {
+        return;
+    }
+    const quint32 action = message.arguments().at(0).toUInt();
+    for (const Grab& grab : std::as_const(m_grabs)) {
+        if (action != 0 && grab.action == action) {
+            if (m_handler) {
+                const EventHotKeyID hotKeyID = grab.hotKeyID;
+                m_handler(hotKeyID);
+            }
+            return;
+        }
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/HotKeyBackend.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class GnomeShellExtension;
+class QDBusMessage;
+
+// The global hot key on GNOME Shell, grabbed by the Orris Hollows extension's bridge: the shell
+// sees the key over every window, native Wayland ones included, and tells the app alone. A
+// registration is one short call to the shell (GrabAccelerator, bounded by grabTimeoutMs); an
+// action number of 0 means the shell or another client holds the combination. A shell too busy to
+// answer in time gives "unavailable"; the grab it may still make is taken back, and the owner is
+// asked once to register again. When the user
+// turns the extension off and on again (the shell also does so around its lock screen), its grabs
+// are gone: they are grabbed again, under the same registrations, as soon as it runs.
+class GnomeShellHotKeyBackend final : public QObject, public HotKeyBackend {
+    Q_OBJECT
+public:
+    // The longest a registration waits for the shell, on the main thread.
+    static constexpr int grabTimeoutMs = 500;
+    // How long a busy shell is waited for, off the main thread's way, to take back a grab it made
+    // after the registration stopped waiting.
+    static constexpr int lateGrabTimeoutMs = 10000;
+
+    explicit GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExtension> extension, QObject* parent = nullptr);
+    ~GnomeShellHotKeyBackend() override;
+    GnomeShellHotKeyBackend(const GnomeShellHotKeyBackend&) = delete;
+    GnomeShellHotKeyBackend& operator=(const GnomeShellHotKeyBackend&) = delete;
+
+    // Whether the extension runs; asks the shell first (at most grabTimeoutMs) while that is not
+    // known yet.
+    bool isAvailable() const override;
+
+    qint32 installEventHandler(PressHandler handler) override;
+    void removeEventHandler() override;
+
+    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                          std::optional<HotKeyRef>& ref) override;
+    qint32 unregisterHotKey(HotKeyRef ref) override;
+
+    // The shortcut as GNOME names accelerators ("<Super><Shift>p"): the modifiers mapped the
+    // Qt way (command Ctrl, option Alt, control Super) and the key's keysym name. None for a key
+    // outside the key table.
+    static std::optional<QString> acceleratorFor(const PromptKeyboardShortcut& shortcut);
+
+    // Told when the extension begins or ceases to run.
+    void setAvailabilityObserver(std::function<void()> observer) override;
+
+private slots:
+    void bridgeAcceleratorActivated(const QDBusMessage& message);
+
+private:
+    struct Grab {
+        HotKeyRef ref = 0;
+        EventHotKeyID hotKeyID;
+        QString accelerator;
+        // The bridge's action number; 0 while not held.
+        quint32 action = 0;
+        // Raised by each grab sent again: only the latest one's answer counts.
+        quint64 attempt = 0;
+    };
+
+    void grabAgain();
+    void releaseAction(quint32 action);
+    // After a registration that gave up waiting for a busy shell.
+    void releaseLateGrab(const QString& accelerator);
+
+    std::shared_ptr<GnomeShellExtension> m_extension;
+    std::function<void()> m_availabilityObserver;
+    PressHandler m_handler;
+    QList<Grab> m_grabs;
+    HotKeyRef m_nextRef = 1;
+    // Once per run of registrations that time out, the owner is asked to register again when the
+    // shell answers; never in a loop with a shell that stays slow.
+    bool m_askedAgainAfterSlowGrab = false;
+};

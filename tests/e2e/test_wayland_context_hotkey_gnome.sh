@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# On GNOME Shell (under with-wayland, with the build's extension installed and enabled, as a user's
+# install and next login leave it), with a native Wayland terminal in front whose title shows the
+# project folder its shell is in:
+# - Super+Shift+P, pressed on the seat's keyboard (Mutter's remote desktop), opens the panel and
+#   never reaches the terminal; the panel names the terminal and that folder's workspace;
+# - Escape gives the keys back to the terminal;
+# - after a cd, the next opening names the new folder;
+# - the app's own windows never become the context (the hot key over its settings window);
+# - turned off, the extension is named in the detection details as the step to take; turned on
+#   again, the context and the hot key come back without a restart of the app;
+# - an app that dies leaves no key held in the shell.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+
+[ "${ORRIS_E2E_COMPOSITOR:-}" = gnome ] && [ -n "${ORRIS_E2E_GNOME_KEYS:-}" ] ||
+    fail "not a GNOME Shell session of with-wayland"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+app=$1
+uuid=orris-hollows-legacy@orris-hollows.app
+
+extension_state() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" | sed -n "s/.*'state': <\([0-9]*\)\.0>.*/\1/p"
+}
+state_is() { [ "$(extension_state)" = "$1" ]; }
+terminal_has_keys() { [ "$(focused_pid)" = "$shell_terminal_pid" ]; }
+app_has_keys() { [ "$(focused_pid)" = "$app_pid" ]; }
+# close_panel: Escape until the panel is gone (the first one closes the detection details).
+close_panel() {
+    local attempt
+    for attempt in 1 2 3 4; do
+        press_escape
+        wait_unmapped "$panel" 700 && return 0
+    done
+    fail "Escape did not close the panel"
+}
+# open_with_hot_key: Super+Shift+P on the seat opens the panel.
+open_with_hot_key() {
+    press_super_shift_p
+    wait_mapped "$panel" 10000 || fail "Super+Shift+P on the seat did not open the panel (the terminal got:
+$(od -c "$shell_typed" | head -n 3))"
+    wait_geometry_settled "$panel"
+}
+
+state_is 1 || fail "GNOME Shell does not run the extension (state $(extension_state))"
+
+make_home
+set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
+set_setting OrrisHollows.firstRunTipsDismissed.v1 true
+add_folder_workspace shop Shop
+add_folder_workspace garden Garden
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+start_shell_terminal "~/shop"
+launch_app "$app"
+poll_10s terminal_has_keys || fail "the terminal lost the keys to the app's start: $(focused_pid)"
+
+# The hot key over the native terminal; the panel (ours, with the keys) is never the context.
+open_with_hot_key
+expect_panel_context shop Shop Garden
+screenshot wayland-gnome-1-hot-key-over-terminal
+[ ! -s "$shell_typed" ] || fail "the hot key reached the terminal: $(od -c "$shell_typed" | head -n 3)"
+
+# Escape: the keys are the terminal's again, and what is typed next reaches it.
+close_panel
+poll_10s terminal_has_keys || fail "the keys did not go back to the terminal: $(focused_pid)"
+type_on_seat x
+wait_file_matches x "$shell_typed" || fail "the terminal did not get the key typed after Escape"
+
+# A cd in the terminal: the next opening is on the new folder.
+shell_cd "~/garden"
+open_with_hot_key
+expect_panel_context garden Garden Shop
+screenshot wayland-gnome-2-after-cd
+
+# The app's settings window in front (opened from the panel with Ctrl+,): the hot key still opens
+# the panel on the terminal's folder.
+close_panel
+toggle() { run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"; }
+open_with_hot_key
+xdotool key --clearmodifiers ctrl+comma
+settings=$(wait_for_window --onlyvisible --name '^Orris Hollows Settings$') || exit 1
+settings_in_front() { [ "$(active_x_window)" = "$(printf '0x%x' "$settings")" ] && app_has_keys; }
+if ! wait_unmapped "$panel" 2000; then
+    toggle
+    wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
+fi
+poll_10s settings_in_front || fail "the settings window is not in front: X $(active_x_window), keys with $(focused_pid)"
+open_with_hot_key
+expect_panel_context garden Garden Shop
+screenshot wayland-gnome-3-over-own-settings
+close_panel
+poll_10s settings_in_front || fail "the keys did not go back to the settings window: $(focused_pid)"
+xdotool key --clearmodifiers ctrl+w
+wait_unmapped "$settings" 10000 || fail "Ctrl+W did not close the settings window"
+poll_10s terminal_has_keys || fail "the keys did not go back to the terminal: $(focused_pid)"
+
+# Turned off (as the Extensions app does): the details name the step the user must take.
+gnome-extensions disable "$uuid" || fail "gnome-extensions could not turn the extension off"
+poll_10s state_is 2 || fail "the extension did not turn off (state $(extension_state))"
+toggle
+wait_mapped "$panel" 10000 || fail "--toggle did not open the panel"
+wait_geometry_settled "$panel"
+missing() {
+    view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1)
+    echo "$view" | grep -qF "gnome-extensions enable $uuid"
+}
+poll_10s missing || fail "the details do not name the extension to turn on:
+$view"
+echo "off: $(echo "$view" | grep -F "gnome-extensions enable")"
+screenshot wayland-gnome-4-extension-off
+close_panel
+
+# On again: the app follows the terminal and holds the hot key again by itself.
+gnome-extensions enable "$uuid" || fail "gnome-extensions could not turn the extension on"
+poll_10s state_is 1 || fail "the extension did not turn on again (state $(extension_state))"
+poll_10s terminal_has_keys || fail "the terminal does not have the keys: $(focused_pid)"
+: >"$shell_typed"
+# Registering again follows the shell's announcement; give it a moment before the key.
+sleep 1
+open_with_hot_key
+expect_panel_context garden Garden Shop
+[ ! -s "$shell_typed" ] || fail "the hot key reached the terminal after the extension came back"
+screenshot wayland-gnome-5-extension-on-again
+close_panel
+
+# The app dies: the shell keeps no grab of its.
+kill -KILL "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=""
+released() {
+    grab=$(gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
+        --method app.orris_hollows.ShellBridge1.GrabAccelerator '<Super><Shift>p' 2>&1)
+    [ -n "$grab" ] && [ "$grab" != "(uint32 0,)" ] && [[ "$grab" == "(uint32 "* ]]
+}
+poll_10s released || fail "Super+Shift+P is still held after the app died: $grab"
+echo "PASS"
