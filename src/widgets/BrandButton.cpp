@@ -217,7 +217,7 @@ void BrandButton::paintLabel(QPainter& painter, const ButtonLook& l, const QRect
     qreal weight = 1.3;
     if (m_label == Label::bottomToolbar) {
         if (m_labelEmphasis) {
-            iconColor = Qt::white;
+            iconColor = white();
             circle = Brand::accent;
         } else {
             iconColor = white(0.9);

@@ -1,4 +1,5 @@
 #include "widgets/FirstRunSymbols.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -28,7 +29,7 @@ void paintSymbol(QPainter& painter, const QString& name, const QColor& color, qr
         tick.moveTo(s * 0.28, s * 0.52);
         tick.lineTo(s * 0.44, s * 0.68);
         tick.lineTo(s * 0.72, s * 0.36);
-        QPen tickPen(Qt::white, qMax(1.5, s / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        QPen tickPen(IslandDesignTokens::white(), qMax(1.5, s / 9.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         painter.setPen(tickPen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);

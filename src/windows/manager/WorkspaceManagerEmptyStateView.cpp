@@ -47,8 +47,7 @@ QPixmap symbolFor(WorkspaceManagerEmptyState::Kind kind, int size, qreal ratio) 
         path.arcTo(QRectF(0.34 * s, 0.15 * s, 0.32 * s, 0.5 * s), 180, -180);
         break;
     }
-    return WorkspaceManagerStyle::outlineSymbol(path, size, ratio,
-                                                QColor::fromRgba(WorkspaceManagerStyle::secondaryText), size / 14.0);
+    return WorkspaceManagerStyle::outlineSymbol(path, size, ratio, IslandDesignTokens::secondaryText, size / 14.0);
 }
 
 } // namespace

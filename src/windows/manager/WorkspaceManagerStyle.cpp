@@ -8,7 +8,7 @@ namespace WorkspaceManagerStyle {
 
 void setSecondary(QWidget* widget) {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(secondaryText));
+    palette.setColor(QPalette::WindowText, IslandDesignTokens::secondaryText);
     widget->setPalette(palette);
 }
 

@@ -47,7 +47,7 @@ void nameClearButton(QLineEdit* field, const QString& name) {
 enum class Symbol { reload, pencil, trash, plus, lock };
 
 // Small outline icons painted from paths, so that no icon theme is needed.
-QIcon paintedIcon(Symbol symbol, QRgb colour = qRgba(0xFF, 0xFF, 0xFF, 0xD0), int size = 16) {
+QIcon paintedIcon(Symbol symbol, const QColor& colour = IslandDesignTokens::whiteAlpha(0xD0), int size = 16) {
     const qreal s = size;
     QPainterPath path;
     switch (symbol) {
@@ -90,7 +90,7 @@ QIcon paintedIcon(Symbol symbol, QRgb colour = qRgba(0xFF, 0xFF, 0xFF, 0xD0), in
         path.arcTo(QRectF(0.34 * s, 0.15 * s, 0.32 * s, 0.5 * s), 180, -180);
         break;
     }
-    return QIcon(outlineSymbol(path, size, 2, QColor::fromRgba(colour), 1.4));
+    return QIcon(outlineSymbol(path, size, 2, colour, 1.4));
 }
 
 QLabel* makeLabel(const QString& objectName, QWidget* parent) {
@@ -144,7 +144,7 @@ QFrame* makeDivider(QFrame::Shape shape, QWidget* parent) {
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 40));
+    palette.setColor(QPalette::WindowText, IslandDesignTokens::whiteAlpha(40));
     line->setPalette(palette);
     return line;
 }
@@ -217,7 +217,7 @@ WorkspaceManagerView::WorkspaceManagerView(Dependencies dependencies, std::optio
     folder->setObjectName(QStringLiteral("placeholderSymbol"));
     // The folder symbol in the large-title size.
     folder->setPixmap(
-        outlineSymbol(folderOutline(largeTitlePixels), largeTitlePixels, 2, QColor::fromRgba(secondaryText), 2));
+        outlineSymbol(folderOutline(largeTitlePixels), largeTitlePixels, 2, IslandDesignTokens::secondaryText, 2));
     folder->setAlignment(Qt::AlignCenter);
     placeholderLayout->addWidget(folder);
     m_placeholderLabel = makeLabel(QStringLiteral("noSelectionText"), m_placeholder);
@@ -427,14 +427,14 @@ void WorkspaceManagerView::buildDetailPane(QWidget* pane) {
     auto* notice = new QHBoxLayout(m_readOnlyNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     auto* lock = new QLabel(m_readOnlyNotice);
-    lock->setPixmap(paintedIcon(Symbol::lock, orange, 14).pixmap(14, 14));
+    lock->setPixmap(paintedIcon(Symbol::lock, IslandDesignTokens::systemOrange, 14).pixmap(14, 14));
     notice->addWidget(lock, 0, Qt::AlignTop);
     m_readOnlyReason = makeLabel(QStringLiteral("readOnlyReason"), m_readOnlyNotice);
     m_readOnlyReason->setWordWrap(true);
     InterfaceEnvironment::setScaledFont(m_readOnlyReason,
                                         WorkspaceManagerStyle::font(m_readOnlyReason->font(), captionPixels));
     QPalette orangePalette = m_readOnlyReason->palette();
-    orangePalette.setColor(QPalette::WindowText, QColor::fromRgb(orange));
+    orangePalette.setColor(QPalette::WindowText, IslandDesignTokens::systemOrange);
     m_readOnlyReason->setPalette(orangePalette);
     notice->addWidget(m_readOnlyReason, 1);
     layout->addWidget(m_readOnlyNotice);
@@ -697,7 +697,7 @@ QWidget* WorkspaceManagerView::makePromptRow(const PromptItem& prompt, const Pro
     frame->setAccessibleName(row.title);
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(plainRow));
+    palette.setColor(QPalette::Window, plainRow);
     frame->setPalette(palette);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -721,7 +721,7 @@ QWidget* WorkspaceManagerView::makePromptRow(const PromptItem& prompt, const Pro
     connect(edit, &QToolButton::clicked, this, [this, prompt] { openPromptEditor(prompt); });
     auto* remove = new QToolButton(frame);
     remove->setObjectName(QStringLiteral("deletePromptButton"));
-    remove->setIcon(paintedIcon(Symbol::trash, destructive));
+    remove->setIcon(paintedIcon(Symbol::trash, IslandDesignTokens::systemRed));
     remove->setAutoRaise(true);
     remove->setToolTip(m_model.text(L10N("action.delete")));
     remove->setAccessibleName(remove->toolTip());
