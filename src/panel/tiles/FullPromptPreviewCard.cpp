@@ -1,8 +1,8 @@
 #include "panel/tiles/FullPromptPreviewCard.h"
 
-#include "panel/tiles/TileIcons.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -33,7 +33,8 @@ QIcon symbolIcon(bool copied) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = copied ? IslandDesignTokens::black() : IslandDesignTokens::white(0.9);
     if (copied) {
-        TileIcons::checkmark(painter, QRectF(4, 4, 24, 24), color, 3.2);
+        IslandIcons::paint(painter, QStringLiteral("checkmark"), QRectF(4, 4, 24, 24), color,
+                           {.style = IslandIcons::Style::tile, .lineWidth = 3.2});
     } else {
         // Two overlapping pages.
         painter.setPen(QPen(color, 2.6));

@@ -1,8 +1,8 @@
 #include "panel/tiles/PromptPanelLayoutPicker.h"
 
-#include "panel/tiles/TileIcons.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -53,9 +53,11 @@ protected:
         const QColor color = IslandDesignTokens::white(m_current ? 0.94 : 0.64);
         const QRectF icon(rect().center().x() - 5.5 + 0.5, rect().center().y() - 5.5 + 0.5, 11, 11);
         if (m_mode == PromptPanelLayoutMode::grid) {
-            TileIcons::grid(painter, icon, color);
+            IslandIcons::paint(painter, QStringLiteral("square.grid.2x2"), icon, color,
+                               {.style = IslandIcons::Style::tile});
         } else {
-            TileIcons::listBullets(painter, icon, color);
+            IslandIcons::paint(painter, QStringLiteral("list.bullet"), icon, color,
+                               {.style = IslandIcons::Style::tile});
         }
     }
 

@@ -3,9 +3,9 @@
 #include "panel/tiles/PromptTileAccessible.h"
 #include "panel/tiles/TileChromeCache.h"
 #include "panel/tiles/TileCornerButton.h"
-#include "panel/tiles/TileIcons.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -530,8 +530,9 @@ void PromptTileView::paintMetaRow(QPainter& painter, const QRectF& row) const {
     }
     if (p.showsMetaPin) {
         const QRectF frame(row.right() - 14, row.center().y() - metaPinHeight / 2, 14, metaPinHeight);
-        TileIcons::pin(painter, QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10),
-                       IslandDesignTokens::white(0.72));
+        IslandIcons::paint(painter, QStringLiteral("pin.fill"),
+                           QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10),
+                           IslandDesignTokens::white(0.72), {.style = IslandIcons::Style::tile});
     }
 }
 
@@ -592,12 +593,14 @@ void PromptTileView::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.94));
         painter.drawEllipse(badge);
-        TileIcons::checkmark(painter, badge.adjusted(5.5, 5.5, -5.5, -5.5), IslandDesignTokens::black(0.86), 2.0);
+        IslandIcons::paint(painter, QStringLiteral("checkmark"), badge.adjusted(5.5, 5.5, -5.5, -5.5),
+                           IslandDesignTokens::black(0.86), {.style = IslandIcons::Style::tile, .lineWidth = 2.0});
     }
     if (p.showsAccessoryPin) {
         const QRectF frame(right - 20 - 4 - 14, cornerInset, 14, 20);
-        TileIcons::pin(painter, QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10),
-                       IslandDesignTokens::white(0.72));
+        IslandIcons::paint(painter, QStringLiteral("pin.fill"),
+                           QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10),
+                           IslandDesignTokens::white(0.72), {.style = IslandIcons::Style::tile});
     }
 
     // Bottom-trailing corner.
@@ -606,6 +609,7 @@ void PromptTileView::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(IslandDesignTokens::black(0.36));
         painter.drawEllipse(badge);
-        TileIcons::circleInsetFilled(painter, badge.adjusted(4, 4, -4, -4), IslandDesignTokens::white());
+        IslandIcons::paint(painter, QStringLiteral("circle.inset.filled"), badge.adjusted(4, 4, -4, -4),
+                           IslandDesignTokens::white(), {.style = IslandIcons::Style::tile});
     }
 }

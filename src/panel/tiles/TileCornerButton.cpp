@@ -1,7 +1,7 @@
 #include "panel/tiles/TileCornerButton.h"
 
-#include "panel/tiles/TileIcons.h"
 #include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QPainter>
 
@@ -24,7 +24,8 @@ void TileCornerButton::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(IslandDesignTokens::withOpacity(IslandDesignTokens::systemRed, isDown() ? 0.75 : 0.9));
         painter.drawEllipse(bounds);
-        TileIcons::arrowClockwise(painter, bounds.adjusted(5.5, 5.5, -5.5, -5.5), IslandDesignTokens::white(), 1.8);
+        IslandIcons::paint(painter, QStringLiteral("arrow.clockwise"), bounds.adjusted(5.5, 5.5, -5.5, -5.5),
+                           IslandDesignTokens::white(), {.style = IslandIcons::Style::tile, .lineWidth = 1.8});
         return;
     }
     if (isDown() || underMouse()) {
@@ -38,5 +39,6 @@ void TileCornerButton::paintEvent(QPaintEvent*) {
         painter.setBrush(IslandDesignTokens::white(0.12));
         painter.drawEllipse(bounds.adjusted(0.75, 0.75, -0.75, -0.75));
     }
-    TileIcons::ellipsis(painter, bounds.adjusted(4, 4, -4, -4), IslandDesignTokens::white(0.72));
+    IslandIcons::paint(painter, QStringLiteral("ellipsis"), bounds.adjusted(4, 4, -4, -4),
+                       IslandDesignTokens::white(0.72), {.style = IslandIcons::Style::tile});
 }

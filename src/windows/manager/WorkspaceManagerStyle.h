@@ -4,9 +4,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QPixmap>
 
-class QPainterPath;
 class QWidget;
 
 // The fonts of the workspace manager in one place, and the row backgrounds its list and detail share.
@@ -41,10 +39,5 @@ inline QFont monospaced(const QFont& base, int pixels) {
 
 // Secondary text: captions, help lines, notes.
 void setSecondary(QWidget* widget);
-
-// The outline of a folder in a square of `size`.
-QPainterPath folderOutline(qreal size);
-// A symbol stroked with round caps and joins on a transparent square of `size` points.
-QPixmap outlineSymbol(const QPainterPath& path, int size, qreal ratio, const QColor& colour, qreal penWidth);
 
 } // namespace WorkspaceManagerStyle
