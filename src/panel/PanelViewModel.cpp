@@ -445,7 +445,7 @@ void PanelViewModel::copyPrompt(const PromptItem& prompt, bool keepSearchFocused
     cancelHoverPreview();
     const PromptCopyPreparation preparation = coordinator().prepare(prompt);
     if (preparation.kind == PromptCopyPreparation::Kind::immediate) {
-        const PromptCopyResult result = m_deps.actionService.copyText(preparation.text);
+        const PromptCopyResult result = coordinator().copy(preparation.text);
         if (result == PromptCopyResult::success) {
             recordCopyAfterFeedback(prompt.id);
         }
