@@ -1,4 +1,4 @@
-#include "windows/manager/WorkspaceEditSheet.h"
+#include "sheets/WorkspaceEditSheet.h"
 
 #include "services/SheetHost.h"
 #include "store/PromptStore.h"
