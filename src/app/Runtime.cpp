@@ -33,6 +33,7 @@
 #include "sheets/PromptEditorSheet.h"
 #include "sheets/PromptImportSheet.h"
 #include "sheets/WorkspaceEditorSheet.h"
+#include "sheets/WorkspaceEditSheet.h"
 #include "store/FirstRunChecklistProgressResolver.h"
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptCopySoundPlayer.h"
@@ -43,7 +44,6 @@
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/ReduceMotion.h"
 #include "windows/firstrun/FirstRunWelcomeView.h"
-#include "windows/manager/WorkspaceEditSheet.h"
 #include "windows/manager/WorkspaceManagerView.h"
 #include "windows/settings/SettingsView.h"
 
@@ -355,12 +355,6 @@ PanelSheetFactories Runtime::panelSheetFactories() {
                                             *m_fileChooser, model.editableWorkspaceID(), model.context());
         applyInterfaceTextSize(sheet, *m_textSizeStore);
         return sheet;
-    };
-    factories.workspaceEdit = [this](SheetHost& host, const PanelViewModel& model) -> QWidget* {
-        if (!model.editingWorkspace()) {
-            return nullptr;
-        }
-        return new WorkspaceEditSheet(*m_promptStore, host, *model.editingWorkspace());
     };
     return factories;
 }

@@ -7,6 +7,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/accessibility/WindowAccessibility.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -22,7 +23,7 @@
 
 namespace {
 
-const QColor pillColor = QColor::fromRgbF(1.0f, 0.3019f, 0.4941f);
+const QColor pillColor = IslandDesignTokens::Brand::accent;
 constexpr QSize capsuleWindowSize(38, 24);
 
 QRectF outerCapsuleRect(const QRectF& bounds) {
@@ -34,8 +35,9 @@ void paintCapsule(QPainter& painter, const QRectF& bounds, bool hovered) {
     const QRectF outer = outerCapsuleRect(bounds);
     QPainterPath outerPath;
     outerPath.addRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
-    painter.fillPath(outerPath, hovered ? QColor(58, 58, 68, 235) : QColor(40, 40, 48, 225));
-    painter.setPen(QPen(QColor(255, 255, 255, hovered ? 140 : 90), 1));
+    painter.fillPath(outerPath,
+                     hovered ? IslandDesignTokens::Surface::capsuleHovered : IslandDesignTokens::Surface::capsule);
+    painter.setPen(QPen(IslandDesignTokens::whiteAlpha(hovered ? 140 : 90), 1));
     painter.drawPath(outerPath);
     const QRectF inner(bounds.center().x() - 8, bounds.center().y() - 3, 16, 6);
     QPainterPath glow;
@@ -126,7 +128,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         if (!testAttribute(Qt::WA_TranslucentBackground)) {
-            painter.fillRect(rect(), QColor(40, 40, 48));
+            // The capsule's own colour, opaque: nothing blends it with the desktop.
+            painter.fillRect(rect(), QColor(IslandDesignTokens::Surface::capsule.rgb()));
         }
         paintCapsule(painter, rect(), m_hovered);
     }

@@ -19,6 +19,21 @@ constexpr quint64 tileSet = 0x1E0000;
 constexpr quint64 keptBits = 0xFFFE0000;
 } // namespace ModifierFlags
 
+// The stored key codes the code asks for by name; the table knows every key.
+namespace KeyCodes {
+constexpr quint32 p = 35;
+constexpr quint32 returnKey = 36;
+constexpr quint32 space = 49;
+constexpr quint32 escape = 53;
+// The modifier keys themselves come after Escape, up to this one (Fn).
+constexpr quint32 function = 63;
+constexpr quint32 keypadEnter = 76;
+constexpr quint32 leftArrow = 123;
+constexpr quint32 rightArrow = 124;
+constexpr quint32 downArrow = 125;
+constexpr quint32 upArrow = 126;
+} // namespace KeyCodes
+
 struct KeyTableEntry {
     quint32 keyCode;  // stored virtual key code
     int qtKey;        // Qt::Key

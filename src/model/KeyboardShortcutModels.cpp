@@ -39,8 +39,8 @@ std::optional<QJsonObject> jsonObject(const QByteArray& data) {
 
 const QList<PromptKeyboardShortcut>& PromptKeyboardShortcut::replacedDefaultTogglePanels() {
     static const QList<PromptKeyboardShortcut> replaced = {
-        {49, ModifierFlags::option},
-        {49, ModifierFlags::control | ModifierFlags::option},
+        {KeyCodes::space, ModifierFlags::option},
+        {KeyCodes::space, ModifierFlags::control | ModifierFlags::option},
     };
     return replaced;
 }
@@ -95,7 +95,7 @@ quint32 PromptKeyboardShortcut::carbonModifierFlags() const {
 }
 
 std::optional<PromptKeyboardShortcut> PromptKeyboardShortcut::fromEvent(const KeyEventInfo& event) {
-    if (event.keyCode >= 53 && event.keyCode <= 63) {
+    if (event.keyCode >= KeyCodes::escape && event.keyCode <= KeyCodes::function) {
         return std::nullopt;
     }
     if ((event.modifierFlags & ModifierFlags::primarySet) == 0) {

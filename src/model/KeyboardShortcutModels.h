@@ -25,7 +25,9 @@ struct __attribute__((packed, aligned(4))) PromptKeyboardShortcut {
     quint32 keyCode = 0;
     quint64 modifiersRawValue = 0;
 
-    static PromptKeyboardShortcut defaultTogglePanel() { return {35, ModifierFlags::control | ModifierFlags::shift}; }
+    static PromptKeyboardShortcut defaultTogglePanel() {
+        return {KeyCodes::p, ModifierFlags::control | ModifierFlags::shift};
+    }
     // Former default hot keys, replaced by the current default at start.
     static const QList<PromptKeyboardShortcut>& replacedDefaultTogglePanels();
 

@@ -5,8 +5,8 @@
 #include "model/Localization.h"
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/FirstRunLook.h"
-#include "widgets/FirstRunSymbols.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandIcons.h"
 #include "widgets/OrrisHollowsStyle.h"
 
 #include <QEvent>
@@ -130,8 +130,8 @@ void FirstRunChecklistView::render() {
         AccessibleText::setName(widgets.title, title);
         const QColor color = row.done ? FirstRunLook::success() : FirstRunLook::secondary(palette());
         widgets.icon->setPixmap(
-            FirstRunSymbols::pixmap(row.done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                    color, symbolSize, devicePixelRatioF()));
+            IslandIcons::pixmap(row.done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), color,
+                                symbolSize, devicePixelRatioF(), {.style = IslandIcons::Style::guide}));
         AccessibleText::setName(widgets.icon, row.done
                                                   ? L10n::string(L10N("first.checklist.step.done"), lang, title)
                                                   : L10n::string(L10N("first.checklist.step.pending"), lang, title));

@@ -2,6 +2,7 @@
 
 #include "widgets/DialogSheetHost.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,7 +75,7 @@ protected:
     }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 120));
+        painter.fillRect(rect(), IslandDesignTokens::blackAlpha(120));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "model/environment/AppLanguageStore.h"
 #include "model/environment/ShortcutSettingsStore.h"
 #include "model/environment/UserDefaults.h"
+#include "model/KeyTable.h"
 #include "model/TextPrimitives.h"
 #include "panel/island/IslandMorphState.h"
 #include "panel/PromptPanelRendering.h"
@@ -18,18 +19,6 @@
 #include <utility>
 
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr quint32 keyReturn = 36;
-constexpr quint32 keyEscape = 53;
-constexpr quint32 keyKeypadEnter = 76;
-constexpr quint32 keyLeft = 123;
-constexpr quint32 keyRight = 124;
-constexpr quint32 keyDown = 125;
-constexpr quint32 keyUp = 126;
-
-} // namespace
 
 PanelViewModel::PanelViewModel(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)) {
@@ -316,23 +305,23 @@ bool PanelViewModel::handleKey(const KeyEventInfo& key) {
     // A list has one column, so Up and Down move by one there.
     const int rowStep = m_listLayout ? 1 : 3;
     switch (key.keyCode) {
-    case keyLeft:
+    case KeyCodes::leftArrow:
         moveSelection(-1);
         return true;
-    case keyRight:
+    case KeyCodes::rightArrow:
         moveSelection(1);
         return true;
-    case keyDown:
+    case KeyCodes::downArrow:
         moveSelection(rowStep);
         return true;
-    case keyUp:
+    case KeyCodes::upArrow:
         moveSelection(-rowStep);
         return true;
-    case keyReturn:
-    case keyKeypadEnter:
+    case KeyCodes::returnKey:
+    case KeyCodes::keypadEnter:
         copySelectedPrompt();
         return true;
-    case keyEscape:
+    case KeyCodes::escape:
         if (!m_searchText.isEmpty()) {
             setSearchText(QString());
             focusSearchWhenReady();
@@ -457,7 +446,7 @@ void PanelViewModel::copyPrompt(const PromptItem& prompt, bool keepSearchFocused
     cancelHoverPreview();
     const PromptCopyPreparation preparation = coordinator().prepare(prompt);
     if (preparation.kind == PromptCopyPreparation::Kind::immediate) {
-        const PromptCopyResult result = m_deps.actionService.copyText(preparation.text);
+        const PromptCopyResult result = coordinator().copy(preparation.text);
         if (result == PromptCopyResult::success) {
             recordCopy(prompt.id);
         }

@@ -20,6 +20,7 @@
 #include "services/FileRevealer.h"
 #include "services/KeyInput.h"
 #include "services/RequestBus.h"
+#include "sheets/WorkspaceEditSheet.h"
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptStore.h"
 #include "widgets/ConfigIssueBanner.h"
@@ -714,7 +715,9 @@ void PromptPanelWidget::showSheet(PanelViewModel::Sheet sheet) {
         made = m_factories.importer ? m_factories.importer(*m_sheetHost, m_model) : nullptr;
         break;
     case PanelViewModel::Sheet::workspaceEdit:
-        made = m_factories.workspaceEdit ? m_factories.workspaceEdit(*m_sheetHost, m_model) : nullptr;
+        if (const std::optional<PromptWorkspace>& workspace = m_model.editingWorkspace()) {
+            made = new WorkspaceEditSheet(m_model.promptStore(), *m_sheetHost, *workspace);
+        }
         break;
     }
     if (made == nullptr) {

@@ -34,7 +34,6 @@ struct PanelSheetFactories {
     std::function<QWidget*(SheetHost& host, const PanelViewModel& model)> promptEditor;
     std::function<QWidget*(SheetHost& host, const PanelViewModel& model)> workspaceEditor;
     std::function<QWidget*(SheetHost& host, const PanelViewModel& model)> importer;
-    std::function<QWidget*(SheetHost& host, const PanelViewModel& model)> workspaceEdit;
 };
 
 // The desktop services the panel's views reach: revealing a file, opening an address. Either may

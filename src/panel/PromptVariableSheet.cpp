@@ -3,6 +3,7 @@
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/accessibility/ModalSheetAccessible.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 #include "widgets/OrrisHollowsStyle.h"
 #include "widgets/SheetLook.h"
 
@@ -45,8 +46,8 @@ constexpr int nameRowSpacing = 4;
 // The list keeps this much room at its right, beside a scroll bar.
 constexpr int listRightMargin = 4;
 
-const QColor secondaryText(200, 200, 210);
-const QColor errorText(255, 105, 97);
+const QColor secondaryText = IslandDesignTokens::secondaryText;
+const QColor errorText = IslandDesignTokens::errorText;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/PromptCopyCoordinator.h"
+#include "model/PromptVariableForm.h"
 
 #include <QHash>
 #include <QSet>

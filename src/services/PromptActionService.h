@@ -1,12 +1,11 @@
 #pragma once
 
+#include "model/PromptCopyResult.h"
 #include "model/seams/ClipboardWriting.h"
 
 #include <QString>
 
 #include <memory>
-
-enum class PromptCopyResult { success, clipboardFailure };
 
 // Writes a prompt's text to the clipboard and reports the outcome. A value: copies share the
 // one clipboard writer. The write replaces the clipboard's content in one operation, so a

@@ -26,6 +26,10 @@ PromptCopyPreparation PromptCopyCoordinator::prepare(const PromptItem& prompt) c
     return PromptCopyPreparation::requiresValues({prompt.id, text, variables, initialValues});
 }
 
+PromptCopyResult PromptCopyCoordinator::copy(const QString& text) const {
+    return m_actionService.copyText(text);
+}
+
 PromptCopySubmissionResult PromptCopyCoordinator::submit(const PromptVariableForm& form,
                                                          const QHash<QString, QString>& values) const {
     QStringList missing;
@@ -40,7 +44,7 @@ PromptCopySubmissionResult PromptCopyCoordinator::submit(const PromptVariableFor
     }
 
     const QString rendered = PromptVariableParser::render(form.templateText, values);
-    const PromptCopyResult result = m_actionService.copyText(rendered);
+    const PromptCopyResult result = copy(rendered);
     if (result != PromptCopyResult::success) {
         return PromptCopySubmissionResult::copy(result);
     }

@@ -5,6 +5,7 @@
 #include "sheets/AgentChoices.h"
 #include "store/PromptStore.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 #include "widgets/ShortcutRecorderButton.h"
 
 #include <QApplication>
@@ -42,11 +43,12 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
     QScrollArea* scroll = makeFormScroll(QStringLiteral("promptEditorScroll"));
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("promptEditorContent"));
-    content->setAutoFillBackground(false);
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(0, 0, 8, 0);
     form->setSpacing(14);
     scroll->setWidget(content);
+    // The form lies on the card: a scroll area's content would fill its background.
+    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
@@ -76,7 +78,7 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
         help->setObjectName(name + QStringLiteral("Help"));
         help->setWordWrap(true);
         setSheetFont(help, SheetLook::captionFont(SheetLook::TextSize::system));
-        SheetLook::setTextColour(help, SheetLook::secondaryText());
+        SheetLook::setTextColour(help, IslandDesignTokens::secondaryText);
         box->addWidget(title);
         box->addWidget(help);
         return box;
@@ -162,7 +164,9 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
     m_bodyEditor->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background-color: %1; border: 1px solid %2; border-radius: 8px; "
                        "padding: 7px 4px; } QPlainTextEdit:focus { border: 2px solid %3; }")
-            .arg(SheetLook::fieldBackground().name(), SheetLook::border().name(), SheetLook::accent().name()));
+            .arg(IslandDesignTokens::css(IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::neutral, 0.72)),
+                 IslandDesignTokens::css(IslandDesignTokens::Brand::border),
+                 IslandDesignTokens::css(IslandDesignTokens::Brand::accent)));
     // A widget with a style sheet of its own is not handed its parent's font: it follows the
     // text size by itself.
     InterfaceEnvironment::setTextStyle(m_bodyEditor, PromptPanelTextSizes::TextStyle::body);
@@ -180,7 +184,7 @@ PromptEditorSheet::PromptEditorSheet(PromptStore& store, AppLanguageStore& langu
     m_errorLabel = addErrorLabel(layout, QStringLiteral("promptEditorError"));
     // A line like the error's, in the quieter colour: what became of the form is no failure.
     m_noticeLabel = addErrorLabel(layout, QStringLiteral("promptEditorNotice"));
-    SheetLook::setTextColour(m_noticeLabel, SheetLook::secondaryText());
+    SheetLook::setTextColour(m_noticeLabel, IslandDesignTokens::secondaryText);
     const ConflictActions conflict = addConflictActions(
         layout, QStringLiteral("promptEditor"), [this] { m_model.reloadDiskVersion(); },
         [this] { return m_model.saveAsNewWorkspace(); });

@@ -4,6 +4,7 @@
 #include "services/SheetHost.h"
 #include "store/PromptStore.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 #include "widgets/OrrisHollowsStyle.h"
 
 #include <QComboBox>
@@ -23,12 +24,12 @@
 
 namespace {
 
-// Colours of the sheet, kept together until the shared design tokens replace them.
-constexpr QRgb secondaryFill = qRgba(255, 255, 255, 20);   // rows and the pack card
-constexpr QRgb secondaryStroke = qRgba(255, 255, 255, 51); // the editor's outline
-constexpr QRgb secondaryText = qRgba(235, 235, 245, 153);
-constexpr QRgb errorText = qRgb(255, 105, 97);
-constexpr QRgb noticeText = qRgb(255, 159, 10);
+// Colours of the sheet.
+const QColor secondaryFill = IslandDesignTokens::whiteAlpha(20);   // rows and the pack card
+const QColor secondaryStroke = IslandDesignTokens::whiteAlpha(51); // the editor's outline
+const QColor secondaryText = IslandDesignTokens::secondaryText;
+const QColor errorText = IslandDesignTokens::errorText;
+const QColor noticeText = IslandDesignTokens::systemOrange;
 
 // Fonts of the sheet by role, in pixels, set here only.
 enum class TextRole { headline, subheadline, body, caption };
@@ -121,7 +122,7 @@ public:
         const QRect row = option.rect.adjusted(0, 0, 0, -rowGap);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(row), 8, 8);
-        painter->fillPath(shape, QColor::fromRgba(secondaryFill));
+        painter->fillPath(shape, secondaryFill);
 
         const int width = row.width() - 2 * cardPadding;
         const QFont titleFont = rowFont(option, true);
@@ -134,7 +135,7 @@ public:
                           titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
         y += titleMetrics.height() + 4;
         painter->setFont(textFont);
-        painter->setPen(QColor::fromRgba(secondaryText));
+        painter->setPen(secondaryText);
         const QFontMetrics textMetrics(textFont);
         for (const QString& line : wrappedLines(index.data(Qt::UserRole).toString(), textFont, width, 2)) {
             painter->drawText(QRect(row.left() + cardPadding, y, width, textMetrics.height()), Qt::AlignLeft, line);
@@ -144,7 +145,7 @@ public:
     }
 };
 
-QLabel* makeLabel(QWidget* parent, const QString& objectName, const QFont& font, std::optional<QRgb> colour = {},
+QLabel* makeLabel(QWidget* parent, const QString& objectName, const QFont& font, std::optional<QColor> colour = {},
                   bool wraps = false) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -153,7 +154,7 @@ QLabel* makeLabel(QWidget* parent, const QString& objectName, const QFont& font,
     label->setTextFormat(Qt::PlainText);
     if (colour) {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, QColor::fromRgba(*colour));
+        palette.setColor(QPalette::WindowText, *colour);
         label->setPalette(palette);
     }
     return label;
@@ -217,8 +218,8 @@ void PromptImportSheet::build() {
 
     m_packCard = new QFrame(this);
     m_packCard->setObjectName(QStringLiteral("packCard"));
-    m_packCard->setStyleSheet(QStringLiteral("#packCard { background: rgba(255, 255, 255, %1); border-radius: 8px; }")
-                                  .arg(qAlpha(secondaryFill)));
+    m_packCard->setStyleSheet(QStringLiteral("#packCard { background: %1; border-radius: 8px; }")
+                                  .arg(IslandDesignTokens::css(secondaryFill)));
     m_packCard->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* cardLayout = new QVBoxLayout(m_packCard);
     cardLayout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
@@ -271,9 +272,8 @@ void PromptImportSheet::build() {
     InterfaceEnvironment::setScaledFont(m_editor, sheetFont(base, TextRole::body));
     m_editor->setMinimumHeight(180);
     m_editor->setTabChangesFocus(true);
-    m_editor->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { border: 1px solid rgba(255, 255, 255, %1); border-radius: 8px; }")
-            .arg(qAlpha(secondaryStroke)));
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 8px; }")
+                                .arg(IslandDesignTokens::css(secondaryStroke)));
     layout->addWidget(m_editor, 1);
 
     // The preview block.

@@ -2,6 +2,7 @@
 
 #include "services/SheetHost.h"
 #include "store/PromptStore.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,13 +43,16 @@ WorkspaceEditorSheet::WorkspaceEditorSheet(PromptStore& store, SheetHost& host,
     m_bindCaption = new QLabel(m_agentList);
     m_bindCaption->setObjectName(QStringLiteral("workspaceEditorBindCaption"));
     setSheetFont(m_bindCaption, SheetLook::captionFont(SheetLook::TextSize::system));
-    SheetLook::setTextColour(m_bindCaption, SheetLook::secondaryText());
+    SheetLook::setTextColour(m_bindCaption, IslandDesignTokens::secondaryText);
     list->addWidget(m_bindCaption);
     m_agentToggles =
         addAgentToggles(list, m_agentList, QStringLiteral("workspaceEditorAgent_"), m_model.agentChoices(),
                         [this](AgentType agent, bool checked) { m_model.setAgentSelected(agent, checked); });
     list->addStretch(1);
     scroll->setWidget(m_agentList);
+    // The list lies on the card: a scroll area's content would fill its background.
+    m_agentList->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     m_errorLabel = addErrorLabel(layout, QStringLiteral("workspaceEditorError"));

@@ -217,7 +217,7 @@ void BrandButton::paintLabel(QPainter& painter, const ButtonLook& l, const QRect
     qreal weight = 1.3;
     if (m_label == Label::bottomToolbar) {
         if (m_labelEmphasis) {
-            iconColor = Qt::white;
+            iconColor = white();
             circle = Brand::accent;
         } else {
             iconColor = white(0.9);
@@ -243,7 +243,7 @@ void BrandButton::paintLabel(QPainter& painter, const ButtonLook& l, const QRect
     const qreal box = glyph * 0.85;
     IslandIcons::paint(painter, m_systemImage,
                        QRectF(iconRect.center().x() - box / 2, iconRect.center().y() - box / 2, box, box), iconColor,
-                       weight);
+                       {.weight = weight});
 
     painter.save();
     painter.setPen(l.foreground);

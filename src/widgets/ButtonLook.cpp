@@ -58,7 +58,7 @@ ButtonLook ButtonLook::make(Kind kind, State state, bool emphasis) {
         look.foreground = withOpacity(text, enabled ? 0.98 : 0.38);
         look.horizontalPadding = 12;
         look.minimumHeight = 30;
-        const QColor wash = destructive ? systemRed : QColor(Qt::white);
+        const QColor wash = destructive ? systemRed : white();
         setFill(look, withOpacity(wash, !enabled ? 0.045 : (pressed ? 0.22 : 0.14)));
         break;
     }
@@ -68,7 +68,7 @@ ButtonLook ButtonLook::make(Kind kind, State state, bool emphasis) {
         look.shape = Shape::capsule;
         look.fontRole = FontRole::caption;
         look.weight = QFont::DemiBold;
-        look.foreground = primary ? QColor(Qt::black) : white(0.9);
+        look.foreground = primary ? black() : white(0.9);
         look.horizontalPadding = 10;
         look.fixedHeight = 30;
         setFill(look, primary ? white(pressed ? 0.78 : 0.92) : white(pressed ? 0.2 : 0.11));

@@ -40,7 +40,7 @@ void paintBox(QPainter& painter, const QRectF& rect, const State& state, const Q
         painter.drawRoundedRect(box.adjusted(-half, -half, half, half), radius + half, radius + half);
     }
     if (state.mark != Mark::none) {
-        const QColor markColour = state.enabled ? QColor(Qt::white) : IslandDesignTokens::white(0.46);
+        const QColor markColour = IslandDesignTokens::white(state.enabled ? 1.0 : 0.46);
         QPainterPath mark;
         if (state.mark == Mark::tick) {
             mark.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
@@ -77,7 +77,7 @@ void paintRadio(QPainter& painter, const QRectF& rect, const State& state, const
     if (chosen) {
         const qreal dot = circle.width() * 0.4;
         painter.setPen(Qt::NoPen);
-        painter.setBrush(state.enabled ? QColor(Qt::white) : IslandDesignTokens::white(0.46));
+        painter.setBrush(IslandDesignTokens::white(state.enabled ? 1.0 : 0.46));
         painter.drawEllipse(QRectF(circle.center() - QPointF(dot / 2, dot / 2), QSizeF(dot, dot)));
     }
     painter.restore();

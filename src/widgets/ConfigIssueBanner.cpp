@@ -5,6 +5,7 @@
 #include "services/RequestBus.h"
 #include "store/PromptStore.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr QRgb orange = qRgb(0xF5, 0x9E, 0x0B);
-constexpr QRgb secondaryText = qRgba(0xFF, 0xFF, 0xFF, 0xA0);
 constexpr int subheadlinePixels = 12;
 constexpr int captionPixels = 11;
 
@@ -36,8 +35,8 @@ QPixmap warningIcon(int size, qreal ratio) {
     triangle.lineTo(size - 1, size - 2);
     triangle.lineTo(1, size - 2);
     triangle.closeSubpath();
-    painter.fillPath(triangle, QColor::fromRgb(orange));
-    painter.setPen(QPen(QColor(24, 24, 30), 1.8, Qt::SolidLine, Qt::RoundCap));
+    painter.fillPath(triangle, IslandDesignTokens::systemOrange);
+    painter.setPen(QPen(IslandDesignTokens::Surface::glyphInk, 1.8, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(size / 2.0, size * 0.38), QPointF(size / 2.0, size * 0.62));
     painter.drawPoint(QPointF(size / 2.0, size * 0.76));
     return pixmap;
@@ -123,7 +122,7 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
     messageFont.setPixelSize(captionPixels);
     InterfaceEnvironment::setScaledFont(message, messageFont);
     QPalette secondary = message->palette();
-    secondary.setColor(QPalette::WindowText, QColor::fromRgba(secondaryText));
+    secondary.setColor(QPalette::WindowText, IslandDesignTokens::secondaryText);
     message->setPalette(secondary);
     texts->addWidget(name);
     texts->addWidget(message);
@@ -234,11 +233,7 @@ void ConfigIssueBanner::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = QColor::fromRgb(orange);
-    fill.setAlphaF(0.1f);
-    painter.fillPath(shape, fill);
-    QColor outline = QColor::fromRgb(orange);
-    outline.setAlphaF(0.35f);
-    painter.setPen(QPen(outline, 1));
+    painter.fillPath(shape, IslandDesignTokens::withOpacity(IslandDesignTokens::systemOrange, 0.1));
+    painter.setPen(QPen(IslandDesignTokens::withOpacity(IslandDesignTokens::systemOrange, 0.35), 1));
     painter.drawPath(shape);
 }

@@ -3,6 +3,7 @@
 #include "model/Localization.h"
 #include "services/SheetHost.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 #include "widgets/OrrisHollowsStyle.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ QLabel* EditingSheetBase::addErrorLabel(QVBoxLayout* layout, const QString& obje
     label->setObjectName(objectName);
     label->setWordWrap(true);
     setSheetFont(label, SheetLook::captionFont(SheetLook::TextSize::system));
-    SheetLook::setTextColour(label, SheetLook::errorText());
+    SheetLook::setTextColour(label, IslandDesignTokens::errorText);
     layout->addWidget(label);
     return label;
 }

@@ -1,4 +1,5 @@
 #include "widgets/FirstRunLook.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QPushButton>
 
@@ -14,7 +15,7 @@ QColor withOpacity(QColor color, qreal opacity) {
 }
 
 QColor success() {
-    return QColor(48, 209, 88);
+    return IslandDesignTokens::systemGreen;
 }
 
 QColor accent(const QPalette& palette) {

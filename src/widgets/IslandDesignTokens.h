@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
-// The brand colours every view draws with, in one place. Components are the exact values the
-// colours are made from (sRGB).
+// Every colour the views draw with, in one place: the brand colours, the platform colours the
+// brand leaves to the system, the surfaces of the dark appearance and the white and black washes
+// of the island's own controls. Components are the exact values the colours are made from (sRGB).
 namespace IslandDesignTokens {
 
 namespace Brand {
@@ -30,14 +32,59 @@ inline QColor withOpacity(QColor color, qreal opacity) {
 }
 
 // White and black at an opacity, as the island's own controls draw them.
-inline QColor white(qreal opacity) {
+inline QColor white(qreal opacity = 1.0) {
     return withOpacity(Qt::white, opacity);
 }
-inline QColor black(qreal opacity) {
+inline QColor black(qreal opacity = 1.0) {
     return withOpacity(Qt::black, opacity);
 }
+// The same at an 8-bit alpha, for the washes tuned in those steps.
+inline QColor whiteAlpha(int alpha) {
+    return QColor(255, 255, 255, alpha);
+}
+inline QColor blackAlpha(int alpha) {
+    return QColor(0, 0, 0, alpha);
+}
 
-// The platform red of destructive actions.
+// The platform's colours in its dark appearance, for the roles the brand leaves to the system.
+// Destructive actions and failures.
 inline const QColor systemRed = QColor(255, 69, 58);
+// Success: a copied prompt, a hot key in place, a finished step.
+inline const QColor systemGreen = QColor(48, 209, 88);
+// Notices: a prompt file that could not be read, a read-only workspace, a file to trust.
+inline const QColor systemOrange = QColor(255, 159, 10);
+// The secondary style: captions, help lines, notes.
+inline const QColor secondaryText = QColor(235, 235, 245, 153);
+// A form's error line: a lighter red that stays legible at caption size on the dark surfaces.
+inline const QColor errorText = QColor(255, 105, 97);
+
+// The surfaces of the dark appearance, under the brand's own fills.
+namespace Surface {
+// The window palette: windows, text fields, alternate rows and tool tips, buttons.
+inline const QColor window = QColor(30, 31, 36);
+inline const QColor base = QColor(21, 22, 27);
+inline const QColor alternate = QColor(36, 37, 43);
+inline const QColor button = QColor(44, 46, 54);
+// The island's body under its glass.
+inline const QColor island = QColor(38, 40, 48);
+// Cards drawn over other content (the hover preview, the environment popover): opaque, since the
+// desktop gives no backdrop blur and what lies under a translucent fill would read through.
+inline const QColor overlay = QColor(14, 15, 18);
+// The status capsule's body over the desktop, lighter under the pointer.
+inline const QColor capsule = QColor(40, 40, 48, 225);
+inline const QColor capsuleHovered = QColor(58, 58, 68, 235);
+// The dark mark cut into a light disc or sign: the open info button, the search field's clear
+// button, the warning sign of a prompt file that could not be read.
+inline const QColor glyphInk = QColor(20, 20, 26);
+} // namespace Surface
+
+// A colour as a style sheet writes it.
+inline QString css(const QColor& color) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
 
 } // namespace IslandDesignTokens

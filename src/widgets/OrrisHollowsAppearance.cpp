@@ -10,10 +10,10 @@ namespace OrrisHollowsAppearance {
 
 QPalette darkPalette() {
     using namespace IslandDesignTokens;
-    const QColor window(30, 31, 36);
-    const QColor base(21, 22, 27);
-    const QColor alternate(36, 37, 43);
-    const QColor button(44, 46, 54);
+    const QColor window = Surface::window;
+    const QColor base = Surface::base;
+    const QColor alternate = Surface::alternate;
+    const QColor button = Surface::button;
     const QColor disabledText(Brand::steel);
 
     QPalette palette;
@@ -32,7 +32,7 @@ QPalette darkPalette() {
     palette.setColor(QPalette::Midlight, button.lighter(115));
     palette.setColor(QPalette::Mid, button.darker(120));
     palette.setColor(QPalette::Dark, button.darker(160));
-    palette.setColor(QPalette::Shadow, Qt::black);
+    palette.setColor(QPalette::Shadow, black());
     palette.setColor(QPalette::Highlight, Brand::accent);
     palette.setColor(QPalette::HighlightedText, Brand::onAccent);
     palette.setColor(QPalette::Link, Brand::accent);

@@ -1,5 +1,6 @@
 #include "widgets/RecorderState.h"
 
+#include "model/KeyTable.h"
 #include "model/Localization.h"
 #include "services/HotKeySuspending.h"
 #include "services/KeyInput.h"
@@ -103,7 +104,7 @@ void RecorderState::handleKey(const KeyEventInfo& key) {
         return;
     }
     // Escape is never offered to the owner: it always cancels.
-    if (key.keyCode == escapeKeyCode) {
+    if (key.keyCode == KeyCodes::escape) {
         stop();
         return;
     }

@@ -53,8 +53,6 @@ public:
                             [onChange] { onChange(std::nullopt); }};
     }
 
-    static constexpr quint32 escapeKeyCode = 53;
-
     // `suspending` may be null (no global hot key to release); it must outlive this object.
     explicit RecorderState(ValueAdapter adapter, HotKeySuspending* suspending = nullptr, QObject* parent = nullptr);
     ~RecorderState() override;

@@ -1,20 +1,13 @@
 #include "widgets/SheetLook.h"
 
+#include "widgets/IslandDesignTokens.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
 
 namespace {
-
-// Stand-ins for the brand colours until the shared design tokens arrive.
-constexpr QRgb surfaceRgb = 0xFF1E2027;
-constexpr QRgb borderRgb = 0xFF3A3E4A;
-constexpr QRgb accentRgb = 0xFF5C9CE6;
-constexpr QRgb textPrimaryRgb = 0xFFECECF0;
-constexpr QRgb secondaryTextRgb = 0xFF9A9CA6;
-constexpr QRgb errorTextRgb = 0xFFFF6B6B;
-constexpr QRgb fieldBackgroundRgb = 0xFF16171C;
 
 int basePixels(SheetLook::TextSize size) {
     switch (size) {
@@ -56,8 +49,8 @@ protected:
             const QRectF bounds = QRectF(card->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
             QPainterPath shape;
             shape.addRoundedRect(bounds, 18, 18);
-            painter.fillPath(shape, SheetLook::surface());
-            painter.setPen(QPen(SheetLook::border(), 1));
+            painter.fillPath(shape, IslandDesignTokens::Brand::surface);
+            painter.setPen(QPen(IslandDesignTokens::Brand::border, 1));
             painter.drawPath(shape);
         }
         return false;
@@ -77,28 +70,6 @@ TextSize textSize(const UserDefaults& defaults) {
         return TextSize::large;
     }
     return TextSize::system;
-}
-
-QColor surface() {
-    return QColor::fromRgba(surfaceRgb);
-}
-QColor border() {
-    return QColor::fromRgba(borderRgb);
-}
-QColor accent() {
-    return QColor::fromRgba(accentRgb);
-}
-QColor textPrimary() {
-    return QColor::fromRgba(textPrimaryRgb);
-}
-QColor secondaryText() {
-    return QColor::fromRgba(secondaryTextRgb);
-}
-QColor errorText() {
-    return QColor::fromRgba(errorTextRgb);
-}
-QColor fieldBackground() {
-    return QColor::fromRgba(fieldBackgroundRgb);
 }
 
 QFont baseFont(TextSize size) {

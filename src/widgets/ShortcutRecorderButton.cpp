@@ -2,6 +2,7 @@
 
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include "model/Localization.h"
 
@@ -27,7 +28,7 @@ QIcon symbol(bool recording) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = recording ? SheetLook::errorText() : SheetLook::secondaryText();
+    const QColor tint = recording ? IslandDesignTokens::errorText : IslandDesignTokens::secondaryText;
     painter.setPen(QPen(tint, 1.4));
     if (recording) {
         painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
@@ -89,7 +90,7 @@ ShortcutRecorderButton::ShortcutRecorderButton(RecorderState::ValueAdapter adapt
     InterfaceEnvironment::setScaledFont(m_messageLabel, SheetLook::captionFont(SheetLook::TextSize::system));
     m_messageLabel->setWordWrap(true);
     QPalette palette = m_messageLabel->palette();
-    palette.setColor(QPalette::WindowText, SheetLook::secondaryText());
+    palette.setColor(QPalette::WindowText, IslandDesignTokens::secondaryText);
     m_messageLabel->setPalette(palette);
     if (m_options.messageBelow) {
         m_messageLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -1,6 +1,6 @@
 #include "panel/tiles/TileChromeCache.h"
-#include "panel/tiles/TileLook.h"
 #include "panel/tiles/TilePresentation.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,9 +11,13 @@ namespace {
 using Look = TileChromeCache::Look;
 
 Look look(QSize size, qreal fill, QColor border, qreal width, qreal inset, qreal ring = 0) {
-    return Look{size,   TileLook::white(fill),
-                border, width,
-                inset,  ring > 0 ? TileLook::withOpacity(TileLook::green(), ring) : QColor(Qt::transparent)};
+    return Look{
+        size,
+        IslandDesignTokens::white(fill),
+        border,
+        width,
+        inset,
+        ring > 0 ? IslandDesignTokens::withOpacity(IslandDesignTokens::systemGreen, ring) : QColor(Qt::transparent)};
 }
 
 // The panel's dark glass under the tile, so the comparison sees the chrome as composited.
@@ -54,16 +58,16 @@ void TileChromeCacheTest::copyLooksLikeDirectPainting_data() {
     QTest::addColumn<int>("ratio");
     const QSize grid = TilePresentation::gridTileSize;
     const QSize list = TilePresentation::listTileSize;
-    const QColor steel = TileLook::withOpacity(TileLook::steel(), 0.5);
-    const QColor steelHover = TileLook::withOpacity(TileLook::steel(), 0.7);
+    const QColor steel = IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::steel, 0.5);
+    const QColor steelHover = IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::steel, 0.7);
     for (const int ratio : {1, 2}) {
         const QByteArray at = QByteArray(" @") + QByteArray::number(ratio) + "x";
         QTest::newRow("grid plain" + at) << look(grid, 0.07, steel, 1, 0) << ratio;
         QTest::newRow("grid hovered" + at) << look(grid, 0.105, steelHover, 1, 0) << ratio;
-        QTest::newRow("grid selected" + at) << look(grid, 0.11, TileLook::accent(), 1.6, 1) << ratio;
-        QTest::newRow("grid copied" + at) << look(grid, 0.15, TileLook::white(0.26), 1, 0, 0.42) << ratio;
+        QTest::newRow("grid selected" + at) << look(grid, 0.11, IslandDesignTokens::Brand::accent, 1.6, 1) << ratio;
+        QTest::newRow("grid copied" + at) << look(grid, 0.15, IslandDesignTokens::white(0.26), 1, 0, 0.42) << ratio;
         QTest::newRow("list plain" + at) << look(list, 0.07, steel, 1, 0) << ratio;
-        QTest::newRow("list selected" + at) << look(list, 0.11, TileLook::accent(), 1.6, 1) << ratio;
+        QTest::newRow("list selected" + at) << look(list, 0.11, IslandDesignTokens::Brand::accent, 1.6, 1) << ratio;
     }
 }
 
@@ -94,7 +98,8 @@ void TileChromeCacheTest::cacheStaysBoundedAndScaledPaintsBypassIt() {
     QImage target = canvas(TilePresentation::listTileSize, 1);
     QPainter painter(&target);
     for (int i = 0; i < 3 * TileChromeCache::capacity; ++i) {
-        TileChromeCache::draw(painter, look(TilePresentation::gridTileSize, 0.01 * (i + 1), TileLook::accent(), 1, 0));
+        TileChromeCache::draw(
+            painter, look(TilePresentation::gridTileSize, 0.01 * (i + 1), IslandDesignTokens::Brand::accent, 1, 0));
         QCOMPARE_LE(TileChromeCache::cachedCount(), TileChromeCache::capacity);
     }
     QCOMPARE(TileChromeCache::cachedCount(), TileChromeCache::capacity);
@@ -102,7 +107,8 @@ void TileChromeCacheTest::cacheStaysBoundedAndScaledPaintsBypassIt() {
     TileChromeCache::clear();
     painter.translate(65, 58);
     painter.scale(0.992, 0.992);
-    TileChromeCache::draw(painter, look(TilePresentation::gridTileSize, 0.15, TileLook::white(0.26), 1, 0, 0.42));
+    TileChromeCache::draw(painter,
+                          look(TilePresentation::gridTileSize, 0.15, IslandDesignTokens::white(0.26), 1, 0, 0.42));
     QCOMPARE(TileChromeCache::cachedCount(), 0);
 }
 

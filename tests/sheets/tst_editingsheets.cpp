@@ -9,10 +9,10 @@
 #include "services/Confirmer.h"
 #include "sheets/PromptEditorSheet.h"
 #include "sheets/WorkspaceEditorSheet.h"
+#include "sheets/WorkspaceEditSheet.h"
 #include "widgets/DialogSheetHost.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/ShortcutRecorderButton.h"
-#include "windows/manager/WorkspaceEditSheet.h"
 
 #include <QApplication>
 #include <QCheckBox>

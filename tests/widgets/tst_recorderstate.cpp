@@ -1,3 +1,4 @@
+#include "model/KeyTable.h"
 #include "services/HotKeySuspending.h"
 #include "widgets/RecorderState.h"
 
@@ -90,7 +91,7 @@ private slots:
         recorder->start();
         QCOMPARE(recorder->buttonTitle(), english("shortcut.recording"));
         QCOMPARE(recorder->message(), english("shortcut.record.help"));
-        recorder->handleKey(key(RecorderState::escapeKeyCode, command | option));
+        recorder->handleKey(key(KeyCodes::escape, command | option));
         QVERIFY(!recorder->isRecording());
         QCOMPARE(m_owner.asked, 0);
         QVERIFY(m_owner.changes.isEmpty());

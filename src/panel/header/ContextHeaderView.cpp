@@ -65,13 +65,13 @@ protected:
         painter.setBrush(IslandDesignTokens::white(open ? 0.14 : 0.07));
         painter.setPen(QPen(IslandDesignTokens::Brand::border, 1));
         painter.drawEllipse(circle);
-        const QColor ink = open ? QColor(Qt::white) : IslandDesignTokens::white(0.72);
+        const QColor ink = IslandDesignTokens::white(open ? 1.0 : 0.72);
         const QRectF glyph(width() / 2.0 - 8, height() / 2.0 - 8, 16, 16);
         if (open) {
             painter.setBrush(ink);
             painter.setPen(Qt::NoPen);
             painter.drawEllipse(glyph);
-            painter.setPen(QPen(QColor(20, 20, 26), 1.8, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(IslandDesignTokens::Surface::glyphInk, 1.8, Qt::SolidLine, Qt::RoundCap));
         } else {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(ink, 1.4));
@@ -156,7 +156,7 @@ ContextHeaderView::ContextHeaderView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(m_unboundBanner);
 
     m_error = PanelLabel::make(QStringLiteral("headerError"), 11,
-                               IslandDesignTokens::withOpacity(QColor(255, 69, 58), 0.92), this);
+                               IslandDesignTokens::withOpacity(IslandDesignTokens::systemRed, 0.92), this);
     m_error->setWordWrap(true);
     // A caption: it follows the interface text size.
     InterfaceEnvironment::setScaledFont(m_error, m_error->font());

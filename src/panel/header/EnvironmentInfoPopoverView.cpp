@@ -18,7 +18,7 @@
 
 namespace {
 
-const QColor orange(255, 159, 10);
+const QColor orange = IslandDesignTokens::systemOrange;
 
 // The text with a break opportunity (a zero-width space) between the characters of every run
 // too long to be a word, such as an app id or a title without blanks, which a label would
@@ -221,7 +221,7 @@ void EnvironmentInfoPopoverView::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
     // Opaque: without a backdrop blur the panel's text under a translucent fill reads through.
-    painter.fillPath(shape, QColor(14, 15, 18));
+    painter.fillPath(shape, IslandDesignTokens::Surface::overlay);
     painter.setPen(QPen(IslandDesignTokens::white(0.16), 1));
     painter.drawPath(shape);
 }

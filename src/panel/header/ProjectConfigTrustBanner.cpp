@@ -17,7 +17,7 @@
 namespace {
 
 // The platform orange of warnings; the design tokens have no such colour.
-const QColor orange(255, 159, 10);
+const QColor orange = IslandDesignTokens::systemOrange;
 constexpr int captionPixels = 11;
 
 QLabel* captionLabel(const QString& objectName, const QColor& colour, QWidget* parent) {
@@ -36,7 +36,7 @@ ProjectConfigTrustBanner::ProjectConfigTrustBanner(const QString& configPath, st
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    m_title = captionLabel(QStringLiteral("projectConfigFound"), Qt::white, this);
+    m_title = captionLabel(QStringLiteral("projectConfigFound"), IslandDesignTokens::white(), this);
     QFont bold = m_title->font();
     bold.setWeight(QFont::DemiBold);
     InterfaceEnvironment::setScaledFont(m_title, bold);

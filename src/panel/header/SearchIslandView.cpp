@@ -21,7 +21,7 @@ QIcon magnifierIcon() {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255, 184), 1.6));
+    painter.setPen(QPen(IslandDesignTokens::whiteAlpha(184), 1.6));
     painter.drawEllipse(QRectF(2.5, 2.5, 8, 8));
     painter.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
     return QIcon(pixmap);
@@ -33,10 +33,10 @@ QIcon clearIcon() {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(255, 255, 255, 184));
+    painter.setBrush(IslandDesignTokens::whiteAlpha(184));
     painter.setPen(Qt::NoPen);
     painter.drawEllipse(QRectF(0.5, 0.5, 13, 13));
-    painter.setPen(QPen(QColor(30, 30, 36), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(IslandDesignTokens::Surface::glyphInk, 1.6, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(QPointF(4.5, 4.5), QPointF(9.5, 9.5));
     painter.drawLine(QPointF(9.5, 4.5), QPointF(4.5, 9.5));
     return QIcon(pixmap);
@@ -67,8 +67,8 @@ SearchIslandView::SearchIslandView(std::function<void(const QString&)> onSearchQ
     InterfaceEnvironment::setTextStyle(m_field, PromptPanelTextSizes::TextStyle::body);
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 120));
+    palette.setColor(QPalette::Text, IslandDesignTokens::white());
+    palette.setColor(QPalette::PlaceholderText, IslandDesignTokens::whiteAlpha(120));
     m_field->setPalette(palette);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         updateClearButton();
@@ -129,7 +129,7 @@ void SearchIslandView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
-    painter.fillPath(path, QColor(255, 255, 255, 22));
+    painter.fillPath(path, IslandDesignTokens::whiteAlpha(22));
     painter.setPen(QPen(IslandDesignTokens::Brand::border, 1));
     painter.drawPath(path);
 }

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 
 namespace {
-const QColor orange(255, 159, 10);
+const QColor orange = IslandDesignTokens::systemOrange;
 }
 
 SourceNoticeView::SourceNoticeView(const QString& text, QWidget* parent) : QLabel(text, parent) {

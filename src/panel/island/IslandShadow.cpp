@@ -1,6 +1,7 @@
 #include "panel/island/IslandShadow.h"
 
 #include "panel/island/IslandGeometry.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,7 +75,7 @@ std::vector<uint8_t> blurredCoverage(const QSize& size, const QRectF& shape, qre
         p.setRenderHint(QPainter::Antialiasing, true);
         QPainterPath path;
         path.addRoundedRect(shape, radius, radius);
-        p.fillPath(path, Qt::black);
+        p.fillPath(path, IslandDesignTokens::black());
     }
     std::vector<uint8_t> plane(size_t(size.width()) * size_t(size.height()));
     for (int y = 0; y < size.height(); ++y) {
@@ -189,7 +190,7 @@ QImage IslandShadow::render(const QSizeF& full, const QMargins& room) {
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath plate;
     plate.addRoundedRect(QRectF(margin, margin, full.width(), full.height()), cornerRadius, cornerRadius);
-    p.fillPath(plate, QColor(0, 0, 0, 3));
+    p.fillPath(plate, IslandDesignTokens::blackAlpha(3));
     return image;
 }
 

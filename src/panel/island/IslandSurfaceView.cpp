@@ -3,6 +3,7 @@
 #include "panel/island/IslandMorphState.h"
 #include "panel/island/IslandShadow.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLinearGradient>
@@ -244,26 +245,26 @@ void IslandSurfaceView::paintGlass(QPainter& painter, const QRectF& panel) {
 
     // No backdrop blur here: an opaque dark fill stands in for the translucent material (with a
     // compositor, a window behind would otherwise read through the island).
-    painter.fillRect(panel, QColor(38, 40, 48));
-    painter.fillRect(panel, QColor(0, 0, 0, int(0.74 * 255)));
+    painter.fillRect(panel, IslandDesignTokens::Surface::island);
+    painter.fillRect(panel, IslandDesignTokens::blackAlpha(int(0.74 * 255)));
 
     QLinearGradient sheen(panel.topLeft(), panel.bottomRight());
-    sheen.setColorAt(0.0, QColor(255, 255, 255, int(0.07 * 255)));
-    sheen.setColorAt(0.5, QColor(0, 0, 0, 0));
-    sheen.setColorAt(1.0, QColor(0, 0, 0, int(0.2 * 255)));
+    sheen.setColorAt(0.0, IslandDesignTokens::whiteAlpha(int(0.07 * 255)));
+    sheen.setColorAt(0.5, IslandDesignTokens::blackAlpha(0));
+    sheen.setColorAt(1.0, IslandDesignTokens::blackAlpha(int(0.2 * 255)));
     painter.fillRect(panel, sheen);
 
     const QRectF highlightRect(panel.left(), panel.top(), panel.width(), std::min<qreal>(150, panel.height()));
     QLinearGradient highlight(highlightRect.topLeft(), QPointF(highlightRect.left(), panel.top() + 150));
-    highlight.setColorAt(0.0, QColor(255, 255, 255, int(0.16 * 255)));
-    highlight.setColorAt(0.5, QColor(255, 255, 255, int(0.045 * 255)));
-    highlight.setColorAt(1.0, QColor(255, 255, 255, 0));
+    highlight.setColorAt(0.0, IslandDesignTokens::whiteAlpha(int(0.16 * 255)));
+    highlight.setColorAt(0.5, IslandDesignTokens::whiteAlpha(int(0.045 * 255)));
+    highlight.setColorAt(1.0, IslandDesignTokens::whiteAlpha(0));
     painter.fillRect(highlightRect, highlight);
 
     QLinearGradient edge(panel.topLeft(), panel.bottomLeft());
-    edge.setColorAt(0.0, QColor(255, 255, 255, int(0.24 * 255)));
-    edge.setColorAt(0.5, QColor(255, 255, 255, int(0.12 * 255)));
-    edge.setColorAt(1.0, QColor(255, 255, 255, int(0.04 * 255)));
+    edge.setColorAt(0.0, IslandDesignTokens::whiteAlpha(int(0.24 * 255)));
+    edge.setColorAt(0.5, IslandDesignTokens::whiteAlpha(int(0.12 * 255)));
+    edge.setColorAt(1.0, IslandDesignTokens::whiteAlpha(int(0.04 * 255)));
     QPainterPath border;
     border.addRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.setPen(QPen(QBrush(edge), 1.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));

@@ -1,8 +1,8 @@
 #include "panel/tiles/FullPromptPreviewCard.h"
 
-#include "panel/tiles/TileIcons.h"
-#include "panel/tiles/TileLook.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -31,9 +31,10 @@ QIcon symbolIcon(bool copied) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = copied ? QColor(Qt::black) : TileLook::white(0.9);
+    const QColor color = copied ? IslandDesignTokens::black() : IslandDesignTokens::white(0.9);
     if (copied) {
-        TileIcons::checkmark(painter, QRectF(4, 4, 24, 24), color, 3.2);
+        IslandIcons::paint(painter, QStringLiteral("checkmark"), QRectF(4, 4, 24, 24), color,
+                           {.style = IslandIcons::Style::tile, .lineWidth = 3.2});
     } else {
         // Two overlapping pages.
         painter.setPen(QPen(color, 2.6));
@@ -73,7 +74,7 @@ FullPromptPreviewCard::FullPromptPreviewCard(QWidget* parent) : QWidget(parent) 
     m_text->viewport()->setAutoFillBackground(false);
     m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::Text, TileLook::white(0.9));
+    palette.setColor(QPalette::Text, IslandDesignTokens::white(0.9));
     palette.setColor(QPalette::Base, Qt::transparent);
     m_text->setPalette(palette);
     m_text->document()->setDocumentMargin(0);
@@ -146,11 +147,15 @@ void FullPromptPreviewCard::updateCopyButton() {
     AccessibleText::setName(m_copy, m_copy->text());
     m_copy->setIcon(symbolIcon(m_copied));
     // The look of the panel's toolbar buttons: primary (light) only while copied.
-    m_copy->setStyleSheet(m_copied ? QStringLiteral("QPushButton { color: black; background: rgba(255,255,255,235); "
-                                                    "border: none; border-radius: 15px; padding: 0 10px; }")
-                                   : QStringLiteral("QPushButton { color: rgba(255,255,255,230); background: "
-                                                    "rgba(255,255,255,28); border: 1px solid rgba(255,255,255,23); "
-                                                    "border-radius: 15px; padding: 0 10px; }"));
+    using IslandDesignTokens::css;
+    using IslandDesignTokens::whiteAlpha;
+    m_copy->setStyleSheet(
+        m_copied ? QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 15px; "
+                                  "padding: 0 10px; }")
+                       .arg(css(IslandDesignTokens::black()), css(whiteAlpha(235)))
+                 : QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 15px; "
+                                  "padding: 0 10px; }")
+                       .arg(css(whiteAlpha(230)), css(whiteAlpha(28)), css(whiteAlpha(23))));
     relayout();
 }
 
@@ -184,14 +189,14 @@ void FullPromptPreviewCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(TileLook::white(m_copied ? 0.28 : 0.16), 1));
-    painter.setBrush(TileLook::overlayFill());
+    painter.setPen(QPen(IslandDesignTokens::white(m_copied ? 0.28 : 0.16), 1));
+    painter.setBrush(IslandDesignTokens::Surface::overlay);
     painter.drawRoundedRect(bounds, cornerRadius, cornerRadius);
 
     const qreal header = headerHeight();
     const QFont caption = captionFont();
     painter.setFont(caption);
-    painter.setPen(TileLook::white(0.72));
+    painter.setPen(IslandDesignTokens::white(0.72));
     const qreal captionWidth = cardSize.width() - 2 * padding - (m_showsCopyAction ? m_copy->width() + spacing : 0);
     const QString captionText = QFontMetricsF(caption).elidedText(
         L10n::string(L10N("title.preview.full.prompt"), m_language), Qt::ElideRight, captionWidth);
@@ -199,8 +204,8 @@ void FullPromptPreviewCard::paintEvent(QPaintEvent*) {
 
     const qreal separatorY = padding + header + spacing;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(TileLook::white(0.16));
+    painter.setBrush(IslandDesignTokens::white(0.16));
     painter.drawRect(QRectF(padding, separatorY, cardSize.width() - 2 * padding, 1));
 
-    m_title.paint(painter, QPointF(padding, separatorY + 1 + spacing), TileLook::white(0.98));
+    m_title.paint(painter, QPointF(padding, separatorY + 1 + spacing), IslandDesignTokens::white(0.98));
 }

@@ -1,8 +1,8 @@
 #include "panel/tiles/PromptPanelLayoutPicker.h"
 
-#include "panel/tiles/TileIcons.h"
-#include "panel/tiles/TileLook.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -42,20 +42,22 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         if (m_current) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(TileLook::white(0.13));
+            painter.setBrush(IslandDesignTokens::white(0.13));
             painter.drawEllipse(QRectF(rect()));
         }
         if (hasFocus()) {
-            painter.setPen(QPen(TileLook::accent(), 1.5));
+            painter.setPen(QPen(IslandDesignTokens::Brand::accent, 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
-        const QColor color = TileLook::white(m_current ? 0.94 : 0.64);
+        const QColor color = IslandDesignTokens::white(m_current ? 0.94 : 0.64);
         const QRectF icon(rect().center().x() - 5.5 + 0.5, rect().center().y() - 5.5 + 0.5, 11, 11);
         if (m_mode == PromptPanelLayoutMode::grid) {
-            TileIcons::grid(painter, icon, color);
+            IslandIcons::paint(painter, QStringLiteral("square.grid.2x2"), icon, color,
+                               {.style = IslandIcons::Style::tile});
         } else {
-            TileIcons::listBullets(painter, icon, color);
+            IslandIcons::paint(painter, QStringLiteral("list.bullet"), icon, color,
+                               {.style = IslandIcons::Style::tile});
         }
     }
 
@@ -155,7 +157,7 @@ void PromptPanelLayoutPicker::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(TileLook::white(0.075));
+    painter.setBrush(IslandDesignTokens::white(0.075));
     const qreal radius = height() / 2.0;
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
 }

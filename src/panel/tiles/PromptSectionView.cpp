@@ -3,8 +3,8 @@
 #include "panel/tiles/PromptPanelLayoutPicker.h"
 #include "panel/tiles/PromptStageLayout.h"
 #include "panel/tiles/PromptTileView.h"
-#include "panel/tiles/TileLook.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -93,7 +93,7 @@ void PromptSectionView::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = headerFont();
     painter.setFont(font);
-    painter.setPen(TileLook::textPrimary());
+    painter.setPen(IslandDesignTokens::Brand::textPrimary);
     painter.drawText(QRectF(0, 0, blockWidth, headerHeight()), Qt::AlignLeft | Qt::AlignVCenter, m_elidedTitle);
 
     // The tiles' glow and lift fall outside their own bounds, so the section draws them under the tiles.
@@ -109,12 +109,13 @@ void PromptSectionView::paintEvent(QPaintEvent* event) {
         for (int step = 1; step <= 6; ++step) {
             const qreal fade = 1.0 - (step - 0.5) / 6.0;
             if (p.glowOpacity > 0) {
-                painter.setPen(QPen(TileLook::withOpacity(TileLook::accent(), p.glowOpacity * fade * 0.5), 1));
+                painter.setPen(QPen(
+                    IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, p.glowOpacity * fade * 0.5), 1));
                 painter.drawRoundedRect(bounds.adjusted(-step + 0.5, -step + 0.5, step - 0.5, step - 0.5),
                                         radius + step, radius + step);
             }
             if (p.liftOpacity > 0 && step <= 3) {
-                painter.setPen(QPen(TileLook::black(p.liftOpacity * (1.0 - (step - 0.5) / 3.0)), 1));
+                painter.setPen(QPen(IslandDesignTokens::black(p.liftOpacity * (1.0 - (step - 0.5) / 3.0)), 1));
                 painter.drawRoundedRect(bounds.adjusted(-step + 0.5, -step + 2.5, step - 0.5, step + 1.5),
                                         radius + step, radius + step);
             }

@@ -3,9 +3,9 @@
 #include "panel/tiles/PromptTileAccessible.h"
 #include "panel/tiles/TileChromeCache.h"
 #include "panel/tiles/TileCornerButton.h"
-#include "panel/tiles/TileIcons.h"
-#include "panel/tiles/TileLook.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QAccessible>
 #include <QEnterEvent>
@@ -519,17 +519,20 @@ void PromptTileView::paintMetaRow(QPainter& painter, const QRectF& row) const {
         const QFontMetricsF metrics(font);
         const QRectF badge = badgeRect(row);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(p.shortcutBadgeAccented ? TileLook::withOpacity(TileLook::accent(), 0.14)
-                                                 : TileLook::white(0.1));
+        painter.setBrush(p.shortcutBadgeAccented
+                             ? IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.14)
+                             : IslandDesignTokens::white(0.1));
         painter.drawRoundedRect(badge, badgeHeight / 2, badgeHeight / 2);
         painter.setFont(font);
-        painter.setPen(p.shortcutBadgeAccented ? TileLook::accent() : TileLook::white(0.72));
+        painter.setPen(p.shortcutBadgeAccented ? IslandDesignTokens::Brand::accent : IslandDesignTokens::white(0.72));
         painter.drawText(badge.adjusted(8, 0, -8, 0), Qt::AlignCenter,
                          metrics.elidedText(*p.shortcutText, Qt::ElideRight, badge.width() - 16));
     }
     if (p.showsMetaPin) {
         const QRectF frame(row.right() - 14, row.center().y() - metaPinHeight / 2, 14, metaPinHeight);
-        TileIcons::pin(painter, QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10), TileLook::white(0.72));
+        IslandIcons::paint(painter, QStringLiteral("pin.fill"),
+                           QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10),
+                           IslandDesignTokens::white(0.72), {.style = IslandIcons::Style::tile});
     }
 }
 
@@ -552,22 +555,23 @@ void PromptTileView::paintEvent(QPaintEvent*) {
         painter.translate(-bounds.center());
     }
 
-    TileChromeCache::draw(painter, TileChromeCache::Look{
-                                       .size = rect().size(),
-                                       .fill = TileLook::white(p.fillOpacity),
-                                       .border = p.borderColor,
-                                       .borderWidth = p.borderWidth,
-                                       .borderInset = p.borderInset,
-                                       .ring = p.copiedRingOpacity > 0
-                                                   ? TileLook::withOpacity(TileLook::green(), p.copiedRingOpacity)
-                                                   : QColor(Qt::transparent),
-                                   });
+    TileChromeCache::draw(
+        painter, TileChromeCache::Look{
+                     .size = rect().size(),
+                     .fill = IslandDesignTokens::white(p.fillOpacity),
+                     .border = p.borderColor,
+                     .borderWidth = p.borderWidth,
+                     .borderInset = p.borderInset,
+                     .ring = p.copiedRingOpacity > 0
+                                 ? IslandDesignTokens::withOpacity(IslandDesignTokens::systemGreen, p.copiedRingOpacity)
+                                 : QColor(Qt::transparent),
+                 });
 
     // Content.
     const qreal pad = p.contentPadding;
     const bool grid = m_input.layoutMode == PromptPanelLayoutMode::grid;
-    const QColor titleColor = TileLook::white(0.98);
-    const QColor bodyColor = TileLook::white(0.82);
+    const QColor titleColor = IslandDesignTokens::white(0.98);
+    const QColor bodyColor = IslandDesignTokens::white(0.82);
     if (grid) {
         m_title.paint(painter, QPointF(pad, pad), titleColor);
         paintMetaRow(painter, metaRowRect());
@@ -587,21 +591,25 @@ void PromptTileView::paintEvent(QPaintEvent*) {
     if (p.corner == TilePresentation::Corner::copiedBadge) {
         const QRectF badge(right - 22, cornerInset, 22, 22);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TileLook::withOpacity(TileLook::accent(), 0.94));
+        painter.setBrush(IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.94));
         painter.drawEllipse(badge);
-        TileIcons::checkmark(painter, badge.adjusted(5.5, 5.5, -5.5, -5.5), TileLook::black(0.86), 2.0);
+        IslandIcons::paint(painter, QStringLiteral("checkmark"), badge.adjusted(5.5, 5.5, -5.5, -5.5),
+                           IslandDesignTokens::black(0.86), {.style = IslandIcons::Style::tile, .lineWidth = 2.0});
     }
     if (p.showsAccessoryPin) {
         const QRectF frame(right - 20 - 4 - 14, cornerInset, 14, 20);
-        TileIcons::pin(painter, QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10), TileLook::white(0.72));
+        IslandIcons::paint(painter, QStringLiteral("pin.fill"),
+                           QRectF(frame.center().x() - 5, frame.center().y() - 5, 10, 10),
+                           IslandDesignTokens::white(0.72), {.style = IslandIcons::Style::tile});
     }
 
     // Bottom-trailing corner.
     if (p.showsSelectedBadge) {
         const QRectF badge = selectedMarkRect();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TileLook::black(0.36));
+        painter.setBrush(IslandDesignTokens::black(0.36));
         painter.drawEllipse(badge);
-        TileIcons::circleInsetFilled(painter, badge.adjusted(4, 4, -4, -4), Qt::white);
+        IslandIcons::paint(painter, QStringLiteral("circle.inset.filled"), badge.adjusted(4, 4, -4, -4),
+                           IslandDesignTokens::white(), {.style = IslandIcons::Style::tile});
     }
 }

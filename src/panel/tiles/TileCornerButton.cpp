@@ -1,7 +1,7 @@
 #include "panel/tiles/TileCornerButton.h"
 
-#include "panel/tiles/TileIcons.h"
-#include "panel/tiles/TileLook.h"
+#include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 
 #include <QPainter>
 
@@ -22,21 +22,23 @@ void TileCornerButton::paintEvent(QPaintEvent*) {
     const QRectF bounds = rect();
     if (m_kind == Kind::retry) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TileLook::withOpacity(TileLook::red(), isDown() ? 0.75 : 0.9));
+        painter.setBrush(IslandDesignTokens::withOpacity(IslandDesignTokens::systemRed, isDown() ? 0.75 : 0.9));
         painter.drawEllipse(bounds);
-        TileIcons::arrowClockwise(painter, bounds.adjusted(5.5, 5.5, -5.5, -5.5), Qt::white, 1.8);
+        IslandIcons::paint(painter, QStringLiteral("arrow.clockwise"), bounds.adjusted(5.5, 5.5, -5.5, -5.5),
+                           IslandDesignTokens::white(), {.style = IslandIcons::Style::tile, .lineWidth = 1.8});
         return;
     }
     if (isDown() || underMouse()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(TileLook::white(isDown() ? 0.16 : 0.08));
+        painter.setBrush(IslandDesignTokens::white(isDown() ? 0.16 : 0.08));
         painter.drawEllipse(bounds);
     }
     if (hasFocus()) {
         // A light ring, apart from the accent border of the selected tile it stands on.
-        painter.setPen(QPen(TileLook::textPrimary(), 1.5));
-        painter.setBrush(TileLook::white(0.12));
+        painter.setPen(QPen(IslandDesignTokens::Brand::textPrimary, 1.5));
+        painter.setBrush(IslandDesignTokens::white(0.12));
         painter.drawEllipse(bounds.adjusted(0.75, 0.75, -0.75, -0.75));
     }
-    TileIcons::ellipsis(painter, bounds.adjusted(4, 4, -4, -4), TileLook::white(0.72));
+    IslandIcons::paint(painter, QStringLiteral("ellipsis"), bounds.adjusted(4, 4, -4, -4),
+                       IslandDesignTokens::white(0.72), {.style = IslandIcons::Style::tile});
 }

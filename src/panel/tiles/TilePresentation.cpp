@@ -1,6 +1,6 @@
 #include "panel/tiles/TilePresentation.h"
 
-#include "panel/tiles/TileLook.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QFontMetricsF>
 
@@ -113,12 +113,13 @@ TilePresentation TilePresentation::make(const Input& input) {
     p.contentPadding = grid ? 14 : listContentPadding;
     p.fillOpacity = copied ? 0.15 : input.isSelected ? 0.11 : input.isHovered ? 0.105 : 0.07;
     if (input.isSelected) {
-        p.borderColor = TileLook::accent();
+        p.borderColor = IslandDesignTokens::Brand::accent;
         p.borderWidth = 1.6;
         p.borderInset = 1;
     } else {
         p.borderColor =
-            copied ? TileLook::white(0.26) : TileLook::withOpacity(TileLook::steel(), input.isHovered ? 0.7 : 0.5);
+            copied ? IslandDesignTokens::white(0.26)
+                   : IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::steel, input.isHovered ? 0.7 : 0.5);
         p.borderWidth = 1;
         p.borderInset = 0;
     }

@@ -5,13 +5,14 @@
 #include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/FirstRunLook.h"
 #include "widgets/FirstRunRoundedFrame.h"
-#include "widgets/FirstRunSymbols.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandIcons.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -22,6 +23,44 @@ constexpr int buttonSymbolSize = 16;
 constexpr int privacySymbolSize = 14;
 constexpr int buttonPadding = 8;
 constexpr int buttonHeight = 30;
+
+// The step icon of the welcome guide: the symbol on a tinted circle, with the number badge over its
+// top-left corner, shifted out by `stepBadgeShift`.
+constexpr int stepCircleSize = 42;
+constexpr int stepBadgeSize = 18;
+constexpr int stepBadgeShift = 4;
+
+QPixmap stepIcon(const QString& symbol, int number, const QColor& accent, const QColor& onAccent,
+                 const QFont& badgeFont, qreal devicePixelRatio) {
+    const int side = stepCircleSize + stepBadgeShift;
+    QPixmap result(qRound(side * devicePixelRatio), qRound(side * devicePixelRatio));
+    result.setDevicePixelRatio(devicePixelRatio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRectF circle(stepBadgeShift, stepBadgeShift, stepCircleSize, stepCircleSize);
+    QColor tint = accent;
+    tint.setAlphaF(0.16f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(circle);
+
+    const int symbolSize = 20;
+    IslandIcons::paint(
+        painter, symbol,
+        QRectF(circle.center() - QPointF(symbolSize / 2.0, symbolSize / 2.0), QSizeF(symbolSize, symbolSize)), accent,
+        {.style = IslandIcons::Style::guide});
+
+    const QRectF badge(0, 0, stepBadgeSize, stepBadgeSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawEllipse(badge);
+    painter.setPen(onAccent);
+    painter.setFont(badgeFont);
+    painter.drawText(badge, Qt::AlignCenter, QString::number(number));
+    return result;
+}
 
 } // namespace
 
@@ -58,15 +97,15 @@ FirstRunWelcomeView::FirstRunWelcomeView(const ShortcutSettingsStore* shortcutSt
         row->setObjectName(QStringLiteral("firstRunWelcomeStep.%1").arg(number));
         auto* line = new QHBoxLayout(row);
         // The badge reaches past the icon's top-left corner into the padding.
-        line->setContentsMargins(14 - FirstRunSymbols::stepBadgeShift, 14 - FirstRunSymbols::stepBadgeShift, 14, 14);
+        line->setContentsMargins(14 - stepBadgeShift, 14 - stepBadgeShift, 14, 14);
         line->setSpacing(14);
         StepWidgets widgets;
         widgets.icon = new QLabel(row);
         widgets.icon->setObjectName(QStringLiteral("firstRunWelcomeStepIcon.%1").arg(number));
-        const int iconSide = FirstRunSymbols::stepCircleSize + FirstRunSymbols::stepBadgeShift;
+        const int iconSide = stepCircleSize + stepBadgeShift;
         widgets.icon->setFixedSize(iconSide, iconSide);
         auto* text = new QVBoxLayout;
-        text->setContentsMargins(0, FirstRunSymbols::stepBadgeShift, 0, 0);
+        text->setContentsMargins(0, stepBadgeShift, 0, 0);
         text->setSpacing(4);
         widgets.title = new QLabel(row);
         widgets.title->setObjectName(QStringLiteral("firstRunWelcomeStepTitle.%1").arg(number));
@@ -179,8 +218,8 @@ void FirstRunWelcomeView::render() {
     for (qsizetype i = 0; i < steps.size() && i < m_steps.size(); ++i) {
         const auto& step = steps.at(i);
         const StepWidgets& widgets = m_steps.at(i);
-        widgets.icon->setPixmap(FirstRunSymbols::stepIcon(
-            step.symbol, step.number, accent, FirstRunLook::onAccent(colours), badgeFont, devicePixelRatioF()));
+        widgets.icon->setPixmap(stepIcon(step.symbol, step.number, accent, FirstRunLook::onAccent(colours), badgeFont,
+                                         devicePixelRatioF()));
         widgets.icon->setAccessibleName(QString::number(step.number));
         setText(widgets.title, step.title);
         setText(widgets.detail, step.detail);
@@ -188,8 +227,8 @@ void FirstRunWelcomeView::render() {
     }
 
     const QColor secondary = FirstRunLook::secondary(colours);
-    m_privacyIcon->setPixmap(
-        FirstRunSymbols::pixmap(QStringLiteral("lock.shield"), secondary, privacySymbolSize, devicePixelRatioF()));
+    m_privacyIcon->setPixmap(IslandIcons::pixmap(QStringLiteral("lock.shield"), secondary, privacySymbolSize,
+                                                 devicePixelRatioF(), {.style = IslandIcons::Style::guide}));
     setText(m_privacyNote, L10n::string(L10N("first.welcome.privacy"), language));
     applySecondaryColour(m_privacyNote);
 
@@ -198,11 +237,12 @@ void FirstRunWelcomeView::render() {
     setText(m_createButton, L10n::string(L10N("action.create.first.workspace"), language));
     FirstRunLook::stylePrimaryButton(m_createButton);
     const qreal ratio = devicePixelRatioF();
-    m_openPanelButton->setIcon(FirstRunSymbols::pixmap(QStringLiteral("menubar.rectangle"),
-                                                       colours.color(QPalette::ButtonText), buttonSymbolSize, ratio));
-    m_createButton->setIcon(FirstRunSymbols::pixmap(QStringLiteral("folder.badge.plus"),
-                                                    m_createButton->palette().color(QPalette::ButtonText),
-                                                    buttonSymbolSize, ratio));
+    m_openPanelButton->setIcon(IslandIcons::pixmap(QStringLiteral("menubar.rectangle"),
+                                                   colours.color(QPalette::ButtonText), buttonSymbolSize, ratio,
+                                                   {.style = IslandIcons::Style::guide}));
+    m_createButton->setIcon(IslandIcons::pixmap(QStringLiteral("folder.badge.plus"),
+                                                m_createButton->palette().color(QPalette::ButtonText), buttonSymbolSize,
+                                                ratio, {.style = IslandIcons::Style::guide}));
     for (QPushButton* button : {m_laterButton, m_openPanelButton, m_createButton}) {
         // Room around the text, which the style's own margins leave tight.
         button->setMinimumSize(0, 0);

@@ -3,52 +3,36 @@
 #include "model/Localization.h"
 #include "widgets/BrandButton.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/IslandDesignTokens.h"
+#include "widgets/IslandIcons.h"
 #include "windows/manager/WorkspaceManagerStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// A plain outline symbol per state: a folder, a funnel, a square with a plus, a padlock.
+// The symbol of each state, in the manager's placeholder style.
 QPixmap symbolFor(WorkspaceManagerEmptyState::Kind kind, int size, qreal ratio) {
-    const qreal s = size;
-    QPainterPath path;
+    QString name;
     switch (kind) {
     case WorkspaceManagerEmptyState::Kind::noData:
-        path = WorkspaceManagerStyle::folderOutline(s);
-        path.moveTo(0.5 * s, 0.45 * s);
-        path.lineTo(0.5 * s, 0.7 * s);
-        path.moveTo(0.375 * s, 0.575 * s);
-        path.lineTo(0.625 * s, 0.575 * s);
+        name = QStringLiteral("folder.badge.plus");
         break;
     case WorkspaceManagerEmptyState::Kind::filteredToEmpty:
-        path.addEllipse(QPointF(0.5 * s, 0.5 * s), 0.4 * s, 0.4 * s);
-        path.moveTo(0.3 * s, 0.38 * s);
-        path.lineTo(0.7 * s, 0.38 * s);
-        path.moveTo(0.37 * s, 0.5 * s);
-        path.lineTo(0.63 * s, 0.5 * s);
-        path.moveTo(0.44 * s, 0.62 * s);
-        path.lineTo(0.56 * s, 0.62 * s);
+        name = QStringLiteral("line.3.horizontal.decrease.circle");
         break;
     case WorkspaceManagerEmptyState::Kind::editableEmpty:
-        path.addRoundedRect(QRectF(0.15 * s, 0.15 * s, 0.7 * s, 0.7 * s), 0.12 * s, 0.12 * s);
-        path.moveTo(0.5 * s, 0.33 * s);
-        path.lineTo(0.5 * s, 0.67 * s);
-        path.moveTo(0.33 * s, 0.5 * s);
-        path.lineTo(0.67 * s, 0.5 * s);
+        name = QStringLiteral("plus.square");
         break;
     case WorkspaceManagerEmptyState::Kind::readOnly:
-        path.addRoundedRect(QRectF(0.22 * s, 0.45 * s, 0.56 * s, 0.42 * s), 0.06 * s, 0.06 * s);
-        path.moveTo(0.34 * s, 0.45 * s);
-        path.arcTo(QRectF(0.34 * s, 0.15 * s, 0.32 * s, 0.5 * s), 180, -180);
+        name = QStringLiteral("lock");
         break;
     }
-    return WorkspaceManagerStyle::outlineSymbol(path, size, ratio,
-                                                QColor::fromRgba(WorkspaceManagerStyle::secondaryText), size / 14.0);
+    return IslandIcons::pixmap(name, IslandDesignTokens::secondaryText, size, ratio,
+                               {.style = IslandIcons::Style::placeholder});
 }
 
 } // namespace

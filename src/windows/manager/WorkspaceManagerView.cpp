@@ -11,6 +11,7 @@
 #include "widgets/BrandLineEdit.h"
 #include "widgets/ConfigIssueBanner.h"
 #include "widgets/DialogSheetHost.h"
+#include "widgets/IslandIcons.h"
 #include "widgets/WrappedTextLabel.h"
 #include "windows/manager/WorkspaceManagerEmptyStateView.h"
 #include "windows/manager/WorkspaceManagerListModel.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -44,53 +44,9 @@ void nameClearButton(QLineEdit* field, const QString& name) {
     }
 }
 
-enum class Symbol { reload, pencil, trash, plus, lock };
-
-// Small outline icons painted from paths, so that no icon theme is needed.
-QIcon paintedIcon(Symbol symbol, QRgb colour = qRgba(0xFF, 0xFF, 0xFF, 0xD0), int size = 16) {
-    const qreal s = size;
-    QPainterPath path;
-    switch (symbol) {
-    case Symbol::reload:
-        path.arcMoveTo(QRectF(0.2 * s, 0.2 * s, 0.6 * s, 0.6 * s), 60);
-        path.arcTo(QRectF(0.2 * s, 0.2 * s, 0.6 * s, 0.6 * s), 60, 300);
-        path.moveTo(0.62 * s, 0.12 * s);
-        path.lineTo(0.66 * s, 0.26 * s);
-        path.lineTo(0.52 * s, 0.32 * s);
-        break;
-    case Symbol::pencil:
-        path.moveTo(0.2 * s, 0.8 * s);
-        path.lineTo(0.25 * s, 0.6 * s);
-        path.lineTo(0.65 * s, 0.2 * s);
-        path.lineTo(0.8 * s, 0.35 * s);
-        path.lineTo(0.4 * s, 0.75 * s);
-        path.closeSubpath();
-        break;
-    case Symbol::trash:
-        path.moveTo(0.2 * s, 0.28 * s);
-        path.lineTo(0.8 * s, 0.28 * s);
-        path.moveTo(0.4 * s, 0.28 * s);
-        path.lineTo(0.42 * s, 0.16 * s);
-        path.lineTo(0.58 * s, 0.16 * s);
-        path.lineTo(0.6 * s, 0.28 * s);
-        path.moveTo(0.28 * s, 0.28 * s);
-        path.lineTo(0.32 * s, 0.84 * s);
-        path.lineTo(0.68 * s, 0.84 * s);
-        path.lineTo(0.72 * s, 0.28 * s);
-        break;
-    case Symbol::plus:
-        path.moveTo(0.5 * s, 0.2 * s);
-        path.lineTo(0.5 * s, 0.8 * s);
-        path.moveTo(0.2 * s, 0.5 * s);
-        path.lineTo(0.8 * s, 0.5 * s);
-        break;
-    case Symbol::lock:
-        path.addRoundedRect(QRectF(0.22 * s, 0.45 * s, 0.56 * s, 0.42 * s), 1.5, 1.5);
-        path.moveTo(0.34 * s, 0.45 * s);
-        path.arcTo(QRectF(0.34 * s, 0.15 * s, 0.32 * s, 0.5 * s), 180, -180);
-        break;
-    }
-    return QIcon(outlineSymbol(path, size, 2, QColor::fromRgba(colour), 1.4));
+// The manager's small outline icons.
+QIcon paintedIcon(const QString& symbol, const QColor& colour = IslandDesignTokens::whiteAlpha(0xD0), int size = 16) {
+    return QIcon(IslandIcons::pixmap(symbol, colour, size, 2, {.style = IslandIcons::Style::outline}));
 }
 
 QLabel* makeLabel(const QString& objectName, QWidget* parent) {
@@ -144,7 +100,7 @@ QFrame* makeDivider(QFrame::Shape shape, QWidget* parent) {
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 40));
+    palette.setColor(QPalette::WindowText, IslandDesignTokens::whiteAlpha(40));
     line->setPalette(palette);
     return line;
 }
@@ -216,8 +172,8 @@ WorkspaceManagerView::WorkspaceManagerView(Dependencies dependencies, std::optio
     auto* folder = new QLabel(m_placeholder);
     folder->setObjectName(QStringLiteral("placeholderSymbol"));
     // The folder symbol in the large-title size.
-    folder->setPixmap(
-        outlineSymbol(folderOutline(largeTitlePixels), largeTitlePixels, 2, QColor::fromRgba(secondaryText), 2));
+    folder->setPixmap(IslandIcons::pixmap(QStringLiteral("folder"), IslandDesignTokens::secondaryText, largeTitlePixels,
+                                          2, {.style = IslandIcons::Style::placeholder, .lineWidth = 2}));
     folder->setAlignment(Qt::AlignCenter);
     placeholderLayout->addWidget(folder);
     m_placeholderLabel = makeLabel(QStringLiteral("noSelectionText"), m_placeholder);
@@ -314,7 +270,7 @@ void WorkspaceManagerView::buildSidebar(QWidget* sidebar) {
     header->addStretch(1);
     m_reloadButton = new QToolButton(sidebar);
     m_reloadButton->setObjectName(QStringLiteral("reloadButton"));
-    m_reloadButton->setIcon(paintedIcon(Symbol::reload));
+    m_reloadButton->setIcon(paintedIcon(QStringLiteral("arrow.clockwise")));
     m_reloadButton->setAutoRaise(true);
     connect(m_reloadButton, &QToolButton::clicked, this, [this] { m_model.reload(); });
     header->addWidget(m_reloadButton);
@@ -427,14 +383,14 @@ void WorkspaceManagerView::buildDetailPane(QWidget* pane) {
     auto* notice = new QHBoxLayout(m_readOnlyNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     auto* lock = new QLabel(m_readOnlyNotice);
-    lock->setPixmap(paintedIcon(Symbol::lock, orange, 14).pixmap(14, 14));
+    lock->setPixmap(paintedIcon(QStringLiteral("lock"), IslandDesignTokens::systemOrange, 14).pixmap(14, 14));
     notice->addWidget(lock, 0, Qt::AlignTop);
     m_readOnlyReason = makeLabel(QStringLiteral("readOnlyReason"), m_readOnlyNotice);
     m_readOnlyReason->setWordWrap(true);
     InterfaceEnvironment::setScaledFont(m_readOnlyReason,
                                         WorkspaceManagerStyle::font(m_readOnlyReason->font(), captionPixels));
     QPalette orangePalette = m_readOnlyReason->palette();
-    orangePalette.setColor(QPalette::WindowText, QColor::fromRgb(orange));
+    orangePalette.setColor(QPalette::WindowText, IslandDesignTokens::systemOrange);
     m_readOnlyReason->setPalette(orangePalette);
     notice->addWidget(m_readOnlyReason, 1);
     layout->addWidget(m_readOnlyNotice);
@@ -697,7 +653,7 @@ QWidget* WorkspaceManagerView::makePromptRow(const PromptItem& prompt, const Pro
     frame->setAccessibleName(row.title);
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(plainRow));
+    palette.setColor(QPalette::Window, plainRow);
     frame->setPalette(palette);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -713,7 +669,7 @@ QWidget* WorkspaceManagerView::makePromptRow(const PromptItem& prompt, const Pro
     top->addWidget(title, 1, Qt::AlignTop);
     auto* edit = new QToolButton(frame);
     edit->setObjectName(QStringLiteral("editPromptButton"));
-    edit->setIcon(paintedIcon(Symbol::pencil));
+    edit->setIcon(paintedIcon(QStringLiteral("pencil")));
     edit->setAutoRaise(true);
     edit->setToolTip(m_model.text(L10N("action.edit")));
     edit->setAccessibleName(edit->toolTip());
@@ -721,7 +677,7 @@ QWidget* WorkspaceManagerView::makePromptRow(const PromptItem& prompt, const Pro
     connect(edit, &QToolButton::clicked, this, [this, prompt] { openPromptEditor(prompt); });
     auto* remove = new QToolButton(frame);
     remove->setObjectName(QStringLiteral("deletePromptButton"));
-    remove->setIcon(paintedIcon(Symbol::trash, destructive));
+    remove->setIcon(paintedIcon(QStringLiteral("trash"), IslandDesignTokens::systemRed));
     remove->setAutoRaise(true);
     remove->setToolTip(m_model.text(L10N("action.delete")));
     remove->setAccessibleName(remove->toolTip());

@@ -96,20 +96,20 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     CheckIndicator::paintBox(
         *painter, QRectF(tickRect(option.rect)),
         {row->isTicked ? CheckIndicator::Mark::tick : CheckIndicator::Mark::none, row->isTickable, false},
-        QColor::fromRgb(WorkspaceManagerStyle::accent));
+        IslandDesignTokens::Brand::accent);
 
     const QRect block = blockRect(option.rect);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(block), 8, 8);
-    painter->fillPath(shape, QColor::fromRgba(row->isSelected ? selectedRow : plainRow));
+    painter->fillPath(shape, row->isSelected ? selectedRow : plainRow);
     if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(QColor::fromRgb(accent), 1));
+        painter->setPen(QPen(IslandDesignTokens::Brand::accent, 1));
         painter->drawPath(shape);
     }
 
     const QRect content = block.adjusted(padding, padding, -padding, -padding);
     const QColor primary = option.palette.color(QPalette::Text);
-    const QColor secondary = QColor::fromRgba(secondaryText);
+    const QColor secondary = IslandDesignTokens::secondaryText;
     int y = content.top();
 
     // Name, then the prompt count at the right.
@@ -143,7 +143,7 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (!row->readOnlyReason.isEmpty()) {
         ElidedTextBlock reason;
         reason.setText(row->readOnlyReason, fonts.reason, content.width(), reasonMaxLines);
-        reason.paint(*painter, QPointF(content.left(), y), QColor::fromRgb(orange));
+        reason.paint(*painter, QPointF(content.left(), y), IslandDesignTokens::systemOrange);
     }
     painter->restore();
 }

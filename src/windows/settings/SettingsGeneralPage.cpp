@@ -176,7 +176,7 @@ void SettingsGeneralPage::render() {
             if (segment->isChecked()) {
                 colours.setColor(QPalette::Button,
                                  IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::steel, 0.75));
-                colours.setColor(QPalette::ButtonText, Qt::white);
+                colours.setColor(QPalette::ButtonText, IslandDesignTokens::white());
             }
             segment->setPalette(colours);
         }

@@ -132,11 +132,11 @@ void setText(QWidget* widget, const QString& text) {
 }
 
 QColor secondaryText() {
-    return SheetLook::secondaryText();
+    return IslandDesignTokens::secondaryText;
 }
 
 QColor success() {
-    return QColor(48, 209, 88);
+    return IslandDesignTokens::systemGreen;
 }
 
 QColor failure() {

@@ -55,7 +55,7 @@ void SettingsSwitch::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
     const qreal knob = trackHeight - 4;
     const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    painter.setBrush(enabled ? QColor(Qt::white) : white(0.45));
+    painter.setBrush(enabled ? white() : white(0.45));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
 
     if (hasFocus()) {

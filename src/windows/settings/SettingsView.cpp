@@ -32,8 +32,8 @@ constexpr int iconSide = 16;
 
 QIcon categoryIcon(SettingsCategory category) {
     QIcon icon;
-    for (const auto& [mode, color] :
-         {std::pair{QIcon::Normal, IslandDesignTokens::white(0.85)}, std::pair{QIcon::Selected, QColor(Qt::white)}}) {
+    for (const auto& [mode, color] : {std::pair{QIcon::Normal, IslandDesignTokens::white(0.85)},
+                                      std::pair{QIcon::Selected, IslandDesignTokens::white()}}) {
         QPixmap pixmap(QSize(iconSide, iconSide) * 2);
         pixmap.setDevicePixelRatio(2);
         pixmap.fill(Qt::transparent);
@@ -75,7 +75,7 @@ SettingsView::SettingsView(const SettingsDependencies& dependencies, QWidget* pa
     QPalette colours = m_sidebar->palette();
     colours.setColor(QPalette::Base, Qt::transparent);
     colours.setColor(QPalette::Highlight, IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::steel, 0.6));
-    colours.setColor(QPalette::HighlightedText, Qt::white);
+    colours.setColor(QPalette::HighlightedText, IslandDesignTokens::white());
     m_sidebar->setPalette(colours);
     for (const SettingsCategory category : SettingsModel::allCategories()) {
         auto* item = new QListWidgetItem(categoryIcon(category), QString(), m_sidebar);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "sheets/WorkspaceEditModel.h"
 #include "widgets/EditingSheetBase.h"
-#include "windows/manager/WorkspaceEditModel.h"
 
 class QLineEdit;
 

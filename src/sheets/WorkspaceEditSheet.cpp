@@ -1,7 +1,8 @@
-#include "windows/manager/WorkspaceEditSheet.h"
+#include "sheets/WorkspaceEditSheet.h"
 
 #include "services/SheetHost.h"
 #include "store/PromptStore.h"
+#include "widgets/IslandDesignTokens.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -52,7 +53,7 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     m_fileCaption = new QLabel(content);
     m_fileCaption->setObjectName(QStringLiteral("workspaceEditFileCaption"));
     setSheetFont(m_fileCaption, SheetLook::captionFont(SheetLook::TextSize::system));
-    SheetLook::setTextColour(m_fileCaption, SheetLook::secondaryText());
+    SheetLook::setTextColour(m_fileCaption, IslandDesignTokens::secondaryText);
     m_filePath = new QLabel(content);
     m_filePath->setObjectName(QStringLiteral("workspaceEditFilePath"));
     setSheetFont(m_filePath, SheetLook::captionFont(SheetLook::TextSize::system));
@@ -60,7 +61,7 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     // Selectable by the pointer for copying; Tab never reaches it, so it takes no focus.
     m_filePath->setFocusPolicy(Qt::NoFocus);
     m_filePath->setWordWrap(true);
-    SheetLook::setTextColour(m_filePath, SheetLook::secondaryText());
+    SheetLook::setTextColour(m_filePath, IslandDesignTokens::secondaryText);
     fileBox->addWidget(m_fileCaption);
     fileBox->addWidget(m_filePath);
     form->addLayout(fileBox);
@@ -70,7 +71,7 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     m_bindCaption = new QLabel(content);
     m_bindCaption->setObjectName(QStringLiteral("workspaceEditBindCaption"));
     setSheetFont(m_bindCaption, SheetLook::captionFont(SheetLook::TextSize::system));
-    SheetLook::setTextColour(m_bindCaption, SheetLook::secondaryText());
+    SheetLook::setTextColour(m_bindCaption, IslandDesignTokens::secondaryText);
     agentBox->addWidget(m_bindCaption);
     m_agentToggles =
         addAgentToggles(agentBox, content, QStringLiteral("workspaceEditAgent_"), m_model.agentChoices(),
@@ -78,6 +79,9 @@ WorkspaceEditSheet::WorkspaceEditSheet(PromptStore& store, SheetHost& host, Prom
     form->addLayout(agentBox);
     form->addStretch(1);
     scroll->setWidget(content);
+    // The form lies on the card: a scroll area's content would fill its background.
+    content->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
     // Below the scrolling part, so that a failure is seen without scrolling.

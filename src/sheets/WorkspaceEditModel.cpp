@@ -1,4 +1,4 @@
-#include "windows/manager/WorkspaceEditModel.h"
+#include "sheets/WorkspaceEditModel.h"
 
 #include "context/ContextBindingStore.h"
 #include "model/TextPrimitives.h"
