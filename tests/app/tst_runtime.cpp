@@ -72,6 +72,21 @@ int unsqueezedHeight(const QWidget* widget) {
     return qBound(widget->minimumHeight(), wanted, widget->maximumHeight());
 }
 
+// Lets an open panel finish laying itself out: banners measure themselves once shown, and the
+// window follows them a turn later, so the panel's size is read only once it has held still for
+// a few rounds of events and scheduled work (a loaded machine may take several).
+void settlePanel(const QWidget* window, TestEnvironment& env) {
+    QSize last;
+    int steady = 0;
+    for (int round = 0; round < 60 && steady < 3; ++round) {
+        QTest::qWait(50);
+        env.scheduler().advance(std::chrono::milliseconds(500));
+        QTest::qWait(50);
+        steady = window->size() == last ? steady + 1 : 0;
+        last = window->size();
+    }
+}
+
 int mode(const QString& path) {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
@@ -285,12 +300,7 @@ private slots:
         emit runtime.requests().requestOpenFromMenu();
         auto* window = dynamic_cast<IslandPanelWindow*>(runtime.statusController().panel());
         QVERIFY(window != nullptr && window->isVisible());
-        // Banners lay themselves out once shown; the window follows in a later turn.
-        const auto settle = [&] {
-            QTest::qWait(50);
-            env.scheduler().advance(std::chrono::milliseconds(500));
-            QTest::qWait(50);
-        };
+        const auto settle = [&] { settlePanel(window, env); };
         settle();
         QWidget* unbound = window->findChild<QWidget*>(QStringLiteral("unboundBanner"));
         auto* trust = window->findChild<ProjectConfigTrustBanner*>();
@@ -376,9 +386,7 @@ private slots:
         emit runtime.requests().requestOpenFromMenu();
         auto* window = dynamic_cast<IslandPanelWindow*>(runtime.statusController().panel());
         QVERIFY(window != nullptr && window->isVisible());
-        QTest::qWait(50);
-        env.scheduler().advance(std::chrono::milliseconds(500));
-        QTest::qWait(50);
+        settlePanel(window, env);
 
         QWidget* card = window->findChild<QWidget*>(QStringLiteral("firstRunChecklistCard"));
         QVERIFY(card != nullptr && card->isVisible());
