@@ -1,9 +1,8 @@
 #include "config/PromptConfigLoader.h"
 
-#include "config/StartupFileRecovery.h"
-
 #include "config/BackgroundWork.h"
 #include "config/DerivedPromptID.h"
+#include "config/KeptCopyName.h"
 #include "config/Slug.h"
 #include "config/StateFiles.h"
 #include "model/Sha256.h"
@@ -1018,7 +1017,7 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
         const QStringList hidden =
             QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : hidden) {
-            if (StartupFileRecovery::isKeptCopyName(name)) {
+            if (KeptCopyName::matches(name)) {
                 issues.append(PromptConfigIssue::make(folder + u'/' + name,
                                                       folder == root ? PromptConfigSourceKind::global
                                                                      : PromptConfigSourceKind::workspace,

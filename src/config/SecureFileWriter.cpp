@@ -1,6 +1,6 @@
 #include "config/SecureFileWriter.h"
 
-#include "config/StateFiles.h"
+#include "config/StateFileErrors.h"
 #include "model/AppLog.h"
 #include "model/Sha256.h"
 
@@ -121,7 +121,7 @@ Result<QString> writeTarget(const QString& path, bool guarded) {
         if (guarded) {
             return path;
         }
-        return StateFiles::notRegularFile();
+        return StateFileErrors::notRegularFile();
     }
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) != 0) {
@@ -131,7 +131,7 @@ Result<QString> writeTarget(const QString& path, bool guarded) {
         if (guarded) {
             return path;
         }
-        return StateFiles::notRegularFile();
+        return StateFileErrors::notRegularFile();
     }
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return resolved.isEmpty() ? path : resolved;

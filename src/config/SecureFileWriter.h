@@ -13,8 +13,8 @@
 // failure at any step leaves the previous file exactly as it was and the new content is never
 // readable by others. A target that is a link to a regular file is written where the link points,
 // so the link stays. A target that is neither missing nor a regular file (a folder, a pipe, a
-// device, a socket, or a link to one) is refused with StateFiles::notRegularFile() and stays as it
-// is; a guarded write leaves that to its guard's check. Directories are never created here;
+// device, a socket, or a link to one) is refused with StateFileErrors::notRegularFile() and stays
+// as it is; a guarded write leaves that to its guard's check. Directories are never created here;
 // callers create them first.
 namespace SecureFileWriter {
 

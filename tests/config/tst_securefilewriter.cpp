@@ -1,8 +1,8 @@
 #include "FileInspection.h"
 #include "TestEnvironment.h"
 
+#include "config/KeptCopyName.h"
 #include "config/SecureFileWriter.h"
-#include "config/StartupFileRecovery.h"
 #include "config/StateFiles.h"
 #include "model/AppLog.h"
 
@@ -76,7 +76,7 @@ private slots:
             QCOMPARE(swap->acceptedHashPrefix, swapAccepted);
             QCOMPARE(swap->newHashPrefix, QStringLiteral("fedcba9876543210"));
         }
-        QCOMPARE(StartupFileRecovery::isKeptCopyName(name), keptCopy);
+        QCOMPARE(KeptCopyName::matches(name), keptCopy);
     }
 
     void newFileIsOwnerOnlyWhateverTheUmask() {
