@@ -37,7 +37,8 @@ bool sameStoredType(AgentType a, AgentType b) {
 } // namespace
 
 ContextBindingStore::ContextBindingStore(const AppEnvironment& environment, QObject* parent)
-    : QObject(parent), m_homeDirectory(environment.homePath), m_clock(environment.clock) {
+    : QObject(parent), m_homeDirectory(environment.homePath), m_clock(environment.clock),
+      m_writeFaults(environment.writeFaults) {
     reload();
 }
 
@@ -339,7 +340,8 @@ Status ContextBindingStore::saveAgentWorkspaceBindings() {
     const QByteArray data =
         encodeAgentWorkspaceBindingFile(m_agentWorkspaceBindings, m_preservedAgentWorkspaceBindingObjects,
                                         m_lastSelectedWorkspaceIDs, legacyFileExists);
-    return SecureFileWriter::writeData(data, agentBindingsFilePath());
+    return SecureFileWriter::writeData(data, agentBindingsFilePath(), SecureFileWriter::Permissions::ownerOnly, {},
+                                       m_writeFaults);
 }
 
 Status ContextBindingStore::saveLegacyBindings() {
@@ -350,7 +352,8 @@ Status ContextBindingStore::saveLegacyBindings() {
         !directory) {
         return directory;
     }
-    Status written = SecureFileWriter::writeData(encodeLegacyBindings(m_bindings), legacyBindingsFilePath());
+    Status written = SecureFileWriter::writeData(encodeLegacyBindings(m_bindings), legacyBindingsFilePath(),
+                                                 SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
     if (written) {
         m_legacyBindingsOnDisk = m_bindings;
     }
@@ -670,7 +673,7 @@ QByteArray ContextBindingStore::titleHashSalt() const {
     const QByteArray salt(reinterpret_cast<const char*>(words.data()), titleHashSaltLength);
     Status created = StateFiles::createPrivateDirectory(QFileInfo(path).absolutePath());
     if (created) {
-        created = SecureFileWriter::writeData(salt, path);
+        created = SecureFileWriter::writeData(salt, path, SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
     }
     if (!created) {
         qCCritical(lcContext).noquote() << "Create title hash salt failed file=" + AppLog::fileContext(path)

@@ -17,7 +17,8 @@
 #include <limits>
 
 PromptUsageStore::PromptUsageStore(const AppEnvironment& environment, QObject* parent)
-    : QObject(parent), m_filePath(environment.dataFile(fileName)), m_clock(environment.clock) {
+    : QObject(parent), m_filePath(environment.dataFile(fileName)), m_clock(environment.clock),
+      m_writeFaults(environment.writeFaults) {
     if (!StateFiles::exists(m_filePath)) {
         return;
     }
@@ -123,7 +124,8 @@ Status PromptUsageStore::persist(const QHash<QString, PromptUsageRecord>& candid
         saved = moveUnreadableFileAside();
     }
     if (saved) {
-        saved = SecureFileWriter::writeData(encode(candidate), m_filePath);
+        saved = SecureFileWriter::writeData(encode(candidate), m_filePath, SecureFileWriter::Permissions::ownerOnly, {},
+                                            m_writeFaults);
     }
     if (!saved) {
         qCCritical(lcPersistence).noquote()

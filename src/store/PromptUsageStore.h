@@ -53,6 +53,7 @@ private:
 
     QString m_filePath;
     std::shared_ptr<Clock> m_clock;
+    WriteFaults m_writeFaults;
     QHash<QString, PromptUsageRecord> m_records;
     // The file was there but could not be read: it is moved aside, not overwritten, by the
     // first write, so the history in it is not lost.

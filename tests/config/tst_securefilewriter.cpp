@@ -112,8 +112,9 @@ private slots:
         const QString path = env.writeFile("keep.yaml", "previous content");
         LogCapture log;
         {
-            ScopedWriteFault fault;
-            const Status status = SecureFileWriter::writeData("replacement", path);
+            ScopedWriteFault fault(env);
+            const Status status = SecureFileWriter::writeData(
+                "replacement", path, SecureFileWriter::Permissions::ownerOnly, {}, env.environment().writeFaults);
             QVERIFY(!status.ok());
             QCOMPARE(status.error().code, 5);
             QCOMPARE(fault.hits(), 1);

@@ -38,12 +38,13 @@ bool saveKilledAt(const TestEnvironment& env, const PromptWorkspace& workspace,
                   const std::optional<WorkspaceFileVersion>& version, SecureFileWriter::SwapStep step) {
     const pid_t child = ::fork();
     if (child == 0) {
-        SecureFileWriter::setStepHook([step](SecureFileWriter::SwapStep at) {
+        AppEnvironment killedAtStep = env.environment();
+        killedAtStep.writeFaults.atSwapStep = [step](SecureFileWriter::SwapStep at) {
             if (at == step) {
                 ::raise(SIGKILL);
             }
-        });
-        PromptPersistenceService persistence(env.environment(), [] { return AppLanguage::english; });
+        };
+        PromptPersistenceService persistence(killedAtStep, [] { return AppLanguage::english; });
         persistence.saveWorkspace(workspace, version);
         ::_exit(0);
     }

@@ -208,7 +208,7 @@ private slots:
         EditHarness h;
         h.store->usageStore().recordSuccessfulCopy("b", QDateTime::currentDateTimeUtc());
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->deletePrompt("b", "web"));
         }
         QVERIFY(h.store->usageStore().records().contains("b"));
@@ -221,7 +221,7 @@ private slots:
         EditHarness h;
         const QList<PromptWorkspace> before = h.store->workspaces();
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->addPrompt(prompt("d"), "web"));
             QVERIFY(fault.hits() > 0);
         }
@@ -236,7 +236,7 @@ private slots:
     void aCleanReloadEndsTheErrorOfAFailedEdit() {
         EditHarness h;
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->addPrompt(prompt("d"), "web"));
         }
         QVERIFY(h.store->lastErrorMessage().has_value());

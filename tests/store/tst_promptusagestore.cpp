@@ -104,7 +104,7 @@ private slots:
         store.recordSuccessfulCopy("b", at(1));
         const QByteArray before = env.readFile(usageFile);
         QSignalSpy changed(&store, &PromptUsageStore::recordsChanged);
-        ScopedWriteFault fault; // any write would fail loudly
+        ScopedWriteFault fault(env); // any write would fail loudly
         store.remove("missing");
         store.retain({"a", "b", "c"});
         QCOMPARE(fault.hits(), 0);
@@ -137,7 +137,7 @@ private slots:
         store.recordSuccessfulCopy("b", at(0));
         const auto before = store.records();
         const QByteArray fileBefore = env.readFile(usageFile);
-        ScopedWriteFault fault;
+        ScopedWriteFault fault(env);
         LogCapture log;
         store.recordSuccessfulCopy("a", at(10));
         store.remove("a");
@@ -148,6 +148,25 @@ private slots:
         QCOMPARE(store.records(), before);
         QCOMPARE(env.readFile(usageFile), fileBefore);
         QVERIFY(log.contains("Save prompt usage failed recordCount=2 error=PosixError domain=posix code=5"));
+    }
+
+    // A fault reaches the writes of the code handed its environment and nothing else: a store of
+    // another home saves as usual meanwhile, and after the fault the first saves again.
+    void aFaultStaysWithItsEnvironment() {
+        TestEnvironment failing;
+        TestEnvironment other;
+        PromptUsageStore broken(failing.environment());
+        PromptUsageStore working(other.environment());
+        {
+            ScopedWriteFault fault(failing);
+            broken.recordSuccessfulCopy("a", at(0));
+            working.recordSuccessfulCopy("a", at(0));
+            QCOMPARE(fault.hits(), 1);
+        }
+        QVERIFY(broken.records().isEmpty());
+        QCOMPARE(working.records().keys(), QList<QString>{"a"});
+        broken.recordSuccessfulCopy("a", at(1));
+        QCOMPARE(broken.records().keys(), QList<QString>{"a"});
     }
 
     void missingFolderCannotBeCreated() {

@@ -311,7 +311,7 @@ private slots:
         QCOMPARE(usage.records().size(), 1);
 
         {
-            ScopedWriteFault fault([](const QString& path) { return path.endsWith("prompt-usage.json"); });
+            ScopedWriteFault fault(f.files.env, [](const QString& path) { return path.endsWith("prompt-usage.json"); });
             f.confirmer.answers = {true};
             prompts->clearUsageButton()->click();
             QCOMPARE(fault.hits(), 1);

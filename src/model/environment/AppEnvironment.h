@@ -3,6 +3,7 @@
 #include "model/environment/Clock.h"
 #include "model/environment/Scheduler.h"
 #include "model/environment/UserDefaults.h"
+#include "model/environment/WriteFaults.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct AppEnvironment {
     // The settings file, when it is there but is not a regular file (a pipe would hold up every
     // read): the settings then live in memory for this run, and the start says so.
     std::optional<QString> refusedSettingsFile;
+    // What a test makes go wrong in the writes of the code it hands this environment to; none in
+    // the app.
+    WriteFaults writeFaults;
 
     // "<home>/.orris-hollows", the folder of every file the system keeps.
     QString dataDirectory() const;
