@@ -151,12 +151,15 @@ void BM_RefusedSaveKilledAtEachStep(benchmark::State& state) {
                 const Scene scene = makeScene(persistence, tally.kills);
                 const bool killed = runChild(
                     [&] {
-                        SecureFileWriter::setStepHook([step](SecureFileWriter::SwapStep at) {
+                        AppEnvironment killedAtStep = environment;
+                        killedAtStep.writeFaults.atSwapStep = [step](SecureFileWriter::SwapStep at) {
                             if (at == step) {
                                 ::raise(SIGKILL);
                             }
-                        });
-                        persistence.saveWorkspace(scene.mine, scene.read.fileVersion);
+                        };
+                        PromptPersistenceService(killedAtStep, [] {
+                            return AppLanguage::english;
+                        }).saveWorkspace(scene.mine, scene.read.fileVersion);
                     },
                     -1);
                 missedSteps += killed ? 0 : 1;

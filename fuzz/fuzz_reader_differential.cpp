@@ -1,6 +1,8 @@
 // Feeds any bytes to the two readers of a prompt file: the loader's reader of the UTF-8 bytes and
 // the text reader behind parseWorkspace. They must agree on whether the file is refused, why, and
-// on everything read from it, including the warnings.
+// on everything read from it, including the warnings. The structure check is one, over UTF-8; the
+// two entries reach it differently (the bytes as read, or a decoded text converted back), and
+// must still refuse the same files.
 
 #include "config/PromptConfigLoader.h"
 #include "model/TextPrimitives.h"

@@ -22,7 +22,8 @@ using namespace Qt::StringLiterals;
 
 ProjectConfigTrustStore::ProjectConfigTrustStore(const AppEnvironment& environment, Loading loading)
     : m_homeDirectory(QDir::cleanPath(environment.homePath)), m_dataDirectory(environment.dataDirectory()),
-      m_clock(environment.clock ? environment.clock : std::make_shared<SystemClock>()) {
+      m_clock(environment.clock ? environment.clock : std::make_shared<SystemClock>()),
+      m_writeFaults(environment.writeFaults) {
     if (loading == Loading::now) {
         reload();
     }
@@ -141,7 +142,8 @@ Status ProjectConfigTrustStore::save() {
             return moved;
         }
     }
-    return SecureFileWriter::writeData(encode(m_trustedConfigHashesByPath), trustFilePath());
+    return SecureFileWriter::writeData(encode(m_trustedConfigHashesByPath), trustFilePath(),
+                                       SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
 }
 
 Status ProjectConfigTrustStore::moveUnreadableFileAside() {

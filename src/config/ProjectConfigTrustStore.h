@@ -81,6 +81,7 @@ private:
     QString m_homeDirectory;
     QString m_dataDirectory;
     std::shared_ptr<Clock> m_clock;
+    WriteFaults m_writeFaults;
     QHash<QString, QString> m_trustedConfigHashesByPath;
     // The file was there but could not be read: it is moved aside, not overwritten, by the next
     // save, so the trust it held can still be recovered by hand.

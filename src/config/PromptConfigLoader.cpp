@@ -1,9 +1,8 @@
 #include "config/PromptConfigLoader.h"
 
-#include "config/StartupFileRecovery.h"
-
 #include "config/BackgroundWork.h"
 #include "config/DerivedPromptID.h"
+#include "config/KeptCopyName.h"
 #include "config/Slug.h"
 #include "config/StateFiles.h"
 #include "model/Sha256.h"
@@ -42,138 +41,6 @@ qsizetype leadingSpaces(QStringView line) {
         ++count;
     }
     return count;
-}
-
-// ---- Structure check --------------------------------------------------------------------
-
-// The line without its leading spaces, cut at the first "#" outside quotes, trimmed of spaces
-// and tabs. Inside double quotes a backslash takes the next character literally.
-QStringView structuralContent(QStringView line) {
-    const QStringView rest = line.sliced(leadingSpaces(line));
-    char16_t quote = 0;
-    qsizetype end = rest.size();
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const char16_t c = rest[i].unicode();
-        if (quote == u'"') {
-            if (c == u'\\') {
-                ++i;
-            } else if (c == u'"') {
-                quote = 0;
-            }
-        } else if (quote == u'\'') {
-            if (c == u'\'') {
-                quote = 0;
-            }
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'#') {
-            end = i;
-            break;
-        }
-    }
-    return Text::trimSpacesAndTabs(rest.first(end));
-}
-
-struct Field {
-    QStringView key;
-    QStringView value;
-};
-
-std::optional<Field> structuralField(QStringView content) {
-    const qsizetype colon = content.indexOf(u':');
-    if (colon < 0) {
-        return std::nullopt;
-    }
-    const QStringView key = Text::trimSpacesAndTabs(content.first(colon));
-    if (key.isEmpty()) {
-        return std::nullopt;
-    }
-    return Field{key, Text::trimSpacesAndTabs(content.sliced(colon + 1))};
-}
-
-bool isStructuralScalar(QStringView raw) {
-    const QStringView value = Text::trimWhitespaceAndNewlines(raw);
-    if (value.isEmpty()) {
-        return false;
-    }
-    const char16_t first = value.front().unicode();
-    if (first == u'"') {
-        if (value.size() < 2 || value.back() != u'"') {
-            return false;
-        }
-        const QStringView inner = value.sliced(1, value.size() - 2);
-        for (qsizetype i = 0; i < inner.size(); ++i) {
-            if (inner[i] == u'\\') {
-                if (i + 1 >= inner.size()) {
-                    return false;
-                }
-                ++i;
-            } else if (inner[i] == u'"') {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (first == u'\'') {
-        if (value.size() < 2 || value.back() != u'\'') {
-            return false;
-        }
-        const QStringView inner = value.sliced(1, value.size() - 2);
-        for (qsizetype i = 0; i < inner.size(); ++i) {
-            if (inner[i] == u'\'') {
-                if (i + 1 < inner.size() && inner[i + 1] == u'\'') {
-                    ++i;
-                } else {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-    if ((value.size() == 4 || value.size() == 1) &&
-        (value.toString().toLower() == "null"_L1 || isExactly(value, u"~"))) {
-        return false;
-    }
-    for (const QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u == u'[' || u == u']' || u == u'{' || u == u'}') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isPromptKey(QStringView key) {
-    return isExactly(key, u"id") || isExactly(key, u"title") || isExactly(key, u"group") || isExactly(key, u"agent") ||
-           isExactly(key, u"pinned") || isExactly(key, u"shortcut") || isExactly(key, u"text") ||
-           isExactly(key, u"tags");
-}
-
-bool isValidPromptField(QStringView key, QStringView value) {
-    if (isExactly(key, u"id") || isExactly(key, u"title") || isExactly(key, u"group") || isExactly(key, u"agent") ||
-        isExactly(key, u"pinned") || isExactly(key, u"shortcut")) {
-        return isStructuralScalar(value);
-    }
-    if (isExactly(key, u"text")) {
-        return isExactly(value, u"|") || isStructuralScalar(value);
-    }
-    if (isExactly(key, u"tags")) {
-        return value.isEmpty() || isExactly(value, u"[]") || isStructuralScalar(value);
-    }
-    return true;
-}
-
-enum class Section { none, workspace, prompts };
-enum class ListState { none, matchPaths, tags, textBlock };
-
-ListState listStateFor(const Field& field) {
-    if (isExactly(field.key, u"tags") && field.value.isEmpty()) {
-        return ListState::tags;
-    }
-    if (isExactly(field.key, u"text") && (isExactly(field.value, u"|") || isExactly(field.value, u">"))) {
-        return ListState::textBlock;
-    }
-    return ListState::none;
 }
 
 // ---- Extraction helpers ----------------------------------------------------------------
@@ -316,129 +183,9 @@ AppLanguage PromptConfigLoader::language() const {
 // ---- Structure check ---------------------------------------------------------------------
 
 bool PromptConfigLoader::hasValidConfigStructure(const QString& text) {
-    return hasValidStructure(Text::splitViewsAtNewlines(text));
-}
-
-bool PromptConfigLoader::hasValidStructure(const QList<QStringView>& lines) {
-    Section section = Section::none;
-    ListState list = ListState::none;
-    bool inItem = false;
-    bool seenSection = false;
-
-    for (const QStringView line : lines) {
-        const qsizetype indent = leadingSpaces(line);
-        if (section == Section::prompts && list == ListState::textBlock && indent >= 6) {
-            continue;
-        }
-        if (line.contains(u'\t')) {
-            return false;
-        }
-        const QStringView content = structuralContent(line);
-        if (content.isEmpty()) {
-            continue;
-        }
-
-        if (indent == 0) {
-            const auto field = structuralField(content);
-            if (!field) {
-                return false;
-            }
-            if (isExactly(field->key, u"workspace") || isExactly(field->key, u"prompts")) {
-                const bool isWorkspace = isExactly(field->key, u"workspace");
-                const QStringView emptyForm = isWorkspace ? u"{}" : u"[]";
-                if (!field->value.isEmpty() && field->value != emptyForm) {
-                    return false;
-                }
-                if (field->value.isEmpty()) {
-                    section = isWorkspace ? Section::workspace : Section::prompts;
-                } else {
-                    section = Section::none;
-                }
-                seenSection = true;
-                list = ListState::none;
-            } else {
-                section = Section::none;
-                list = ListState::none;
-                inItem = false;
-            }
-            continue;
-        }
-
-        switch (section) {
-        case Section::none:
-            continue;
-        case Section::workspace: {
-            if (list == ListState::matchPaths && indent >= 4) {
-                if (!hasPrefix(content, u"- ") || !isStructuralScalar(content.sliced(2))) {
-                    return false;
-                }
-                continue;
-            }
-            if (indent != 2) {
-                return false;
-            }
-            const auto field = structuralField(content);
-            if (!field) {
-                return false;
-            }
-            if (isExactly(field->key, u"name")) {
-                if (!isStructuralScalar(field->value)) {
-                    return false;
-                }
-            } else if (isExactly(field->key, u"match_paths")) {
-                if (field->value.isEmpty()) {
-                    list = ListState::matchPaths;
-                } else if (isExactly(field->value, u"[]")) {
-                    list = ListState::none;
-                } else {
-                    return false;
-                }
-            } else {
-                list = ListState::none;
-            }
-            continue;
-        }
-        case Section::prompts: {
-            if (indent == 2) {
-                if (!hasPrefix(content, u"- ")) {
-                    return false;
-                }
-                const auto field = structuralField(Text::trimSpacesAndTabs(content.sliced(2)));
-                if (!field || !isPromptKey(field->key) || !isValidPromptField(field->key, field->value)) {
-                    return false;
-                }
-                inItem = true;
-                list = listStateFor(*field);
-                continue;
-            }
-            if (!inItem) {
-                return false;
-            }
-            if (indent >= 6) {
-                if (list == ListState::tags) {
-                    if (!hasPrefix(content, u"- ") || !isStructuralScalar(content.sliced(2))) {
-                        return false;
-                    }
-                    continue;
-                }
-                if (list == ListState::textBlock) {
-                    continue;
-                }
-                return false;
-            }
-            if (indent == 4) {
-                const auto field = structuralField(content);
-                if (!field || !isValidPromptField(field->key, field->value)) {
-                    return false;
-                }
-                list = listStateFor(*field);
-                continue;
-            }
-            return false;
-        }
-        }
-    }
-    return seenSection;
+    // One check for both entries, over UTF-8 (see PromptConfigUtf8Reader.cpp): a text converted
+    // once and checked as bytes takes no longer than a check of the text did.
+    return hasValidStructure(text.toUtf8());
 }
 
 // ---- Extraction --------------------------------------------------------------------------
@@ -764,11 +511,13 @@ std::optional<PromptWorkspace> PromptConfigLoader::readWorkspace(QByteArrayView 
         failure = PromptConfigIssueKind::invalidUTF8;
         return std::nullopt;
     }
-    Lines lines(*text);
-    if (!hasValidStructure(lines.lines)) {
+    // The check reads the bytes the text was decoded from; the decoder drops a byte order mark at
+    // the start, and so does the check.
+    if (!hasValidStructure(bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes)) {
         failure = PromptConfigIssueKind::invalidFormat;
         return std::nullopt;
     }
+    Lines lines(*text);
     return workspace(lines, id, fallbackName, file);
 }
 
@@ -1018,7 +767,7 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
         const QStringList hidden =
             QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : hidden) {
-            if (StartupFileRecovery::isKeptCopyName(name)) {
+            if (KeptCopyName::matches(name)) {
                 issues.append(PromptConfigIssue::make(folder + u'/' + name,
                                                       folder == root ? PromptConfigSourceKind::global
                                                                      : PromptConfigSourceKind::workspace,

@@ -109,7 +109,9 @@ private:
     std::optional<QString> workspaceName(const Lines& lines) const;
     QStringList matchPaths(const Lines& lines) const;
     QList<PromptItem> prompts(Lines& lines, bool buildItems, const std::optional<QString>& file = std::nullopt);
-    static bool hasValidStructure(const QList<QStringView>& lines);
+    // The structure check over UTF-8 text (valid, as a decoded text's bytes are), split here at the
+    // newlines of the format.
+    static bool hasValidStructure(QByteArrayView utf8);
     // readWorkspace over the UTF-8 bytes, without a UTF-16 copy of the file; `unsupported` when
     // the bytes need the text reader (see PromptConfigUtf8Reader.cpp).
     std::optional<PromptWorkspace> readUtf8(QByteArrayView bytes, const QString& id, const QString& fallbackName,

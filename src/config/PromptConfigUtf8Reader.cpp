@@ -1,9 +1,10 @@
-// The reader of a loaded file's bytes: the same structure check and scanners as the text reader,
-// run over the UTF-8 bytes, so that a file is never copied into UTF-16 as a whole and only the
-// values a workspace keeps become strings. Every rule compares ASCII characters only, and a
-// multi-byte character holds no ASCII byte, so the byte rules give what the text rules give.
-// Inputs this reader does not take on (a byte order mark, folded text blocks, bytes outside strict
-// UTF-8) go to the text reader.
+// The structure check of a prompt file, and the reader of a loaded file's bytes: the same scanners
+// as the text reader, run over the UTF-8 bytes, so that a file is never copied into UTF-16 as a
+// whole and only the values a workspace keeps become strings. Every rule compares ASCII characters
+// only, and a multi-byte character holds no ASCII byte, so the byte rules give what the text rules
+// give; the check is written for bytes alone, and a text is converted to be checked. Inputs this
+// reader does not take on (a byte order mark, folded text blocks, bytes outside strict UTF-8) go to
+// the text reader, after the same check.
 
 #include "config/PromptConfigLoader.h"
 
@@ -34,8 +35,9 @@ bool isNonCharacter(char32_t c) {
 }
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) without noncharacters,
-// split at the newline characters of the format into `lines`. False for anything else.
-bool splitValidLines(Bytes bytes, std::vector<Bytes>& lines) {
+// split at the newline characters of the format into `lines`. False for anything else. Unchecked,
+// for bytes known to be UTF-8 (a decoded text's), it only splits them.
+template <bool checked> bool splitLines(Bytes bytes, std::vector<Bytes>& lines) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
     lines.reserve(size / 40 + 1);
@@ -88,21 +90,26 @@ bool splitValidLines(Bytes bytes, std::vector<Bytes>& lines) {
         } else if (c >= 0xF0 && c <= 0xF4) {
             width = 4;
             code = c & 0x07;
-        } else {
+        } else if (checked) {
             return false;
+        } else {
+            width = 1; // never a lead byte of UTF-8
         }
         if (i + width > size) {
-            return false;
+            if (checked) {
+                return false;
+            }
+            break;
         }
         for (size_t k = 1; k < width; ++k) {
             const unsigned char next = data[i + k];
-            if ((next & 0xC0) != 0x80) {
+            if (checked && (next & 0xC0) != 0x80) {
                 return false;
             }
             code = (code << 6) | (next & 0x3F);
         }
-        if ((width == 3 && code < 0x800) || (width == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF) || isNonCharacter(code)) {
+        if (checked && ((width == 3 && code < 0x800) || (width == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+                        (code >= 0xD800 && code <= 0xDFFF) || isNonCharacter(code))) {
             return false;
         }
         if (code == 0x85 || code == 0x2028 || code == 0x2029) {
@@ -434,6 +441,16 @@ bool hasValidByteStructure(const std::vector<Bytes>& lines) {
     return seenSection;
 }
 
+} // namespace
+
+bool PromptConfigLoader::hasValidStructure(QByteArrayView utf8) {
+    std::vector<Bytes> lines;
+    splitLines<false>(Bytes(utf8.data(), size_t(utf8.size())), lines);
+    return hasValidByteStructure(lines);
+}
+
+namespace {
+
 // ---- Extraction --------------------------------------------------------------------------
 
 void replaceAll(std::string& text, Bytes from, Bytes to) {
@@ -512,7 +529,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
     unsupported = false;
     const Bytes all(bytes.data(), size_t(bytes.size()));
     std::vector<Bytes> lines;
-    if (hasPrefix(all, "\xEF\xBB\xBF") || !splitValidLines(all, lines)) {
+    if (hasPrefix(all, "\xEF\xBB\xBF") || !splitLines<true>(all, lines)) {
         unsupported = true;
         return std::nullopt;
     }

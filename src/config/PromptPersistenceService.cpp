@@ -160,7 +160,8 @@ PromptPersistenceService::PromptPersistenceService(const AppEnvironment& environ
                                                    std::function<AppLanguage()> languageProvider,
                                                    FinalRemoval finalWorkspaceRemoval)
     : m_homeDirectory(QDir::cleanPath(environment.homePath)), m_preferredLanguages(environment.preferredLanguages),
-      m_languageProvider(std::move(languageProvider)), m_finalWorkspaceRemoval(std::move(finalWorkspaceRemoval)) {}
+      m_languageProvider(std::move(languageProvider)), m_finalWorkspaceRemoval(std::move(finalWorkspaceRemoval)),
+      m_writeFaults(environment.writeFaults) {}
 
 QString PromptPersistenceService::baseDirectory() const {
     return m_homeDirectory + u"/.orris-hollows"_s;
@@ -376,7 +377,8 @@ Result<PromptWorkspace> PromptPersistenceService::write(PromptWorkspace workspac
             return {};
         };
     }
-    if (Status written = SecureFileWriter::writeData(data, target, SecureFileWriter::Permissions::ownerOnly, check);
+    if (Status written =
+            SecureFileWriter::writeData(data, target, SecureFileWriter::Permissions::ownerOnly, check, m_writeFaults);
         !written.ok()) {
         return written.error();
     }
@@ -515,8 +517,8 @@ Result<QString> PromptPersistenceService::restoreRemovedWorkspaceFile(const Work
     for (int round = 0; round < 8; ++round) {
         SecureFileWriter::ReplaceGuard mustNotExist;
         mustNotExist.check = [&](const QString&) -> Status { return AppError::posix(EEXIST); };
-        const Status written = SecureFileWriter::writeData(*isolation.content, destination,
-                                                           SecureFileWriter::Permissions::ownerOnly, mustNotExist);
+        const Status written = SecureFileWriter::writeData(
+            *isolation.content, destination, SecureFileWriter::Permissions::ownerOnly, mustNotExist, m_writeFaults);
         if (written.ok()) {
             return destination;
         }

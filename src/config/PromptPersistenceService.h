@@ -172,4 +172,5 @@ private:
     std::function<QStringList()> m_preferredLanguages;
     std::function<AppLanguage()> m_languageProvider;
     FinalRemoval m_finalWorkspaceRemoval;
+    WriteFaults m_writeFaults;
 };

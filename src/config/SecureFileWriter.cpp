@@ -1,6 +1,6 @@
 #include "config/SecureFileWriter.h"
 
-#include "config/StateFiles.h"
+#include "config/StateFileErrors.h"
 #include "model/AppLog.h"
 #include "model/Sha256.h"
 
@@ -9,12 +9,10 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,52 +33,20 @@ bool isLowerHex(QStringView text) {
                        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
-std::mutex injectorMutex;
-std::atomic<bool> exchangeUnavailable{false};
-
-StepHook& stepHookSlot() {
-    static StepHook hook;
-    return hook;
-}
-
-void runStepHook(SwapStep step) {
-    StepHook hook;
-    {
-        std::lock_guard lock(injectorMutex);
-        hook = stepHookSlot();
-    }
-    if (hook) {
-        hook(step);
+void atSwapStep(const WriteFaults& faults, SwapStep step) {
+    if (faults.atSwapStep) {
+        faults.atSwapStep(step);
     }
 }
 
-ReplaceHook& replaceHookSlot() {
-    static ReplaceHook hook;
-    return hook;
+void beforeReplace(const WriteFaults& faults, const QString& target) {
+    if (faults.beforeReplace) {
+        faults.beforeReplace(target);
+    }
 }
 
-void runReplaceHook(const QString& target) {
-    ReplaceHook hook;
-    {
-        std::lock_guard lock(injectorMutex);
-        hook = replaceHookSlot();
-    }
-    if (hook) {
-        hook(target);
-    }
-}
-FaultInjector& injectorSlot() {
-    static FaultInjector injector;
-    return injector;
-}
-
-std::optional<AppError> injectedFault(const QString& path) {
-    FaultInjector injector;
-    {
-        std::lock_guard lock(injectorMutex);
-        injector = injectorSlot();
-    }
-    return injector ? injector(path) : std::nullopt;
+bool withoutExchange(const WriteFaults& faults) {
+    return faults.withoutExchange && faults.withoutExchange();
 }
 
 mode_t defaultFileMode() {
@@ -121,7 +87,7 @@ Result<QString> writeTarget(const QString& path, bool guarded) {
         if (guarded) {
             return path;
         }
-        return StateFiles::notRegularFile();
+        return StateFileErrors::notRegularFile();
     }
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) != 0) {
@@ -131,7 +97,7 @@ Result<QString> writeTarget(const QString& path, bool guarded) {
         if (guarded) {
             return path;
         }
-        return StateFiles::notRegularFile();
+        return StateFileErrors::notRegularFile();
     }
     const QString resolved = QFileInfo(path).canonicalFilePath();
     return resolved.isEmpty() ? path : resolved;
@@ -174,7 +140,7 @@ bool isUnsupportedRename(int error) {
 // On file systems that cannot swap two names: check the target, then rename over it. Another
 // writer can still act between the two steps, but only there.
 WriteOutcome checkThenRename(const QByteArray& temporary, const QByteArray& destination, const FileIdentity& ours,
-                             const ReplaceGuard& guard) {
+                             const ReplaceGuard& guard, const WriteFaults& faults) {
     const QString target = QFile::decodeName(destination);
     Status allowed;
     struct stat info {};
@@ -189,7 +155,7 @@ WriteOutcome checkThenRename(const QByteArray& temporary, const QByteArray& dest
         removeIfOurs(temporary, ours);
         return {std::move(allowed), true};
     }
-    runReplaceHook(target);
+    beforeReplace(faults, target);
     if (::rename(temporary.constData(), destination.constData()) != 0) {
         const AppError error = AppError::posix(errno);
         removeIfOurs(temporary, ours);
@@ -202,13 +168,13 @@ WriteOutcome checkThenRename(const QByteArray& temporary, const QByteArray& dest
 // the swap, so no other writer can act between the check and the replacement. A refused file is
 // swapped back at once; our own new file is then the one removed.
 WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destination, const FileIdentity& ours,
-                           const ReplaceGuard& guard) {
+                           const ReplaceGuard& guard, const WriteFaults& faults) {
     const QString target = QFile::decodeName(destination);
     const QString displaced = QFile::decodeName(temporary);
     int lastError = 0;
     // A target that vanishes or appears between two steps is met again; a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
-        runReplaceHook(target);
+        beforeReplace(faults, target);
         if (!guard.whenMissing) {
             if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) ==
                 0) {
@@ -216,7 +182,7 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
             }
             lastError = errno;
             if (isUnsupportedRename(lastError)) {
-                return checkThenRename(temporary, destination, ours, guard);
+                return checkThenRename(temporary, destination, ours, guard, faults);
             }
             if (lastError != EEXIST) {
                 break;
@@ -225,7 +191,7 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
         if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, destination.constData(), RENAME_EXCHANGE) != 0) {
             lastError = errno;
             if (isUnsupportedRename(lastError)) {
-                return checkThenRename(temporary, destination, ours, guard);
+                return checkThenRename(temporary, destination, ours, guard, faults);
             }
             if (lastError == ENOENT && !isFile(temporary, ours)) {
                 break; // our own file is gone
@@ -241,9 +207,9 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
         }
         // From here to the swap back the displaced file lies under the swap name, which a start
         // after a crash recognises (StartupFileRecovery), so a kill here loses neither file.
-        runStepHook(SwapStep::swapped);
+        atSwapStep(faults, SwapStep::swapped);
         Status allowed = guard.check ? guard.check(displaced) : Status();
-        runStepHook(SwapStep::checked);
+        atSwapStep(faults, SwapStep::checked);
         if (allowed.ok()) {
             ::unlink(temporary.constData());
             return {};
@@ -259,7 +225,7 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
                                                 << "error=" + AppLog::errorSummary(error);
             return {error};
         }
-        runStepHook(SwapStep::swappedBack);
+        atSwapStep(faults, SwapStep::swappedBack);
         if (!isFile(temporary, ours)) {
             // Someone replaced our file in the moment it stood at the target: theirs is the newest
             // and goes back; the refused file is what that writer meant to replace.
@@ -272,8 +238,8 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
     return {AppError::posix(lastError != 0 ? lastError : EAGAIN)};
 }
 
-WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions permissions,
-                        const ReplaceGuard& guard) {
+WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions permissions, const ReplaceGuard& guard,
+                        const WriteFaults& faults) {
     const Result<QString> resolvedTarget = writeTarget(path, bool(guard.check));
     if (!resolvedTarget.ok()) {
         return {resolvedTarget.error()};
@@ -300,8 +266,10 @@ WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions
                                             << "error=" + AppLog::errorSummary(error);
         return abandon(error);
     }
-    if (const auto fault = injectedFault(path)) {
-        return abandon(*fault);
+    if (faults.failure) {
+        if (const std::optional<AppError> fault = faults.failure(path)) {
+            return abandon(*fault);
+        }
     }
     const char* cursor = data.constData();
     qsizetype remaining = data.size();
@@ -329,7 +297,8 @@ WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions
         ::unlink(temporary.constData());
         return {error};
     }
-    if (guard.isActive() && !exchangeUnavailable.load()) {
+    const bool exchange = !withoutExchange(faults);
+    if (guard.isActive() && exchange) {
         // Only a whole new content takes the swap name, so that a start after a crash recognises
         // it by its hash; the name must be on disk before the swap can put someone else's file there.
         const QByteArray accepted = guard.acceptedContentHash.isEmpty()
@@ -358,7 +327,7 @@ WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions
             return {error};
         } // else no swap either: the write falls back to a check and a rename below
         syncDirectory(directory);
-        runStepHook(SwapStep::written);
+        atSwapStep(faults, SwapStep::written);
     }
     const QByteArray destinationName = QFile::encodeName(destination);
     WriteOutcome outcome;
@@ -367,10 +336,10 @@ WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions
             outcome.status = AppError::posix(errno);
             ::unlink(temporary.constData());
         }
-    } else if (exchangeUnavailable.load()) {
-        outcome = checkThenRename(temporary, destinationName, ours, guard);
+    } else if (!exchange) {
+        outcome = checkThenRename(temporary, destinationName, ours, guard, faults);
     } else {
-        outcome = swapInGuarded(temporary, destinationName, ours, guard);
+        outcome = swapInGuarded(temporary, destinationName, ours, guard, faults);
     }
     if (outcome.status.ok()) {
         syncDirectory(directory);
@@ -380,8 +349,9 @@ WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions
 
 } // namespace
 
-Status writeData(const QByteArray& data, const QString& path, Permissions permissions, const ReplaceGuard& guard) {
-    WriteOutcome outcome = writeBytes(data, path, permissions, guard);
+Status writeData(const QByteArray& data, const QString& path, Permissions permissions, const ReplaceGuard& guard,
+                 const WriteFaults& faults) {
+    WriteOutcome outcome = writeBytes(data, path, permissions, guard, faults);
     const Status& status = outcome.status;
     if (!status.ok() && !outcome.refusedByGuard) {
         qCCritical(lcPersistence).noquote()
@@ -391,9 +361,10 @@ Status writeData(const QByteArray& data, const QString& path, Permissions permis
     return std::move(outcome.status);
 }
 
-Status writeString(const QString& text, const QString& path, Permissions permissions, const ReplaceGuard& guard) {
+Status writeString(const QString& text, const QString& path, Permissions permissions, const ReplaceGuard& guard,
+                   const WriteFaults& faults) {
     const QByteArray data = text.toUtf8();
-    WriteOutcome outcome = writeBytes(data, path, permissions, guard);
+    WriteOutcome outcome = writeBytes(data, path, permissions, guard, faults);
     const Status& status = outcome.status;
     if (!status.ok() && !outcome.refusedByGuard) {
         qCCritical(lcPersistence).noquote()
@@ -447,25 +418,6 @@ std::optional<SwapFileName> parseSwapFileName(const QString& fileName) {
     }
     return SwapFileName{name.sliced(accepted, swapHashPrefixLength).toString(),
                         name.sliced(added, swapHashPrefixLength).toString()};
-}
-
-void setStepHook(StepHook hook) {
-    std::lock_guard lock(injectorMutex);
-    stepHookSlot() = std::move(hook);
-}
-
-void setFaultInjector(FaultInjector injector) {
-    std::lock_guard lock(injectorMutex);
-    injectorSlot() = std::move(injector);
-}
-
-void setReplaceHook(ReplaceHook hook) {
-    std::lock_guard lock(injectorMutex);
-    replaceHookSlot() = std::move(hook);
-}
-
-void setExchangeUnavailable(bool unavailable) {
-    exchangeUnavailable.store(unavailable);
 }
 
 } // namespace SecureFileWriter

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/environment/WriteFaults.h"
 #include "model/Result.h"
 
 #include <QByteArray>
@@ -13,8 +14,8 @@
 // failure at any step leaves the previous file exactly as it was and the new content is never
 // readable by others. A target that is a link to a regular file is written where the link points,
 // so the link stays. A target that is neither missing nor a regular file (a folder, a pipe, a
-// device, a socket, or a link to one) is refused with StateFiles::notRegularFile() and stays as it
-// is; a guarded write leaves that to its guard's check. Directories are never created here;
+// device, a socket, or a link to one) is refused with StateFileErrors::notRegularFile() and stays
+// as it is; a guarded write leaves that to its guard's check. Directories are never created here;
 // callers create them first.
 namespace SecureFileWriter {
 
@@ -61,11 +62,12 @@ struct ReplaceGuard {
     bool isActive() const { return bool(check) || whenMissing.has_value(); }
 };
 
+// `faults` are a test's (WriteFaults); the app's writes have none.
 Status writeData(const QByteArray& data, const QString& path, Permissions permissions = Permissions::ownerOnly,
-                 const ReplaceGuard& guard = {});
+                 const ReplaceGuard& guard = {}, const WriteFaults& faults = {});
 // UTF-8 without a byte-order mark.
 Status writeString(const QString& text, const QString& path, Permissions permissions = Permissions::ownerOnly,
-                   const ReplaceGuard& guard = {});
+                   const ReplaceGuard& guard = {}, const WriteFaults& faults = {});
 // The directory must exist.
 Status restrictDirectoryToCurrentUser(const QString& path);
 
@@ -81,22 +83,7 @@ struct SwapFileName {
 std::optional<SwapFileName> parseSwapFileName(const QString& fileName);
 constexpr qsizetype swapHashPrefixLength = 16;
 
-// Tests and the crash harness only: runs at each step of a guarded swap, so that a test can stop
-// the process exactly there.
-enum class SwapStep { written, swapped, checked, swappedBack };
-using StepHook = std::function<void(SwapStep step)>;
-void setStepHook(StepHook hook);
-
-// Tests only: when set, every write asks the injector first and fails with the error it
-// returns, before anything reaches the target.
-using FaultInjector = std::function<std::optional<AppError>(const QString& path)>;
-void setFaultInjector(FaultInjector injector);
-
-// Tests only: runs with the target's path right before a guarded write replaces the target, where
-// another writer could still act, so that a test can make one act there.
-using ReplaceHook = std::function<void(const QString& target)>;
-void setReplaceHook(ReplaceHook hook);
-// Tests only: guarded writes check and rename as on a file system that cannot swap two names.
-void setExchangeUnavailable(bool unavailable);
+// The steps of a guarded swap, where a test's faults can stop it (WriteFaults::atSwapStep).
+using SwapStep = WriteFaults::SwapStep;
 
 } // namespace SecureFileWriter

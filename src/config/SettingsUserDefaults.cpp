@@ -44,8 +44,9 @@ void restrictExistingFile(const QString& path) {
 
 } // namespace
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath)
-    : m_filePath(QFileInfo(iniFilePath).absoluteFilePath()), m_writeContext(std::make_unique<QObject>()) {
+SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaults faults)
+    : m_filePath(QFileInfo(iniFilePath).absoluteFilePath()), m_writeFaults(std::move(faults)),
+      m_writeContext(std::make_unique<QObject>()) {
     // A failure shows at the first write, which needs the folder.
     (void)StateFiles::createPrivateDirectory(QFileInfo(m_filePath).absolutePath());
     restrictExistingFile(m_filePath);
@@ -241,7 +242,8 @@ Status SettingsUserDefaults::writePending() {
                 guard.whenMissing = changedMeanwhile();
                 guard.acceptedContentHash = Sha256::hex(*current);
             }
-            status = SecureFileWriter::writeData(*encoded, m_filePath, SecureFileWriter::Permissions::ownerOnly, guard);
+            status = SecureFileWriter::writeData(*encoded, m_filePath, SecureFileWriter::Permissions::ownerOnly, guard,
+                                                 m_writeFaults);
             if (refusedThere) {
                 refuse(*refusedThere);
                 return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/environment/UserDefaults.h"
+#include "model/environment/WriteFaults.h"
 #include "model/Result.h"
 
 #include <QByteArray>
@@ -33,8 +34,9 @@ public:
     static constexpr qint64 maximumBytes = 1'048'576;
 
     // Creates the settings folder (0700) and, when missing, the file (0600); a file an earlier
-    // version left readable by others becomes 0600.
-    explicit SettingsUserDefaults(const QString& iniFilePath);
+    // version left readable by others becomes 0600. `faults` is what a test makes go wrong in the
+    // writes; none in the app.
+    explicit SettingsUserDefaults(const QString& iniFilePath, WriteFaults faults = {});
     ~SettingsUserDefaults() override;
 
     QVariant value(const QString& key) const override;
@@ -61,6 +63,7 @@ private:
     void notifyRefusal();
 
     const QString m_filePath;
+    const WriteFaults m_writeFaults;
     mutable QMutex m_mutex;
     QVariantMap m_values;
     // What this process changed since its last write, put on top of the file's content.

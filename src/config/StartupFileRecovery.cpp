@@ -1,6 +1,7 @@
 #include "config/StartupFileRecovery.h"
 
 #include "config/InstanceLock.h"
+#include "config/KeptCopyName.h"
 #include "config/PromptPersistenceService.h"
 #include "config/SecureFileWriter.h"
 #include "config/StateFiles.h"
@@ -13,7 +14,6 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +86,7 @@ bool keepCopy(const QString& path) {
         for (int i = 0; i < 6; ++i) {
             random += letters.at(int(QRandomGenerator::global()->bounded(quint32(letters.size()))));
         }
-        const QString kept = folder + u'/' + StartupFileRecovery::keptCopyPrefix + random + u".yaml"_s;
+        const QString kept = folder + u'/' + KeptCopyName::prefix + random + u".yaml"_s;
         if (::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(kept).constData(),
                         RENAME_NOREPLACE) == 0) {
             return true;
@@ -168,17 +168,6 @@ Outcome recoverLegacyTemporaryFile(const QString& folder, const QString& path, b
 }
 
 } // namespace
-
-bool StartupFileRecovery::isKeptCopyName(const QString& fileName) {
-    // ".orris-hollows-kept-XXXXXX.yaml", matched by hand: see isTemporaryFileName.
-    static constexpr QStringView prefix = u".orris-hollows-kept-";
-    static constexpr QStringView extension = u".yaml";
-    const QStringView name(fileName);
-    return name.size() == prefix.size() + 6 + extension.size() && name.startsWith(prefix) && name.endsWith(extension) &&
-           std::all_of(name.begin() + prefix.size(), name.end() - extension.size(), [](QChar c) {
-               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-           });
-}
 
 StartupFileRecovery::Counts StartupFileRecovery::run(const AppEnvironment& environment) {
     Counts counts;

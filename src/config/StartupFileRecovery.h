@@ -12,8 +12,8 @@
 // - A guarded save killed between swapping its file in and swapping a refused file back leaves
 //   the displaced file under the swap name: a file the save would have replaced goes, a refused
 //   one is swapped back over the save's own file. When neither can be told (the target changed
-//   since), nothing is removed: the displaced file is kept under a kept-copy name, which the loader
-//   reports as a configuration issue naming it.
+//   since), nothing is removed: the displaced file is kept under a kept-copy name (KeptCopyName),
+//   which the loader reports as a configuration issue naming it.
 // - A workspace file moved aside by a deletion that did not finish is put back, under its whole
 //   name also when a long id had it moved into a folder of its own.
 // Logs counts only, never names.
@@ -33,10 +33,6 @@ public:
 
         bool operator==(const Counts& other) const = default;
     };
-
-    // Hidden name of a kept copy: ".orris-hollows-kept-XXXXXX.yaml", beside the file it was for.
-    static inline const QString keptCopyPrefix = QStringLiteral(".orris-hollows-kept-");
-    static bool isKeptCopyName(const QString& fileName);
 
     // Looks in the data folder and its "workspaces" folder, not deeper and not through links.
     // Takes the instance lock first (see InstanceLock) and does nothing while another process

@@ -14,16 +14,6 @@
 
 namespace StateFiles {
 
-AppError notRegularFile() {
-    return AppError::make(QStringLiteral("StateFileError"), QStringLiteral("orris-hollows.state-file"), 1,
-                          QStringLiteral("Not a regular file"));
-}
-
-AppError fileTooLarge() {
-    return AppError::make(QStringLiteral("StateFileError"), QStringLiteral("orris-hollows.state-file"), 2,
-                          QStringLiteral("File is too large"));
-}
-
 bool exists(const QString& path) {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/StateFileErrors.h"
 #include "model/Result.h"
 
 #include <QByteArray>
@@ -57,7 +58,8 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 limit = maximumBy
 // the current user (0700) whether it was created or already there.
 Status createPrivateDirectory(const QString& path);
 
-AppError notRegularFile();
-AppError fileTooLarge();
+// Its refusals, which the writer gives too.
+using StateFileErrors::fileTooLarge;
+using StateFileErrors::notRegularFile;
 
 } // namespace StateFiles

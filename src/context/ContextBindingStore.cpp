@@ -38,7 +38,8 @@ bool sameStoredType(AgentType a, AgentType b) {
 } // namespace
 
 ContextBindingStore::ContextBindingStore(const AppEnvironment& environment, QObject* parent, Loading loading)
-    : QObject(parent), m_homeDirectory(environment.homePath), m_clock(environment.clock) {
+    : QObject(parent), m_homeDirectory(environment.homePath), m_clock(environment.clock),
+      m_writeFaults(environment.writeFaults) {
     if (loading == Loading::now) {
         reload();
     }
@@ -401,7 +402,8 @@ Status ContextBindingStore::saveAgentWorkspaceBindings() {
     const QByteArray data =
         encodeAgentWorkspaceBindingFile(m_agentWorkspaceBindings, m_preservedAgentWorkspaceBindingObjects,
                                         m_lastSelectedWorkspaceIDs, legacyFileExists);
-    Status written = SecureFileWriter::writeData(data, agentBindingsFilePath());
+    Status written = SecureFileWriter::writeData(data, agentBindingsFilePath(),
+                                                 SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
     if (written) {
         ++m_stateVersion;
     }
@@ -416,7 +418,8 @@ Status ContextBindingStore::saveLegacyBindings() {
         !directory) {
         return directory;
     }
-    Status written = SecureFileWriter::writeData(encodeLegacyBindings(m_bindings), legacyBindingsFilePath());
+    Status written = SecureFileWriter::writeData(encodeLegacyBindings(m_bindings), legacyBindingsFilePath(),
+                                                 SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
     if (written) {
         m_legacyBindingsOnDisk = m_bindings;
         ++m_stateVersion;
@@ -744,7 +747,7 @@ QByteArray ContextBindingStore::titleHashSalt() const {
     const QByteArray salt(reinterpret_cast<const char*>(words.data()), titleHashSaltLength);
     Status created = StateFiles::createPrivateDirectory(QFileInfo(path).absolutePath());
     if (created) {
-        created = SecureFileWriter::writeData(salt, path);
+        created = SecureFileWriter::writeData(salt, path, SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
     }
     if (!created) {
         qCCritical(lcContext).noquote() << "Create title hash salt failed file=" + AppLog::fileContext(path)

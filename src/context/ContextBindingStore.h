@@ -162,6 +162,7 @@ private:
 
     QString m_homeDirectory;
     std::shared_ptr<Clock> m_clock;
+    WriteFaults m_writeFaults;
     QList<ContextBinding> m_bindings;
     QList<AgentWorkspaceBinding> m_agentWorkspaceBindings;
     std::optional<AgentWorkspaceBindingLoadError> m_agentWorkspaceBindingLoadError;

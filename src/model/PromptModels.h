@@ -101,6 +101,3 @@ Q_DECLARE_METATYPE(PromptWorkspace)
 Q_DECLARE_METATYPE(WorkspaceFileVersion)
 Q_DECLARE_METATYPE(PromptWorkspaceSource)
 Q_DECLARE_METATYPE(PromptMoveDirection)
-
-// PromptSection, the panel's titled group of prompts, lives beside the selection it holds.
-#include "model/PromptSelection.h"

@@ -26,11 +26,14 @@ bool entryIsSwitchedOff(const QByteArray& data) {
 
 } // namespace
 
-SystemLaunchAtLoginService::SystemLaunchAtLoginService(QString autostartDirectory, QString executablePath)
-    : m_autostartDirectory(std::move(autostartDirectory)), m_executablePath(std::move(executablePath)) {}
+SystemLaunchAtLoginService::SystemLaunchAtLoginService(QString autostartDirectory, QString executablePath,
+                                                       WriteFaults writeFaults)
+    : m_autostartDirectory(std::move(autostartDirectory)), m_executablePath(std::move(executablePath)),
+      m_writeFaults(std::move(writeFaults)) {}
 
 SystemLaunchAtLoginService SystemLaunchAtLoginService::forEnvironment(const AppEnvironment& environment) {
-    return SystemLaunchAtLoginService(autostartDirectory(environment), QCoreApplication::applicationFilePath());
+    return SystemLaunchAtLoginService(autostartDirectory(environment), QCoreApplication::applicationFilePath(),
+                                      environment.writeFaults);
 }
 
 QString SystemLaunchAtLoginService::autostartDirectory(const AppEnvironment& environment) {
@@ -121,7 +124,8 @@ Status SystemLaunchAtLoginService::registerItem() {
             return created;
         }
     }
-    return SecureFileWriter::writeString(desktopEntry(m_executablePath), entryPath());
+    return SecureFileWriter::writeString(desktopEntry(m_executablePath), entryPath(),
+                                         SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
 }
 
 Status SystemLaunchAtLoginService::unregisterItem() {

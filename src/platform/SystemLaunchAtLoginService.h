@@ -14,8 +14,9 @@ public:
     // Entries are a few hundred bytes; a larger file is not ours.
     static constexpr qint64 maximumEntrySize = 64 * 1024;
 
-    // An empty folder or executable path makes the service unavailable.
-    SystemLaunchAtLoginService(QString autostartDirectory, QString executablePath);
+    // An empty folder or executable path makes the service unavailable. `writeFaults`: a test's
+    // (AppEnvironment::writeFaults).
+    SystemLaunchAtLoginService(QString autostartDirectory, QString executablePath, WriteFaults writeFaults = {});
 
     // This process's executable, with the autostart folder of the given environment.
     static SystemLaunchAtLoginService forEnvironment(const AppEnvironment& environment);
@@ -38,4 +39,5 @@ public:
 private:
     QString m_autostartDirectory;
     QString m_executablePath;
+    WriteFaults m_writeFaults;
 };

@@ -1377,8 +1377,8 @@ bool PromptStore::exportPromptPack(const QString& workspaceID, const QString& de
     // Written where the user chose, with the ordinary permissions of a user's document: to a new
     // name, over a regular file or through a link to one. A folder, pipe, device or socket there is
     // refused and left as it is.
-    const Status written =
-        SecureFileWriter::writeData(data, destination, SecureFileWriter::Permissions::platformDefault);
+    const Status written = SecureFileWriter::writeData(
+        data, destination, SecureFileWriter::Permissions::platformDefault, {}, m_environment.writeFaults);
     if (!written) {
         const AppError& error = written.error();
         qCCritical(lcPrompts).noquote() << "Export prompt pack failed workspaceID=" +

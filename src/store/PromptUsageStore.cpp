@@ -25,7 +25,7 @@ struct PromptUsageStore::DiskState {
 
 PromptUsageStore::PromptUsageStore(const AppEnvironment& environment, QObject* parent, Loading loading)
     : QObject(parent), m_filePath(environment.dataFile(fileName)), m_clock(environment.clock),
-      m_disk(std::make_shared<DiskState>()),
+      m_writeFaults(environment.writeFaults), m_disk(std::make_shared<DiskState>()),
       m_writes(std::make_unique<StateWriteQueue>(
           [this](quint64 sequence, const Status& status) { writeFinished(sequence, status); })) {
     if (loading == Loading::now) {
@@ -181,15 +181,16 @@ quint64 PromptUsageStore::persist(QHash<QString, PromptUsageRecord> candidate) {
     }
     // Named on this thread: the clock belongs to it.
     const QString stamp = m_clock->now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const quint64 sequence = m_writes->enqueue([records = m_records, filePath = m_filePath, disk = m_disk, stamp] {
-        return write(records, filePath, *disk, stamp);
-    });
+    const quint64 sequence =
+        m_writes->enqueue([records = m_records, filePath = m_filePath, disk = m_disk, stamp, faults = m_writeFaults] {
+            return write(records, filePath, *disk, stamp, faults);
+        });
     m_queued.append({sequence, m_records});
     return sequence;
 }
 
 Status PromptUsageStore::write(const QHash<QString, PromptUsageRecord>& records, const QString& filePath,
-                               DiskState& disk, const QString& stamp) {
+                               DiskState& disk, const QString& stamp, const WriteFaults& faults) {
     Status saved = StateFiles::createPrivateDirectory(QFileInfo(filePath).absolutePath());
     if (saved && disk.unreadableFileOnDisk) {
         const QString base = filePath + QStringLiteral(".unreadable-") + stamp;
@@ -208,7 +209,8 @@ Status PromptUsageStore::write(const QHash<QString, PromptUsageRecord>& records,
         }
     }
     if (saved) {
-        saved = SecureFileWriter::writeData(encode(records), filePath);
+        saved = SecureFileWriter::writeData(encode(records), filePath, SecureFileWriter::Permissions::ownerOnly, {},
+                                            faults);
     }
     if (!saved) {
         qCCritical(lcPersistence).noquote() << "Save prompt usage failed recordCount=" + QString::number(records.size())

@@ -108,10 +108,11 @@ private:
     quint64 persist(QHash<QString, PromptUsageRecord> candidate);
     void writeFinished(quint64 sequence, const Status& status);
     static Status write(const QHash<QString, PromptUsageRecord>& records, const QString& filePath, DiskState& disk,
-                        const QString& stamp);
+                        const QString& stamp, const WriteFaults& faults);
 
     QString m_filePath;
     std::shared_ptr<Clock> m_clock;
+    WriteFaults m_writeFaults;
     // What the store shows: every change asked for, written or on its way.
     QHash<QString, PromptUsageRecord> m_records;
     // What the file holds as far as the store knows: the state a failed write falls back to.

@@ -385,6 +385,17 @@ private slots:
                               L10n::string(L10N("status.warning.suffix"), AppLanguage::english, 1)));
     }
 
+    // A byte order mark at the start of a file belongs to no line, so a section line may follow
+    // it; a second one is a character of the line.
+    void aByteOrderMarkStartsNoLine() {
+        TestEnvironment env;
+        env.writeFile(workspaceFile("marked.yaml"), "\xEF\xBB\xBFprompts:\n  - id: m\n");
+        env.writeFile(workspaceFile("twice.yaml"), "\xEF\xBB\xBF\xEF\xBB\xBFprompts:\n  - id: t\n");
+        const PromptLoadResult result = englishLoader(env).loadAllConfigs();
+        QCOMPARE(workspaceIDs(result), QStringList{"marked"});
+        QCOMPARE(issueIDs(result), QStringList{"workspace:twice.yaml:config.issue.invalid.format"});
+    }
+
     void emptyGlobalFile() {
         TestEnvironment env;
         env.writeFile(".orris-hollows/global.yaml", "");

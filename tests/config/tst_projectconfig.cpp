@@ -342,7 +342,7 @@ private slots:
         const QString path = env.writeFile("p/.orris-hollows.yaml", projectFile);
         ProjectConfigTrustStore trust(env.environment());
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(env);
             QCOMPARE(trust.trust(path).error(), AppError::posix(5));
         }
         QVERIFY(!trust.isTrusted(path));
@@ -352,7 +352,7 @@ private slots:
         QVERIFY(trust.trust(path).ok());
         env.writeFile("p/.orris-hollows.yaml", projectFile + "#\n");
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(env);
             QVERIFY(!trust.trust(path).ok());
         }
         QVERIFY(!trust.isTrusted(path));

@@ -291,7 +291,7 @@ private slots:
 
     void aFailedInstallLeavesNoWorkspace() {
         TestEnvironment env;
-        ScopedWriteFault fault;
+        ScopedWriteFault fault(env);
         QVERIFY(!englishService(env).install(PromptPackService::builtInPacks(AppLanguage::english).first()).ok());
         QCOMPARE(QDir(QDir(env.home()).filePath(workspacesDir)).entryList(QDir::Files | QDir::Hidden), QStringList());
     }

@@ -326,7 +326,7 @@ private slots:
             return false;
         };
 
-        std::optional<ScopedWriteFault> race(std::in_place, slipIn);
+        std::optional<ScopedWriteFault> race(std::in_place, env, slipIn);
         const Result<PromptWorkspace> created = service.createWorkspace(QStringLiteral("Web"), {});
         race.reset();
         QVERIFY(!created.ok());
@@ -335,7 +335,7 @@ private slots:
 
         env.writeFile(workspacesDir + "/web.yaml", "prompts: []\n");
         const PromptWorkspace workspace = *loadWorkspace(env, QStringLiteral("web"));
-        race.emplace(slipIn);
+        race.emplace(env, slipIn);
         const Result<PromptWorkspace> saved = service.saveWorkspace(workspace, std::nullopt);
         race.reset();
         QVERIFY(!saved.ok());
@@ -349,7 +349,7 @@ private slots:
         const QString path = env.writeFile(workspacesDir + "/web.yaml", original);
         PromptWorkspace workspace = *loadWorkspace(env, QStringLiteral("web"));
         workspace.name = QStringLiteral("Changed");
-        ScopedWriteFault fault;
+        ScopedWriteFault fault(env);
         const Result<PromptWorkspace> saved = englishService(env).saveWorkspace(workspace, std::nullopt);
         QVERIFY(!saved.ok());
         QVERIFY(!WorkspaceSaveError::from(saved.error(), path));
@@ -533,7 +533,7 @@ private slots:
 
         Result<PromptWorkspace> saved = AppError::posix(0);
         {
-            ScopedReplaceRace race(path, act);
+            ScopedReplaceRace race(env, path, act);
             saved = change == "create" ? service.createWorkspace(QStringLiteral("Web"), {})
                                        : service.saveWorkspace(*workspace, std::nullopt);
             QVERIFY(race.acted());
@@ -559,7 +559,7 @@ private slots:
         const QByteArray theirs = "workspace:\n  name: Theirs\nprompts: []\n";
         {
             ScopedReplaceRace noSwap(
-                QStringLiteral("/nowhere"), [] {}, true);
+                env, QStringLiteral("/nowhere"), [] {}, true);
             env.writeFile(workspacesDir + "/web.yaml", theirs);
             const Result<PromptWorkspace> refused = service.saveWorkspace(workspace, std::nullopt);
             QVERIFY(!refused.ok());

@@ -1,8 +1,8 @@
 #include "FileInspection.h"
 #include "TestEnvironment.h"
 
+#include "config/KeptCopyName.h"
 #include "config/SecureFileWriter.h"
-#include "config/StartupFileRecovery.h"
 #include "config/StateFiles.h"
 #include "model/AppLog.h"
 
@@ -76,7 +76,7 @@ private slots:
             QCOMPARE(swap->acceptedHashPrefix, swapAccepted);
             QCOMPARE(swap->newHashPrefix, QStringLiteral("fedcba9876543210"));
         }
-        QCOMPARE(StartupFileRecovery::isKeptCopyName(name), keptCopy);
+        QCOMPARE(KeptCopyName::matches(name), keptCopy);
     }
 
     void newFileIsOwnerOnlyWhateverTheUmask() {
@@ -112,8 +112,9 @@ private slots:
         const QString path = env.writeFile("keep.yaml", "previous content");
         LogCapture log;
         {
-            ScopedWriteFault fault;
-            const Status status = SecureFileWriter::writeData("replacement", path);
+            ScopedWriteFault fault(env);
+            const Status status = SecureFileWriter::writeData(
+                "replacement", path, SecureFileWriter::Permissions::ownerOnly, {}, env.environment().writeFaults);
             QVERIFY(!status.ok());
             QCOMPARE(status.error().code, 5);
             QCOMPARE(fault.hits(), 1);

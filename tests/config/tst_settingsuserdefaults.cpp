@@ -202,11 +202,18 @@ private slots:
     void aWriteReplacesOnlyTheFileItRead() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("settings.ini"));
-        SettingsUserDefaults defaults(path);
+        std::function<void(const QString&)> beforeReplace;
+        WriteFaults faults;
+        faults.beforeReplace = [&beforeReplace](const QString& target) {
+            if (beforeReplace) {
+                beforeReplace(target);
+            }
+        };
+        SettingsUserDefaults defaults(path, faults);
         QVERIFY(defaults.sync().ok());
 
         int replacements = 0;
-        SecureFileWriter::setReplaceHook([&](const QString&) {
+        beforeReplace = [&](const QString&) {
             if (replacements++ == 0) {
                 QSettings other(dir.filePath(QStringLiteral("other.ini")), QSettings::IniFormat);
                 other.setValue(QStringLiteral("OrrisHollows.copySoundName.v1"), QStringLiteral("Glass"));
@@ -214,10 +221,10 @@ private slots:
                 QVERIFY(::rename(QFile::encodeName(other.fileName()).constData(),
                                  QFile::encodeName(path).constData()) == 0);
             }
-        });
+        };
         defaults.setString(key, QStringLiteral("frequent"));
         QVERIFY(defaults.sync().ok());
-        SecureFileWriter::setReplaceHook({});
+        beforeReplace = {};
         QCOMPARE(replacements, 2);
         const QSettings reread(path, QSettings::IniFormat);
         QCOMPARE(reread.value(key).toString(), QStringLiteral("frequent"));
@@ -225,13 +232,13 @@ private slots:
         QCOMPARE(defaults.stringValue(QStringLiteral("OrrisHollows.copySoundName.v1")),
                  std::optional<QString>(QStringLiteral("Glass")));
 
-        SecureFileWriter::setReplaceHook([&](const QString&) {
+        beforeReplace = [&](const QString&) {
             QFile::remove(path);
             QVERIFY(makeSpecialFile(path, QStringLiteral("fifo")));
-        });
+        };
         defaults.setString(key, QStringLiteral("recent"));
         QVERIFY(defaults.sync().ok());
-        SecureFileWriter::setReplaceHook({});
+        beforeReplace = {};
         QCOMPARE(fileTypeOf(path), mode_t(S_IFIFO));
         QCOMPARE(defaults.refusal()->reason, Reason::notRegularFile);
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("settings.ini")});

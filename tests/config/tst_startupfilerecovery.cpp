@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "config/InstanceLock.h"
+#include "config/KeptCopyName.h"
 #include "config/PromptConfigLoader.h"
 #include "config/PromptPersistenceService.h"
 #include "config/SecureFileWriter.h"
@@ -37,12 +38,13 @@ bool saveKilledAt(const TestEnvironment& env, const PromptWorkspace& workspace,
                   const std::optional<WorkspaceFileVersion>& version, SecureFileWriter::SwapStep step) {
     const pid_t child = ::fork();
     if (child == 0) {
-        SecureFileWriter::setStepHook([step](SecureFileWriter::SwapStep at) {
+        AppEnvironment killedAtStep = env.environment();
+        killedAtStep.writeFaults.atSwapStep = [step](SecureFileWriter::SwapStep at) {
             if (at == step) {
                 ::raise(SIGKILL);
             }
-        });
-        PromptPersistenceService persistence(env.environment(), [] { return AppLanguage::english; });
+        };
+        PromptPersistenceService persistence(killedAtStep, [] { return AppLanguage::english; });
         persistence.saveWorkspace(workspace, version);
         ::_exit(0);
     }
@@ -106,10 +108,10 @@ private slots:
         QCOMPARE(counts.failures, 0);
 
         QStringList workspaceEntries = entriesOf(QDir(env.home()).filePath(workspacesDir));
-        const QStringList keptCopies = workspaceEntries.filter(StartupFileRecovery::keptCopyPrefix);
+        const QStringList keptCopies = workspaceEntries.filter(KeptCopyName::prefix);
         QCOMPARE(keptCopies.size(), 1);
         const QString keptCopy = keptCopies.first();
-        QVERIFY2(StartupFileRecovery::isKeptCopyName(keptCopy), qPrintable(keptCopy));
+        QVERIFY2(KeptCopyName::matches(keptCopy), qPrintable(keptCopy));
         QCOMPARE(contentOf(QDir(env.home()).filePath(workspacesDir + "/" + keptCopy)),
                  QByteArray("workspace:\n  name: Only\nprompts: []\n"));
         workspaceEntries.removeAll(keptCopy);
@@ -188,7 +190,7 @@ private slots:
         QCOMPARE(contentOf(saved.path), later);
         const QStringList rest = leftovers(env);
         QCOMPARE(rest.size(), 1);
-        QVERIFY(StartupFileRecovery::isKeptCopyName(rest.first()));
+        QVERIFY(KeptCopyName::matches(rest.first()));
         const QString kept = QDir(env.home()).filePath(workspacesDir + "/" + rest.first());
         QCOMPARE(contentOf(kept), theirs);
 
@@ -229,7 +231,7 @@ private slots:
         QStringList kept;
         for (const QString& name : leftovers(env)) {
             const QString path = QDir(env.home()).filePath(workspacesDir + "/" + name);
-            if (StartupFileRecovery::isKeptCopyName(name)) {
+            if (KeptCopyName::matches(name)) {
                 kept.append(path);
                 QCOMPARE(contentOf(path), theirs);
             } else {

@@ -88,6 +88,9 @@ private slots:
         QTest::newRow("indent 5") << item + "     title: x\n" << false;
         QTest::newRow("indent 6 outside a list") << item + "      title: x\n" << false;
         QTest::newRow("CR LF") << "prompts:\r\n  - id: a\r\n    text: |\r\n      x\r\n" << true;
+        QTest::newRow("line and paragraph separators, next line")
+            << QString::fromUtf8("prompts:\xE2\x80\xA8  - id: a\xC2\x85    title: A\xE2\x80\xA9") << true;
+        QTest::newRow("byte order mark before the section") << QChar(0xFEFF) + QStringLiteral("prompts: []") << false;
     }
     void structure() {
         QFETCH(QString, text);

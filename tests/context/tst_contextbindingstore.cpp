@@ -198,7 +198,7 @@ private slots:
         const QByteArray old = agentFileWith({bindingJson("A", "cursor", "w")}, {});
         env.writeFile(agentFile, old);
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(env);
             ContextBindingStore store(env.environment());
             QVERIFY(store.agentWorkspaceBindingLoadError());
             QVERIFY(store.agentWorkspaceBindings().isEmpty());
@@ -208,7 +208,7 @@ private slots:
         TestEnvironment legacyOnly;
         legacyOnly.writeFile(legacyFile,
                              "[" + legacyJson("L", "Cursor", ContextBindingStore::appBindingKeyword, "w") + "]");
-        ScopedWriteFault fault;
+        ScopedWriteFault fault(legacyOnly);
         LogCapture log;
         ContextBindingStore store(legacyOnly.environment());
         QVERIFY(log.contains("Save migrated agent workspace bindings failed"));
@@ -311,7 +311,7 @@ private slots:
             [&] { return store.setLastSelectedWorkspaceID("W", contextFor(AgentType::cursor)).ok(); },
             [&] { return store.deleteWorkspaceReferences("V").ok(); },
         };
-        ScopedWriteFault fault;
+        ScopedWriteFault fault(env);
         LogCapture log;
         for (const auto& operation : operations) {
             QVERIFY(!operation());
@@ -369,7 +369,7 @@ private slots:
         env.writeFile(agentFile, agentFileWith({bindingJson("A", "cursor", "W")}));
         ContextBindingStore store(env.environment());
         const QByteArray legacyBefore = env.readFile(legacyFile);
-        ScopedWriteFault fault([](const QString& path) { return path.endsWith("context-bindings.json"); });
+        ScopedWriteFault fault(env, [](const QString& path) { return path.endsWith("context-bindings.json"); });
         LogCapture log;
         QVERIFY(!store.deleteWorkspaceReferences("W").ok());
         QVERIFY(log.contains("Save legacy bindings failed file=.orris-hollows/context-bindings.json"));
@@ -389,7 +389,8 @@ private slots:
         QVERIFY(store.stateSnapshot() != snapshot);
 
         {
-            ScopedWriteFault fault([](const QString& path) { return path.endsWith("agent-workspace-bindings.json"); });
+            ScopedWriteFault fault(env,
+                                   [](const QString& path) { return path.endsWith("agent-workspace-bindings.json"); });
             LogCapture log;
             const ContextBindingStateSnapshot current = store.stateSnapshot();
             QVERIFY(!store.restoreState(snapshot).ok());

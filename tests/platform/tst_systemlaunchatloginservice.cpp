@@ -19,7 +19,8 @@ class SystemLaunchAtLoginServiceTest : public QObject {
     QString autostart() const { return m_environment->home() + "/config/autostart"; }
 
     std::shared_ptr<SystemLaunchAtLoginService> service(const QString& executable = "/opt/orris/orris-hollows") {
-        return std::make_shared<SystemLaunchAtLoginService>(autostart(), executable);
+        return std::make_shared<SystemLaunchAtLoginService>(autostart(), executable,
+                                                            m_environment->environment().writeFaults);
     }
 
     // A stand-in for the app that leaves a mark when started.
@@ -182,7 +183,7 @@ private slots:
     void aFailedWriteKeepsTheEntryAbsent() {
         LaunchAtLoginController controller(service());
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(*m_environment);
             controller.setEnabled(true);
         }
         QVERIFY(controller.hasError());

@@ -190,7 +190,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(sheet, "workspaceEditorName"), "Docs");
         {
             ScopedWriteFault fault(
-                [](const QString& path) { return path.endsWith(ContextBindingStore::agentBindingsFileName); });
+                h.env, [](const QString& path) { return path.endsWith(ContextBindingStore::agentBindingsFileName); });
             QTest::mouseClick(create, Qt::LeftButton);
         }
         QVERIFY(!h.dismissed(sheet));

@@ -201,7 +201,7 @@ private slots:
         model.setText("B");
         const QString first = model.makePrompt().id;
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!model.save());
         }
         QVERIFY(model.errorMessage().has_value());

@@ -101,7 +101,7 @@ private slots:
         model.setAgentSelected(AgentType::zed, true);
         model.setName("Web");
         {
-            ScopedWriteFault fault(isBindingsFile);
+            ScopedWriteFault fault(h.env, isBindingsFile);
             QVERIFY(!model.create());
             QVERIFY(fault.hits() > 0);
         }
@@ -127,7 +127,7 @@ private slots:
         WorkspaceCreateModel model(*h.store, std::nullopt);
         model.setName("Web");
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!model.create());
         }
         QCOMPARE(model.createdWorkspace(), std::nullopt);

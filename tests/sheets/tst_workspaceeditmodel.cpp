@@ -170,7 +170,7 @@ private slots:
         model.setName("Renamed");
         model.setAgentSelected(AgentType::zed, true);
         {
-            ScopedWriteFault fault(isBindingsFile);
+            ScopedWriteFault fault(h.env, isBindingsFile);
             QVERIFY(!model.save());
         }
         QVERIFY(model.errorMessage().has_value());

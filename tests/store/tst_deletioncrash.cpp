@@ -2,7 +2,6 @@
 #include "PromptStoreFileHarness.h"
 #include "TestEnvironment.h"
 
-#include "config/SecureFileWriter.h"
 #include "config/StartupFileRecovery.h"
 #include "context/ContextBindingStore.h"
 #include "model/environment/Clock.h"
@@ -46,9 +45,16 @@ void loadAndWait(PromptStore& store) {
 // The child: loads the home and deletes the workspace, ending the process at the step named.
 int deleteAndDie() {
     const QByteArray step = qgetenv(stepVariable);
-    const AppEnvironment environment = environmentFor(qEnvironmentVariable(homeVariable));
     const auto english = [] { return AppLanguage::english; };
     const auto die = [] { ::_exit(0); };
+    AppEnvironment environment = environmentFor(qEnvironmentVariable(homeVariable));
+    environment.writeFaults.failure = [step, die](const QString& path) -> std::optional<AppError> {
+        if ((step == "agent" && path.endsWith(ContextBindingStore::agentBindingsFileName)) ||
+            (step == "legacy" && path.endsWith(ContextBindingStore::legacyBindingsFileName))) {
+            die();
+        }
+        return std::nullopt;
+    };
     PromptStore::Services services;
     services.persistence = std::make_shared<PromptPersistenceService>(
         environment, english, [step, die](const QString& isolated) -> Status {
@@ -61,13 +67,6 @@ int deleteAndDie() {
             }
             return {};
         });
-    SecureFileWriter::setFaultInjector([step, die](const QString& path) -> std::optional<AppError> {
-        if ((step == "agent" && path.endsWith(ContextBindingStore::agentBindingsFileName)) ||
-            (step == "legacy" && path.endsWith(ContextBindingStore::legacyBindingsFileName))) {
-            die();
-        }
-        return std::nullopt;
-    });
     PromptStore store(environment, english, false, services);
     loadAndWait(store);
     const WorkspaceBatchDeletionResult result = store.deleteWorkspaces({qEnvironmentVariable(idVariable)}, {});

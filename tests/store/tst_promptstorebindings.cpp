@@ -211,7 +211,7 @@ private slots:
         const QList<AgentWorkspaceBinding> bindings = h.store->bindingStore().agentWorkspaceBindings();
         LogCapture log;
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->bindAgent(AgentType::windsurf, "a", false));
             QVERIFY(!h.store->deleteBinding(bindings.first().id));
         }

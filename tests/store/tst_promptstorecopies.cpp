@@ -103,7 +103,7 @@ private slots:
         const PromptWorkspace sample = sampleWorkspace(*h.store);
         const QList<PromptWorkspace> before = h.store->workspaces();
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QCOMPARE(h.store->saveTransientSampleAsWorkspace(sample, "Mine"), std::nullopt);
         }
         QCOMPARE(h.store->statusMessage(), english("status.create.workspace.failed"));
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(!h.store->addPrompt(PromptFixtures::prompt("c"), "web"));
         QCOMPARE(h.store->lastWorkspaceSaveIssue()->kind, WorkspaceSaveError::Kind::conflict);
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QCOMPARE(h.store->saveWorkspaceAsNewCopy("web", "Copy", ""), std::nullopt);
         }
         QCOMPARE(h.store->statusMessage(), english("status.create.workspace.failed"));
@@ -244,7 +244,7 @@ private slots:
         const QString status = h.store->statusMessage();
         LogCapture log;
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             h.store->selectWorkspace("a", cursor);
         }
         QCOMPARE(changed.count(), 2);

@@ -209,7 +209,7 @@ private slots:
         h.store->usageStore().recordSuccessfulCopy("b", QDateTime::currentDateTimeUtc());
         h.store->usageStore().waitForWrites();
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->deletePrompt("b", "web"));
         }
         QVERIFY(h.store->usageStore().records().contains("b"));
@@ -223,7 +223,7 @@ private slots:
         EditHarness h;
         const QList<PromptWorkspace> before = h.store->workspaces();
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->addPrompt(prompt("d"), "web"));
             QVERIFY(fault.hits() > 0);
         }
@@ -238,7 +238,7 @@ private slots:
     void aCleanReloadEndsTheErrorOfAFailedEdit() {
         EditHarness h;
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->addPrompt(prompt("d"), "web"));
         }
         QVERIFY(h.store->lastErrorMessage().has_value());

@@ -298,7 +298,7 @@ private slots:
         const int loads = h.loader->loadCount();
         LogCapture log;
         {
-            ScopedWriteFault fault;
+            ScopedWriteFault fault(h.env);
             QVERIFY(!h.store->installPromptPack(PromptPackService::builtInPacks(AppLanguage::english).first(),
                                                 PromptStoreFileHarness::contextFor(AgentType::cursor, "Cursor")));
         }

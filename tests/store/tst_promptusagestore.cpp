@@ -124,7 +124,7 @@ private slots:
         store.waitForWrites();
         const QByteArray before = env.readFile(usageFile);
         QSignalSpy changed(&store, &PromptUsageStore::recordsChanged);
-        ScopedWriteFault fault; // any write would fail loudly
+        ScopedWriteFault fault(env); // any write would fail loudly
         store.remove("missing");
         store.retain({"a", "b", "c"});
         QVERIFY(!store.isWriting());
@@ -160,7 +160,7 @@ private slots:
         store.waitForWrites();
         const auto before = store.records();
         const QByteArray fileBefore = env.readFile(usageFile);
-        ScopedWriteFault fault;
+        ScopedWriteFault fault(env);
         LogCapture log;
         QSignalSpy undone(&store, &PromptUsageStore::changesUndone);
         // Each change is seen at once and undone once its write has failed.
@@ -191,7 +191,7 @@ private slots:
         QSemaphore entered;
         QSemaphore release;
         std::atomic<int> writes = 0;
-        ScopedWriteFault gate([&](const QString& path) {
+        ScopedWriteFault gate(env, [&](const QString& path) {
             if (path.endsWith(PromptUsageStore::fileName) && writes.fetch_add(1) == 0) {
                 entered.release();
                 release.acquire();
@@ -229,7 +229,7 @@ private slots:
         QSemaphore entered;
         QSemaphore release;
         std::atomic<int> writes = 0;
-        ScopedWriteFault fault([&](const QString& path) {
+        ScopedWriteFault fault(env, [&](const QString& path) {
             if (!path.endsWith(PromptUsageStore::fileName)) {
                 return false;
             }
@@ -295,6 +295,28 @@ private slots:
         QCOMPARE(store.records().value("a").successfulCopyCount, 3);
         QCOMPARE(store.records().value("b").successfulCopyCount, 1);
         QCOMPARE(PromptUsageStore(env.environment()).records(), store.records());
+    }
+
+    // A fault set for one environment fails the writes of the code given that environment, and no
+    // other's.
+    void aFaultStaysWithItsEnvironment() {
+        TestEnvironment failing;
+        TestEnvironment other;
+        PromptUsageStore broken(failing.environment());
+        PromptUsageStore working(other.environment());
+        {
+            ScopedWriteFault fault(failing);
+            broken.recordSuccessfulCopy("a", at(0));
+            working.recordSuccessfulCopy("a", at(0));
+            broken.waitForWrites();
+            working.waitForWrites();
+            QCOMPARE(fault.hits(), 1);
+        }
+        QVERIFY(broken.records().isEmpty());
+        QCOMPARE(working.records().keys(), QList<QString>{"a"});
+        broken.recordSuccessfulCopy("a", at(1));
+        broken.waitForWrites();
+        QCOMPARE(broken.records().keys(), QList<QString>{"a"});
     }
 
     void missingFolderCannotBeCreated() {

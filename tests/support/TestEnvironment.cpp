@@ -1,6 +1,5 @@
 #include "TestEnvironment.h"
 
-#include "config/SecureFileWriter.h"
 #include "config/SettingsUserDefaults.h"
 
 #include <QDir>
@@ -62,10 +61,19 @@ void ManualScheduler::advance(std::chrono::milliseconds by) {
     }
 }
 
+// What the writes of one environment's code meet, changed by the scoped faults while that code
+// may be writing on another thread.
+struct TestWriteFaults {
+    QMutex mutex;
+    std::function<std::optional<AppError>(const QString& path)> failure;
+    std::function<void(const QString& target)> beforeReplace;
+    bool withoutExchange = false;
+};
+
 TestEnvironment::TestEnvironment(Settings settings)
     : m_clock(std::make_shared<ManualClock>()), m_scheduler(std::make_shared<ManualScheduler>(m_clock)),
       m_languages(std::make_shared<QStringList>(QStringList{QStringLiteral("en-US")})),
-      m_variables(std::make_shared<QHash<QString, QString>>()) {
+      m_variables(std::make_shared<QHash<QString, QString>>()), m_writeFaults(std::make_shared<TestWriteFaults>()) {
     const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
     QDir().mkpath(home);
     m_environment.homePath = home;
@@ -87,6 +95,29 @@ TestEnvironment::TestEnvironment(Settings settings)
     };
     m_environment.clock = m_clock;
     m_environment.scheduler = m_scheduler;
+    auto faults = m_writeFaults;
+    m_environment.writeFaults.failure = [faults](const QString& path) -> std::optional<AppError> {
+        std::function<std::optional<AppError>(const QString&)> failure;
+        {
+            QMutexLocker lock(&faults->mutex);
+            failure = faults->failure;
+        }
+        return failure ? failure(path) : std::nullopt;
+    };
+    m_environment.writeFaults.beforeReplace = [faults](const QString& target) {
+        std::function<void(const QString&)> beforeReplace;
+        {
+            QMutexLocker lock(&faults->mutex);
+            beforeReplace = faults->beforeReplace;
+        }
+        if (beforeReplace) {
+            beforeReplace(target);
+        }
+    };
+    m_environment.writeFaults.withoutExchange = [faults] {
+        QMutexLocker lock(&faults->mutex);
+        return faults->withoutExchange;
+    };
 }
 
 QString TestEnvironment::writeFile(const QString& relativePath, const QByteArray& content) const {
@@ -108,37 +139,43 @@ QByteArray TestEnvironment::readFile(const QString& relativePath) const {
     return file.readAll();
 }
 
-ScopedWriteFault::ScopedWriteFault(std::function<bool(const QString& path)> matches, AppError error)
-    : m_hits(std::make_shared<int>(0)) {
+ScopedWriteFault::ScopedWriteFault(const TestEnvironment& env, std::function<bool(const QString& path)> matches,
+                                   AppError error)
+    : m_faults(env.m_writeFaults), m_hits(std::make_shared<int>(0)) {
     auto hits = m_hits;
-    SecureFileWriter::setFaultInjector([matches, error, hits](const QString& path) -> std::optional<AppError> {
+    QMutexLocker lock(&m_faults->mutex);
+    m_faults->failure = [matches, error, hits](const QString& path) -> std::optional<AppError> {
         if (matches && !matches(path)) {
             return std::nullopt;
         }
         ++*hits;
         return error;
-    });
+    };
 }
 
 ScopedWriteFault::~ScopedWriteFault() {
-    SecureFileWriter::setFaultInjector({});
+    QMutexLocker lock(&m_faults->mutex);
+    m_faults->failure = {};
 }
 
-ScopedReplaceRace::ScopedReplaceRace(QString target, std::function<void()> action, bool withoutExchange)
-    : m_acted(std::make_shared<bool>(false)) {
+ScopedReplaceRace::ScopedReplaceRace(const TestEnvironment& env, QString target, std::function<void()> action,
+                                     bool withoutExchange)
+    : m_faults(env.m_writeFaults), m_acted(std::make_shared<bool>(false)) {
     auto acted = m_acted;
-    SecureFileWriter::setExchangeUnavailable(withoutExchange);
-    SecureFileWriter::setReplaceHook([target, action, acted](const QString& path) {
+    QMutexLocker lock(&m_faults->mutex);
+    m_faults->withoutExchange = withoutExchange;
+    m_faults->beforeReplace = [target, action, acted](const QString& path) {
         if (!*acted && path == target) {
             *acted = true;
             action();
         }
-    });
+    };
 }
 
 ScopedReplaceRace::~ScopedReplaceRace() {
-    SecureFileWriter::setReplaceHook({});
-    SecureFileWriter::setExchangeUnavailable(false);
+    QMutexLocker lock(&m_faults->mutex);
+    m_faults->beforeReplace = {};
+    m_faults->withoutExchange = false;
 }
 
 namespace {

@@ -56,7 +56,12 @@ private:
     Token m_next = 1;
 };
 
-// A temporary home folder, temporary settings and manual time, wrapped as an AppEnvironment.
+struct TestWriteFaults;
+
+// A temporary home folder, temporary settings and manual time, wrapped as an AppEnvironment. The
+// code a test hands the environment to writes as if to a device of this environment alone
+// (AppEnvironment::writeFaults): a ScopedWriteFault or ScopedReplaceRace of the environment acts
+// there while alive, and no fault reaches another environment or outlives this one.
 class TestEnvironment {
 public:
     enum class Settings { memory, iniFile };
@@ -86,13 +91,17 @@ private:
     std::shared_ptr<ManualScheduler> m_scheduler;
     std::shared_ptr<QStringList> m_languages;
     std::shared_ptr<QHash<QString, QString>> m_variables;
+    std::shared_ptr<TestWriteFaults> m_writeFaults;
     AppEnvironment m_environment;
+
+    friend class ScopedWriteFault;
+    friend class ScopedReplaceRace;
 };
 
-// Makes every secure write to a matching path fail while alive.
+// Makes every secure write of the environment's code to a matching path fail while alive.
 class ScopedWriteFault {
 public:
-    explicit ScopedWriteFault(std::function<bool(const QString& path)> matches = {},
+    explicit ScopedWriteFault(const TestEnvironment& env, std::function<bool(const QString& path)> matches = {},
                               AppError error = AppError::posix(5 /* EIO */));
     ~ScopedWriteFault();
     ScopedWriteFault(const ScopedWriteFault&) = delete;
@@ -100,22 +109,25 @@ public:
     int hits() const { return *m_hits; }
 
 private:
+    std::shared_ptr<TestWriteFaults> m_faults;
     std::shared_ptr<int> m_hits;
 };
 
-// Runs the action once, the first time a guarded write of the matching target is about to replace
-// it: another writer acting inside the window between the check and the replacement. While
-// alive; `withoutExchange` makes the writer check and rename as on a file system that cannot
-// swap two names.
+// Runs the action once, the first time a guarded write of the environment's code is about to
+// replace the matching target: another writer acting inside the window between the check and the
+// replacement. While alive; `withoutExchange` makes the writer check and rename as on a file
+// system that cannot swap two names.
 class ScopedReplaceRace {
 public:
-    explicit ScopedReplaceRace(QString target, std::function<void()> action, bool withoutExchange = false);
+    explicit ScopedReplaceRace(const TestEnvironment& env, QString target, std::function<void()> action,
+                               bool withoutExchange = false);
     ~ScopedReplaceRace();
     ScopedReplaceRace(const ScopedReplaceRace&) = delete;
     ScopedReplaceRace& operator=(const ScopedReplaceRace&) = delete;
     bool acted() const { return *m_acted; }
 
 private:
+    std::shared_ptr<TestWriteFaults> m_faults;
     std::shared_ptr<bool> m_acted;
 };
 

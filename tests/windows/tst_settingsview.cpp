@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(usage.records().size(), 1);
 
         {
-            ScopedWriteFault fault([](const QString& path) { return path.endsWith("prompt-usage.json"); });
+            ScopedWriteFault fault(f.files.env, [](const QString& path) { return path.endsWith("prompt-usage.json"); });
             f.confirmer.answers = {true};
             prompts->clearUsageButton()->click();
             usage.waitForWrites(); // written off the interface thread, told here

@@ -3,6 +3,7 @@
 #include "model/environment/Clock.h"
 #include "model/environment/Scheduler.h"
 #include "model/environment/UserDefaults.h"
+#include "model/environment/WriteFaults.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,9 @@ struct AppEnvironment {
     std::function<std::optional<QString>(const QString& name)> environmentVariable;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Scheduler> scheduler;
+    // What a test makes go wrong in the writes of the code it hands this environment to; none in
+    // the app.
+    WriteFaults writeFaults;
 
     // "<home>/.orris-hollows", the folder of every file the system keeps.
     QString dataDirectory() const;

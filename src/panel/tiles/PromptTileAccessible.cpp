@@ -1,23 +1,26 @@
 #include "panel/tiles/PromptTileAccessible.h"
 
 #include "model/Localization.h"
-#include "panel/tiles/PromptTileView.h"
+#include "panel/tiles/AccessibleTile.h"
+
+#include <QWidget>
 
 namespace {
 
 QAccessibleInterface* tileFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("PromptTileView") && object && object->isWidgetType()) {
-        return new PromptTileAccessible(static_cast<PromptTileView*>(object));
+    if (className == QLatin1String("PromptTileView") && object && object->isWidgetType() &&
+        dynamic_cast<AccessibleTile*>(object) != nullptr) {
+        return new PromptTileAccessible(static_cast<QWidget*>(object));
     }
     return nullptr;
 }
 
 } // namespace
 
-PromptTileAccessible::PromptTileAccessible(PromptTileView* tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+PromptTileAccessible::PromptTileAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
 
-PromptTileView* PromptTileAccessible::tile() const {
-    return static_cast<PromptTileView*>(widget());
+AccessibleTile* PromptTileAccessible::tile() const {
+    return dynamic_cast<AccessibleTile*>(widget());
 }
 
 QString PromptTileAccessible::text(QAccessible::Text type) const {

@@ -2,14 +2,15 @@
 
 #include <QAccessibleWidget>
 
-class PromptTileView;
+class AccessibleTile;
 
 // The tile as assistive technology sees it: a selectable button whose name is the title with its
 // shortcut and pinned state, whose value is the tile's state ("Copied", "Selected", "Retry Copy")
 // and whose description is that value followed by the hint; pressing it copies.
 class PromptTileAccessible final : public QAccessibleWidget {
 public:
-    explicit PromptTileAccessible(PromptTileView* tile);
+    // `widget` is the tile, which provides AccessibleTile.
+    explicit PromptTileAccessible(QWidget* widget);
 
     QString text(QAccessible::Text type) const override;
     QAccessible::State state() const override;
@@ -20,5 +21,5 @@ public:
     static void install();
 
 private:
-    PromptTileView* tile() const;
+    AccessibleTile* tile() const;
 };

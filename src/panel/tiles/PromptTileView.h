@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panel/tiles/AccessibleTile.h"
 #include "panel/tiles/TilePresentation.h"
 #include "widgets/ElidedTextBlock.h"
 
@@ -14,7 +15,7 @@ class TileCornerButton;
 // One prompt of the panel as a tile: a click copies it; the retry badge and the edit menu are
 // controls of their own and never copy. It owns no data: it paints its presentation and calls
 // back. Its only own state is whether the pointer is over it.
-class PromptTileView final : public QWidget {
+class PromptTileView final : public QWidget, public AccessibleTile {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -44,10 +45,10 @@ public:
 
     const TilePresentation& presentation() const { return m_presentation; }
     const PromptItem& prompt() const { return m_input.prompt; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const override { return m_hovered; }
     // The keyboard selection of the panel, also while the tile shows copy feedback.
-    bool isSelected() const { return m_selected; }
-    QString accessibleValue() const { return m_presentation.accessibilityValue; }
+    bool isSelected() const override { return m_selected; }
+    QString accessibleValue() const override { return m_presentation.accessibilityValue; }
     // The title and body lines as drawn.
     const QStringList& titleLines() const { return m_title.lines(); }
     // Where a title line is drawn, as wide as its text; empty for a line the title does not have.
@@ -71,7 +72,7 @@ public:
     // The edit menu, while it is open.
     QMenu* openMenu() const;
     // What a click or the accessibility press does.
-    void activate();
+    void activate() override;
 
     QSize sizeHint() const override;
 
