@@ -23,6 +23,15 @@ namespace {
 
 // After the launch's own work, well before a user is likely to open the panel.
 constexpr std::chrono::milliseconds prepareDelay{1500};
+// How long sway may take to know a newly mapped window (long on a busy machine), and how often a
+// window is put back after sway moved it on its own.
+constexpr std::chrono::milliseconds swayRetryTime{5000};
+constexpr std::chrono::milliseconds swayRetryInterval{16};
+constexpr int swayPutBacks = 8;
+// The pointer crossings a move makes reach the app a little after the move itself.
+constexpr std::chrono::milliseconds crossingsSettleTime{150};
+// When sway said yes but the window was not seen at its place.
+constexpr std::chrono::milliseconds crossingsLongestHold{1000};
 
 } // namespace
 
@@ -36,6 +45,9 @@ IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
         // never get the keys, which wlroots hands back to the window the compositor focused; on
         // other wlroots compositors the panel therefore opens where they put it.
         m_sway = new SwayIpc(socket, this);
+        m_crossingsRelease = new QTimer(this);
+        m_crossingsRelease->setSingleShot(true);
+        connect(m_crossingsRelease, &QTimer::timeout, this, [this] { m_pointerCrossingsHeld = false; });
     } else if (X11Desktop::isXwayland() && X11Desktop::windowManagerName() == "KWin") {
         // KWin hides the utility windows of an application that is not active, and an X11
         // application is not made active while a native Wayland window holds the keys: the
@@ -92,10 +104,10 @@ void IslandPanelWindow::orderFront() {
         show();
         X11Desktop::requestAllDesktops(windowHandle());
         if (m_sway != nullptr) {
-            // sway maps the window at the screen's centre and then moves it: the pointer crossing
-            // it on the way says nothing of the user's.
-            m_pointerCrossingsHeld = true;
-            askSwayForPlace(m_requestedFrame.topLeft());
+            // sway maps the window at the screen's centre and is then asked to move it.
+            m_swayRetryDeadline.setRemainingTime(swayRetryTime);
+            m_swayPutBacksLeft = swayPutBacks;
+            askSwayForPlace();
         }
         prepareWindowImage();
     }
@@ -247,32 +259,63 @@ void IslandPanelWindow::leaveEvent(QEvent* event) {
     }
 }
 
-void IslandPanelWindow::askSwayForPlace(const QPoint& topLeft, int attemptsLeft) {
-    // The window is sway's only once it has taken in the map, a little after the request: until
-    // then no window matches, and the command is sent again a frame later.
+void IslandPanelWindow::askSwayForPlace() {
+    // The pointer crossings of the window's way there say nothing of the user's.
+    m_pointerCrossingsHeld = true;
+    m_crossingsRelease->stop();
+    if (m_swayAsking) {
+        m_swayAskAgain = true;
+        return;
+    }
+    m_swayAsking = true;
+    m_swayAskAgain = false;
     const QByteArray command = QStringLiteral("[id=%1] floating enable, move absolute position %2 %3")
                                    .arg(winId())
-                                   .arg(topLeft.x())
-                                   .arg(topLeft.y())
+                                   .arg(m_requestedFrame.x())
+                                   .arg(m_requestedFrame.y())
                                    .toLatin1();
     QPointer<IslandPanelWindow> self(this);
-    m_sway->runCommand(command, [self, topLeft, attemptsLeft](bool success) {
-        if (success || attemptsLeft <= 0) {
-            // The move reaches the window a little after sway answers.
-            QTimer::singleShot(150, self, [self] { self->m_pointerCrossingsHeld = false; });
-            return;
+    m_sway->runCommand(command, [self](bool success) {
+        if (self) {
+            self->swayAnswered(success);
         }
-        QTimer::singleShot(16, self, [self, topLeft, attemptsLeft] {
-            if (self && self->QWidget::isVisible() && self->m_requestedFrame.topLeft() == topLeft) {
-                self->askSwayForPlace(topLeft, attemptsLeft - 1);
+    });
+}
+
+void IslandPanelWindow::swayAnswered(bool success) {
+    m_swayAsking = false;
+    if (!QWidget::isVisible()) {
+        m_pointerCrossingsHeld = false;
+        return;
+    }
+    if (!success && !m_swayRetryDeadline.hasExpired()) {
+        // The window is sway's only once it has taken in the map, a little after the request:
+        // until then no window matches, and the command is sent again a frame later.
+        QPointer<IslandPanelWindow> self(this);
+        QTimer::singleShot(swayRetryInterval, this, [self] {
+            if (self && self->QWidget::isVisible() && !self->m_swayAsking) {
+                self->askSwayForPlace();
             }
         });
-    });
+        return;
+    }
+    if (success && m_swayAskAgain) {
+        // Moved off its place (sway centres a floating window whose size changes) after the
+        // request went out.
+        askSwayForPlace();
+        return;
+    }
+    // The move reaches the window a little after sway answers: seen there, the window lets the
+    // crossings through a moment later (moveEvent), at the latest after a longer wait.
+    m_crossingsRelease->start(success && pos() != m_requestedFrame.topLeft() ? crossingsLongestHold
+                                                                             : crossingsSettleTime);
 }
 
 void IslandPanelWindow::placeAt(const QPoint& topLeft) {
     if (m_sway != nullptr && QWidget::isVisible()) {
-        askSwayForPlace(topLeft);
+        m_swayRetryDeadline.setRemainingTime(swayRetryTime);
+        m_swayPutBacksLeft = swayPutBacks;
+        askSwayForPlace();
         return;
     }
     winId();
@@ -285,9 +328,25 @@ void IslandPanelWindow::placeAt(const QPoint& topLeft) {
 
 void IslandPanelWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
+    if (!QWidget::isVisible() || m_requestedFrame.isNull()) {
+        return;
+    }
+    if (m_sway != nullptr) {
+        if (pos() == m_requestedFrame.topLeft()) {
+            if (!m_swayAsking) {
+                m_crossingsRelease->start(crossingsSettleTime);
+            }
+        } else if (m_swayPutBacksLeft > 0) {
+            // sway centres a floating window when it maps it and again whenever the window's
+            // size changes: it is put back.
+            --m_swayPutBacksLeft;
+            askSwayForPlace();
+        }
+        return;
+    }
     // Some window managers (i3) map a floating window lower than it asked, by the height of a
     // title bar they do not draw: ask once more for the place, which they then keep.
-    if (QWidget::isVisible() && !m_replaced && !m_requestedFrame.isNull() && pos() != m_requestedFrame.topLeft()) {
+    if (!m_replaced && pos() != m_requestedFrame.topLeft()) {
         m_replaced = true;
         placeAt(m_requestedFrame.topLeft());
     }

@@ -2,10 +2,12 @@
 
 #include "app/IslandPanelHosting.h"
 
+#include <QDeadlineTimer>
 #include <QWidget>
 
 #include <functional>
 
+class QTimer;
 class SwayIpc;
 
 // The island panel's window: frameless, above everything, on every desktop, left out of
@@ -45,7 +47,8 @@ private:
     void makeContent();
     void prepareWindowImage();
     void placeAt(const QPoint& topLeft);
-    void askSwayForPlace(const QPoint& topLeft, int attemptsLeft = 30);
+    void askSwayForPlace();
+    void swayAnswered(bool success);
     void applyIgnoresInput(bool ignores);
 
     ContentFactory m_makeContent;
@@ -59,6 +62,14 @@ private:
     bool m_replaced = false;
     // Under sway, which moves a window only when asked over its own socket.
     SwayIpc* m_sway = nullptr;
-    // While sway has not yet put the window in its place.
+    // A request to sway under way, and whether the window left its place again meanwhile.
+    bool m_swayAsking = false;
+    bool m_swayAskAgain = false;
+    // Until when a request that matched no window is sent again (sway knows a window only a
+    // little after its map), and how often more the window is put back where sway moved it.
+    QDeadlineTimer m_swayRetryDeadline;
+    int m_swayPutBacksLeft = 0;
+    // While sway has not yet put the window in its place, and a moment after.
     bool m_pointerCrossingsHeld = false;
+    QTimer* m_crossingsRelease = nullptr;
 };
