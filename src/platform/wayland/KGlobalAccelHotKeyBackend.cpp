@@ -19,9 +19,6 @@ const QString servicePath = QStringLiteral("/kglobalaccel");
 const QString serviceInterface = QStringLiteral("org.kde.KGlobalAccel");
 const QString componentInterface = QStringLiteral("org.kde.kglobalaccel.Component");
 const QString actionPrefix = QStringLiteral("toggle-panel");
-// A press that follows the last one of a held key within this time, with no release seen, is the
-// key repeating; later, the release was lost (the service restarted) and it is a new press.
-constexpr qint64 repeatWindowMs = 1000;
 
 QList<int> readKeyList(const QDBusMessage& reply) {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("ai")) {
@@ -228,11 +225,7 @@ void KGlobalAccelHotKeyBackend::shortcutPressed(const QDBusMessage& message) {
         if (registration.action != *action) {
             continue;
         }
-        const bool repeat =
-            registration.down && registration.pressedAt.isValid() && registration.pressedAt.elapsed() < repeatWindowMs;
-        registration.down = true;
-        registration.pressedAt.start();
-        if (!repeat && m_handler) {
+        if (registration.held.press() && m_handler) {
             const EventHotKeyID hotKeyID = registration.hotKeyID;
             m_handler(hotKeyID);
         }
@@ -247,7 +240,7 @@ void KGlobalAccelHotKeyBackend::shortcutReleased(const QDBusMessage& message) {
     }
     for (Registration& registration : m_registrations) {
         if (registration.action == *action) {
-            registration.down = false;
+            registration.held.release();
         }
     }
 }
@@ -259,7 +252,7 @@ void KGlobalAccelHotKeyBackend::serviceOwnerChanged(const QString& owner) {
     // The service started again (KWin restarted): it knows our actions only as its configuration
     // left them. Set the live keys again.
     for (Registration& registration : m_registrations) {
-        registration.down = false;
+        registration.held.release();
         const qint32 status = bind(registration.action, registration.key);
         if (status != 0) {
             qCWarning(lcUi).noquote() << "Global shortcut lost after a restart of the shortcut service status=" +

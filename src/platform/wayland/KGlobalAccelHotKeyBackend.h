@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/HotKeyBackend.h"
+#include "platform/wayland/HeldKey.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -70,9 +70,7 @@ private:
         EventHotKeyID hotKeyID;
         QString action;
         int key = 0;
-        // Held keys may be reported again before their release: one press, one call.
-        bool down = false;
-        QElapsedTimer pressedAt;
+        HeldKey held;
     };
 
     QStringList actionId(const QString& action) const;

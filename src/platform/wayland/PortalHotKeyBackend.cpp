@@ -21,7 +21,6 @@ namespace {
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 const QString idPrefix = QStringLiteral("toggle-panel");
-constexpr qint64 repeatWindowMs = 1000;
 
 // One entry of BindShortcuts' list: the shortcut's id and its properties.
 struct PortalShortcut {
@@ -396,11 +395,7 @@ void PortalHotKeyBackend::activated(const QDBusMessage& message) {
         if (registration.id != shortcut) {
             continue;
         }
-        const bool repeat =
-            registration.down && registration.pressedAt.isValid() && registration.pressedAt.elapsed() < repeatWindowMs;
-        registration.down = true;
-        registration.pressedAt.start();
-        if (!repeat && m_handler) {
+        if (registration.held.press() && m_handler) {
             const EventHotKeyID hotKeyID = registration.hotKeyID;
             m_handler(hotKeyID);
         }
@@ -415,7 +410,7 @@ void PortalHotKeyBackend::deactivated(const QDBusMessage& message) {
     }
     for (Registration& registration : m_registrations) {
         if (registration.id == activation->second) {
-            registration.down = false;
+            registration.held.release();
         }
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/HotKeyBackend.h"
+#include "platform/wayland/HeldKey.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -74,8 +74,7 @@ private:
         EventHotKeyID hotKeyID;
         QString id;
         QString trigger;
-        bool down = false;
-        QElapsedTimer pressedAt;
+        HeldKey held;
     };
 
     // Calls `method` with a fresh handle token in `options` and waits for its Response. None when

@@ -2,14 +2,9 @@
 
 #include "platform/wayland/SwayIpc.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -35,19 +30,8 @@ bool SwayEventStream::open() {
     if (m_fd >= 0) {
         return true;
     }
-    const QByteArray path = QFile::encodeName(m_socketPath);
-    sockaddr_un address{};
-    if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) {
-        return false;
-    }
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = SwayIpc::connectTo(m_socketPath);
     if (fd < 0) {
-        return false;
-    }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
         return false;
     }
     m_fd = fd;
@@ -72,19 +56,10 @@ void SwayEventStream::send(quint32 type, const QByteArray& payload) {
 }
 
 void SwayEventStream::flushOutgoing() {
-    while (m_fd >= 0 && !m_outgoing.isEmpty()) {
-        const ssize_t written = ::send(m_fd, m_outgoing.constData(), std::size_t(m_outgoing.size()), MSG_NOSIGNAL);
-        if (written > 0) {
-            m_outgoing.remove(0, written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            close();
-            emit closed();
-            return;
-        }
+    if (m_fd >= 0 && !SwayIpc::writeSome(m_fd, m_outgoing)) {
+        close();
+        emit closed();
+        return;
     }
     if (m_writable != nullptr) {
         m_writable->setEnabled(!m_outgoing.isEmpty());
@@ -92,20 +67,7 @@ void SwayEventStream::flushOutgoing() {
 }
 
 void SwayEventStream::readMessages() {
-    char buffer[16384];
-    bool ended = false;
-    for (;;) {
-        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            m_received.append(buffer, got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        ended = !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-        break;
-    }
+    bool ended = !SwayIpc::readAvailable(m_fd, m_received);
     // A receiver may close the stream (or let it go) from inside a signal: work on what we hold.
     QByteArray received;
     received.swap(m_received);

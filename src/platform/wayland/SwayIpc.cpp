@@ -21,8 +21,9 @@ constexpr quint32 runCommandType = SwayIpc::runCommandMessage;
 // An answer to a command line is a short list; anything far larger is no answer of sway's.
 constexpr quint32 largestAnswer = 1 << 20;
 
-// A non-blocking stream socket connected to the path, or -1.
-int connectTo(const QString& socketPath) {
+} // namespace
+
+int SwayIpc::connectTo(const QString& socketPath) {
     const QByteArray path = QFile::encodeName(socketPath);
     sockaddr_un address{};
     if (path.isEmpty() || path.size() >= qsizetype(sizeof address.sun_path)) {
@@ -42,7 +43,36 @@ int connectTo(const QString& socketPath) {
     return fd;
 }
 
-} // namespace
+bool SwayIpc::writeSome(int fd, QByteArray& outgoing) {
+    while (!outgoing.isEmpty()) {
+        const ssize_t written = ::send(fd, outgoing.constData(), std::size_t(outgoing.size()), MSG_NOSIGNAL);
+        if (written > 0) {
+            outgoing.remove(0, written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SwayIpc::readAvailable(int fd, QByteArray& received) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            received.append(buffer, got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
 
 QByteArray SwayIpc::frame(quint32 type, const QByteArray& payload) {
     QByteArray message(magic, sizeof magic);
@@ -194,18 +224,9 @@ bool SwayIpc::connectIfNeeded() {
 }
 
 void SwayIpc::flushOutgoing() {
-    while (m_fd >= 0 && !m_outgoing.isEmpty()) {
-        const ssize_t written = ::send(m_fd, m_outgoing.constData(), std::size_t(m_outgoing.size()), MSG_NOSIGNAL);
-        if (written > 0) {
-            m_outgoing.remove(0, written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        } else {
-            failAll();
-            return;
-        }
+    if (m_fd >= 0 && !writeSome(m_fd, m_outgoing)) {
+        failAll();
+        return;
     }
     if (m_writable != nullptr) {
         m_writable->setEnabled(!m_outgoing.isEmpty());
@@ -213,21 +234,8 @@ void SwayIpc::flushOutgoing() {
 }
 
 void SwayIpc::readAnswers() {
-    char buffer[4096];
-    bool ended = false;
-    for (;;) {
-        const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            m_received.append(buffer, got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        // Closed by sway, or an error: what came before still answers its commands.
-        ended = !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-        break;
-    }
+    // Closed by sway, or an error: what came before still answers its commands.
+    const bool ended = !readAvailable(m_fd, m_received);
     takeAnswers();
     if (ended) {
         failAll();

@@ -70,6 +70,16 @@ public:
     // Whether a command's answer (a JSON list of one result per command) says they all succeeded.
     static bool answerIsSuccess(const QByteArray& payload);
 
+    // The socket work both kinds of connection share. A non-blocking stream socket connected to
+    // the path, or -1.
+    static int connectTo(const QString& socketPath);
+    // Writes what the socket takes of `outgoing` now and drops it from the front; false when the
+    // connection failed.
+    static bool writeSome(int fd, QByteArray& outgoing);
+    // Appends all the socket holds now to `received`; false when sway closed the connection (or
+    // it failed), after what came before.
+    static bool readAvailable(int fd, QByteArray& received);
+
 private:
     bool connectIfNeeded();
     void flushOutgoing();

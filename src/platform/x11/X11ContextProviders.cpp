@@ -1,8 +1,9 @@
 #include "platform/x11/X11ContextProviders.h"
 
+#include "platform/ContextDetectorPlatform.h"
+
 #include <QGuiApplication>
 #include <qguiapplication_platform.h>
-#include <QPointer>
 
 X11ContextProviders::X11ContextProviders(const AppEnvironment& environment, const QByteArray& displayName,
                                          QObject* parent)
@@ -104,20 +105,5 @@ X11ContextProviders::observeActivations(std::function<void()> onActivated) {
 }
 
 ContextDetector::Platform X11ContextProviders::detectorPlatform() {
-    QPointer<X11ContextProviders> self(this);
-    ContextDetector::Platform platform;
-    platform.frontmostApplicationProvider = [self] {
-        return self ? self->frontmostApplication() : ContextDetector::FrontmostApplication{};
-    };
-    platform.windowTitleReader = [self] {
-        return self ? self->frontWindowTitle() : ContextDetector::WindowTitleRead{};
-    };
-    platform.activationSource =
-        [self](std::function<void()> onActivated) -> ContextDetector::ActivationObserverRegistration {
-        if (!self) {
-            return [] {};
-        }
-        return self->observeActivations(std::move(onActivated));
-    };
-    return platform;
+    return contextDetectorPlatform(this);
 }
