@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 
-#include <unistd.h>
-
 namespace {
 
 QJsonObject objectOf(const QByteArray& payload) {
@@ -107,19 +105,7 @@ void SwayEventStream::readMessages() {
 }
 
 void SwayEventStream::close() {
-    // Later: this may run inside one of their own signals.
-    for (QSocketNotifier* notifier : {m_readable, m_writable}) {
-        if (notifier != nullptr) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-    }
-    m_readable = nullptr;
-    m_writable = nullptr;
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    SwayIpc::closeConnection(m_fd, m_readable, m_writable);
     m_outgoing.clear();
     m_received.clear();
 }

@@ -74,6 +74,22 @@ bool SwayIpc::readAvailable(int fd, QByteArray& received) {
     }
 }
 
+void SwayIpc::closeConnection(int& fd, QSocketNotifier*& readable, QSocketNotifier*& writable) {
+    // Later: this may run inside one of their own signals.
+    for (QSocketNotifier* notifier : {readable, writable}) {
+        if (notifier != nullptr) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    readable = nullptr;
+    writable = nullptr;
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
 QByteArray SwayIpc::frame(quint32 type, const QByteArray& payload) {
     QByteArray message(magic, sizeof magic);
     const quint32 length = quint32(payload.size());
@@ -267,19 +283,7 @@ void SwayIpc::takeAnswers() {
 }
 
 void SwayIpc::closeSocket() {
-    // Later: this may run inside one of their own signals.
-    for (QSocketNotifier* notifier : {m_readable, m_writable}) {
-        if (notifier != nullptr) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-    }
-    m_readable = nullptr;
-    m_writable = nullptr;
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    closeConnection(m_fd, m_readable, m_writable);
     m_outgoing.clear();
     m_received.clear();
 }

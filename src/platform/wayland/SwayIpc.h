@@ -79,6 +79,8 @@ public:
     // Appends all the socket holds now to `received`; false when sway closed the connection (or
     // it failed), after what came before.
     static bool readAvailable(int fd, QByteArray& received);
+    // Closes the socket and lets its watchers go; both may be unset already.
+    static void closeConnection(int& fd, QSocketNotifier*& readable, QSocketNotifier*& writable);
 
 private:
     bool connectIfNeeded();
