@@ -35,7 +35,8 @@ close_by_escape() {
     # keys under an open card) and let the first Escape pass: a user presses it again.
     if ! wait_unmapped "$panel" 2000; then
         press_escape_in_app
-        wait_unmapped "$panel" 10000 || fail "Escape did not close the panel"
+        wait_unmapped "$panel" 10000 ||
+            fail "Escape did not close the panel (keys with process $(focused_pid), X focus $(xdotool getwindowfocus 2>&1 | head -n 1), panel $panel)"
     fi
     local deadline=$(($(now_ms) + 5000))
     until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
@@ -70,11 +71,12 @@ close_by_escape
 
 # A reload drops the bindings made at run time: the app binds its key again.
 swaymsg reload >/dev/null || fail "sway did not reload"
-deadline=$(($(now_ms) + 5000))
+deadline=$(($(now_ms) + 9000))
 until is_mapped "$panel"; do
     [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel after sway reloaded"
     press_super_shift_p
-    wait_mapped "$panel" 1000
+    # Long enough for a busy machine: a second press while the first one's panel opens shuts it.
+    wait_mapped "$panel" 3000
 done
 wait_geometry_settled "$panel"
 screenshot wayland-sway-4-after-reload
