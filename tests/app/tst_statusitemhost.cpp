@@ -29,7 +29,7 @@ class StatusItemHostTest : public QObject {
                       const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
         message.setArguments(arguments);
-        return m_host.call(message, QDBus::BlockWithGui, 5000);
+        return PrivateSessionBus::callServingEvents(m_host, message, 5000);
     }
     // The one item the watcher holds, once it was registered.
     static QString registeredItem(const FakeStatusNotifierWatcher& watcher) {

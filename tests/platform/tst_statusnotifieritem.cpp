@@ -82,7 +82,7 @@ class StatusNotifierItemTest : public QObject {
                       const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
         message.setArguments(arguments);
-        return m_host.call(message, QDBus::BlockWithGui, 5000);
+        return PrivateSessionBus::callServingEvents(m_host, message, 5000);
     }
     QString nameOwner(const QString& name) {
         const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -118,11 +118,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(nameOwner(item->serviceName()), m_app.baseService(), 10000);
         QCOMPARE(item->registration(), StatusNotifierItem::Registration::pending);
 
+        // The item's first attempt may still be on its way when the watcher starts, and reach it
+        // beside the one the watcher's arrival sets off: registering twice is harmless.
+        const auto distinct = [](QStringList list) {
+            list.removeDuplicates();
+            return list;
+        };
         auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address());
         QVERIFY(watcher->isRunning());
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->registeredItems, QStringList{item->serviceName()}, 10000);
-        QCOMPARE(watcher->registeringSenders, QStringList{m_app.baseService()});
-        QTRY_VERIFY(item->isRegistered());
+        QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
+        QCOMPARE(distinct(watcher->registeredItems), QStringList{item->serviceName()});
+        QCOMPARE(distinct(watcher->registeringSenders), QStringList{m_app.baseService()});
 
         // The watcher restarts (a panel that crashed and came back): the item registers again.
         QSignalSpy registration(item.get(), &StatusNotifierItem::registrationChanged);

@@ -1,6 +1,10 @@
 #include "PrivateSessionBus.h"
 
+#include <QCoreApplication>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -49,4 +53,21 @@ QDBusConnection PrivateSessionBus::connect() {
 
 void PrivateSessionBus::disconnect(const QDBusConnection& connection) {
     QDBusConnection::disconnectFromBus(connection.name());
+}
+
+QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, const QDBusMessage& message,
+                                                  int timeoutMs) {
+    QDBusPendingCall pending = from.asyncCall(message, timeoutMs);
+    // A little past the call's own timeout, after which the bus library reports NoReply itself.
+    const QDeadlineTimer deadline(timeoutMs + 1000);
+    while (!pending.isFinished() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!pending.isFinished()) {
+            QThread::msleep(1);
+        }
+    }
+    if (!pending.isFinished()) {
+        return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("No reply within the test's time"));
+    }
+    return pending.reply();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +21,10 @@ public:
     // A new connection to the bus, under a connection name of its own; end it with disconnect().
     QDBusConnection connect();
     static void disconnect(const QDBusConnection& connection);
+    // A call whose answer may come from an object on this thread: the event loop runs until the
+    // reply arrives or `timeoutMs` pass (then an error message). Qt's own blocking call that
+    // serves events can miss a reply that arrives at once and wait for ever.
+    static QDBusMessage callServingEvents(const QDBusConnection& from, const QDBusMessage& message, int timeoutMs);
 
 private:
     QTemporaryDir m_folder;
