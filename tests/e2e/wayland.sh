@@ -165,8 +165,14 @@ press_escape() {
 
 # press_escape_in_app: presses Escape in the app's window that has the keys (an Xwayland window,
 # so through X11; wtype's keys reach Xwayland's clients in a keymap of its own, which Qt may read
-# a moment late).
+# a moment late). Under sway, Xwayland's keymap is then the last wtype's, which holds only the keys
+# it typed: with no Escape in it, xdotool maps Escape to a spare key for the moment of the press,
+# and a client that reads the keymap after it was put back sees a key with no symbol. A full
+# keymap is loaded first.
 press_escape_in_app() {
+    if [ "$ORRIS_E2E_COMPOSITOR" = sway ]; then
+        setxkbmap -layout us || fail "setxkbmap could not load a keymap into Xwayland"
+    fi
     xdotool key Escape
 }
 
