@@ -105,9 +105,7 @@ void IslandPanelWindow::orderFront() {
         X11Desktop::requestAllDesktops(windowHandle());
         if (m_sway != nullptr) {
             // sway maps the window at the screen's centre and is then asked to move it.
-            m_swayRetryDeadline.setRemainingTime(swayRetryTime);
-            m_swayPutBacksLeft = swayPutBacks;
-            askSwayForPlace();
+            startSwayPlacement();
         }
         prepareWindowImage();
     }
@@ -259,6 +257,12 @@ void IslandPanelWindow::leaveEvent(QEvent* event) {
     }
 }
 
+void IslandPanelWindow::startSwayPlacement() {
+    m_swayRetryDeadline.setRemainingTime(swayRetryTime);
+    m_swayPutBacksLeft = swayPutBacks;
+    askSwayForPlace();
+}
+
 void IslandPanelWindow::askSwayForPlace() {
     // The pointer crossings of the window's way there say nothing of the user's.
     m_pointerCrossingsHeld = true;
@@ -313,9 +317,7 @@ void IslandPanelWindow::swayAnswered(bool success) {
 
 void IslandPanelWindow::placeAt(const QPoint& topLeft) {
     if (m_sway != nullptr && QWidget::isVisible()) {
-        m_swayRetryDeadline.setRemainingTime(swayRetryTime);
-        m_swayPutBacksLeft = swayPutBacks;
-        askSwayForPlace();
+        startSwayPlacement();
         return;
     }
     winId();

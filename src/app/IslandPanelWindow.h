@@ -47,6 +47,8 @@ private:
     void makeContent();
     void prepareWindowImage();
     void placeAt(const QPoint& topLeft);
+    // A new placement: sway is asked, and asked again for a while if it knows no such window yet.
+    void startSwayPlacement();
     void askSwayForPlace();
     void swayAnswered(bool success);
     void applyIgnoresInput(bool ignores);

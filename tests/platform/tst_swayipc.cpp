@@ -1,5 +1,6 @@
 #include "platform/wayland/SwayIpc.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -117,6 +118,31 @@ private slots:
         QCOMPARE(results, (QList<int>{1, 0, 0, 0}));
         QCOMPARE(sway.commands.value(0), QByteArray("[id=42] move absolute position 10 20"));
         QCOMPARE(sway.commands.value(1), QByteArray("[id=43] move absolute position 1 2"));
+    }
+
+    // sway keeps the connection open after its answer: the answer (or junk) is taken as it comes,
+    // long before the wait would run out.
+    void exchangeNowEndsWithTheAnswer_data() {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<std::optional<QByteArray>>("expected");
+        QTest::newRow("answer") << answer(R"([{"success":true}])")
+                                << std::optional<QByteArray>(QByteArray(R"([{"success":true}])"));
+        QTest::newRow("junk") << answer("junk", "x3-ipc") << std::optional<QByteArray>();
+    }
+    void exchangeNowEndsWithTheAnswer() {
+        QFETCH(QByteArray, sent);
+        QFETCH(std::optional<QByteArray>, expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        // The second answer keeps the peer reading, with the connection open, until we close it.
+        FakeSway sway(path, {sent, answer("never asked for")});
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<QByteArray> got =
+            SwayIpc::exchangeNow(path, SwayIpc::runCommandMessage, "nop", std::chrono::seconds(60));
+        QCOMPARE(got, expected);
+        QVERIFY2(clock.elapsed() < 30000, "waited for the timeout after the answer came");
+        QCOMPARE(sway.commands, QList<QByteArray>{"nop"});
     }
 
     void withoutSwayEveryCommandFails() {

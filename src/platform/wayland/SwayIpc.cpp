@@ -147,36 +147,21 @@ std::optional<QByteArray> SwayIpc::exchangeNow(const QString& socketPath, quint3
     };
     std::optional<QByteArray> answer;
     QByteArray outgoing = frame(type, payload);
-    while (!outgoing.isEmpty()) {
-        const ssize_t written = ::send(fd, outgoing.constData(), std::size_t(outgoing.size()), MSG_NOSIGNAL);
-        if (written > 0) {
-            outgoing.remove(0, written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ready(POLLOUT)) {
-            continue;
-        } else {
-            break;
-        }
+    while (writeSome(fd, outgoing) && !outgoing.isEmpty() && ready(POLLOUT)) {
     }
     QByteArray received;
-    while (outgoing.isEmpty() && !answer) {
-        char buffer[16384];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            received.append(buffer, got);
-            bool malformed = false;
-            // Only the answer to our request: a fresh connection subscribes to no events.
-            if (std::optional<Message> message = takeMessage(received, malformed); message && message->type == type) {
+    while (outgoing.isEmpty()) {
+        const bool open = readAvailable(fd, received);
+        bool malformed = false;
+        // Only the answer to our request: a fresh connection subscribes to no events.
+        while (std::optional<Message> message = takeMessage(received, malformed)) {
+            if (message->type == type) {
                 answer = message->payload;
-            } else if (malformed) {
                 break;
             }
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ready(POLLIN)) {
-            continue;
-        } else {
+        }
+        // sway keeps the connection open after its answer.
+        if (answer || malformed || !open || !ready(POLLIN)) {
             break;
         }
     }
