@@ -30,4 +30,4 @@ endfunction()
 
 orris_gnome_shell_extension(${ORRIS_GNOME_SHELL_LEGACY_UUID} "Orris Hollows (GNOME 43 and 44)" "43;44"
     extension-imports.js.in)
-orris_gnome_shell_extension(${ORRIS_GNOME_SHELL_UUID} "Orris Hollows" "45;46;47;48;49" extension-module.js.in)
+orris_gnome_shell_extension(${ORRIS_GNOME_SHELL_UUID} "Orris Hollows" "45;46;47;48;49;50;51" extension-module.js.in)

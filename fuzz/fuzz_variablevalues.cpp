@@ -2,6 +2,7 @@
 // Loads any bytes there the way the app does and checks what the store promises: at most 50
 // records, one per name, names normalised and values never empty, nothing left for a second
 // cleaning to change, and the records written back (also after a new value) load as the same.
+#include "model/UtcTime.h"
 #include "store/PromptVariableValueStore.h"
 
 #include <QSet>
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     store.record(QStringLiteral("main.cpp"), QStringLiteral(" File "),
-                 QDateTime(QDate(2025, 3, 1), QTime(8, 15), Qt::UTC));
+                 QDateTime(QDate(2025, 3, 1), QTime(8, 15), UtcTime::zone()));
     const QByteArray stored = environment.defaults->dataValue(PromptVariableValueStore::key).value_or(QByteArray());
     checkShape(store.records(), stored);
     if (loaded(environment.defaults) != store.records()) {

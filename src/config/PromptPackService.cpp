@@ -317,6 +317,10 @@ const QList<PromptPack>& PromptPackService::builtInPacks(AppLanguage language, c
     return chinese;
 }
 
+const QList<PromptPack>& PromptPackService::builtInPacks(AppLanguage language) {
+    return builtInPacks(language, QStringList());
+}
+
 PromptPackMetadata PromptPackService::parseMetadata(const QString& text) {
     const QList<QStringView> header = sectionLines(u"pack", Text::splitViewsAtNewlines(text));
     PromptPackMetadata metadata;

@@ -42,7 +42,10 @@ public:
 
     // English for english (and for system when the preferred languages resolve to English),
     // Simplified Chinese otherwise. Each list is built once per process.
-    static const QList<PromptPack>& builtInPacks(AppLanguage language, const QStringList& preferredLanguages = {});
+    static const QList<PromptPack>& builtInPacks(AppLanguage language, const QStringList& preferredLanguages);
+    // The same for a language already resolved (system, with no preferred languages, reads as
+    // Simplified Chinese).
+    static const QList<PromptPack>& builtInPacks(AppLanguage language);
 
     // Reads a pack file: a regular file (a link to one is followed) of at most 1 MiB, read
     // without blocking and never past the limit, then parsed as text. A failure is logged.

@@ -1,6 +1,7 @@
 #include "config/StateFiles.h"
 
 #include "config/SecureFileWriter.h"
+#include "model/UtcTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,8 +72,8 @@ Result<OpenedFile> OpenedFile::open(const QString& path) {
         ::close(fd);
         return notRegularFile();
     }
-    const QDateTime modified =
-        QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000, Qt::UTC);
+    const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+        qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000, UtcTime::zone());
     return OpenedFile(fd, qint64(info.st_size), modified);
 }
 

@@ -6,6 +6,7 @@
 #include "model/AppLog.h"
 #include "model/StateJson.h"
 #include "model/TextPrimitives.h"
+#include "model/UtcTime.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -499,7 +500,7 @@ ContextBindingStore::addAgentWorkspaceBinding(AgentType agentType, const QString
             m_agentWorkspaceBindings[index] = result;
         } else {
             // Whole seconds, as the file keeps them, so the order after a reload is the same.
-            const QDateTime now = QDateTime::fromSecsSinceEpoch(m_clock->now().toSecsSinceEpoch(), Qt::UTC);
+            const QDateTime now = QDateTime::fromSecsSinceEpoch(m_clock->now().toSecsSinceEpoch(), UtcTime::zone());
             result =
                 AgentWorkspaceBinding{newBindingID(), resolved, appName, bundleIdentifier, workspaceID, isDefault, now};
             if (result.isDefault) {

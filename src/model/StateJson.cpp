@@ -1,6 +1,7 @@
 #include "model/StateJson.h"
 
 #include "model/TextPrimitives.h"
+#include "model/UtcTime.h"
 
 #include <QJsonArray>
 #include <QJsonParseError>
@@ -190,14 +191,14 @@ std::optional<QDateTime> dateFromSecondsSinceReferenceDate(double seconds) {
         return std::nullopt;
     }
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)) + referenceDateUnixSeconds * 1000,
-                                          Qt::UTC);
+                                          UtcTime::zone());
 }
 
 QString iso8601(const QDateTime& date) {
     const qint64 msecs = date.toMSecsSinceEpoch();
     // Whole seconds, rounded down also before 1970.
     const qint64 seconds = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
-    const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, UtcTime::zone());
     const QDate day = utc.date();
     const QTime time = utc.time();
     return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", day.year(), day.month(), day.day(), time.hour(),
@@ -229,12 +230,12 @@ std::optional<QDateTime> parseIso8601(const QString& text) {
         }
         offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (zone.at(0) == QLatin1Char('-') ? -1 : 1);
     }
-    const QDateTime local(day, QTime(hour, minute, second), Qt::UTC);
+    const QDateTime local(day, QTime(hour, minute, second), UtcTime::zone());
     const qint64 msecs = local.toMSecsSinceEpoch() - offsetSeconds * 1000;
     if (!fitsFourDigitYears(msecs)) {
         return std::nullopt;
     }
-    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(msecs, UtcTime::zone());
 }
 
 Result<QJsonDocument> parse(const QByteArray& data) {

@@ -38,7 +38,9 @@ int captionPixels(SheetLook::TextSize size) {
 // card would keep the default size whatever the interface text size.
 class CardPainter final : public QObject {
 public:
-    explicit CardPainter(QWidget* card) : QObject(card) {}
+    static constexpr const char* name = "sheetLookCardPainter";
+
+    explicit CardPainter(QWidget* card) : QObject(card) { setObjectName(QLatin1String(name)); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -95,7 +97,8 @@ QFont captionFont(TextSize size, bool semibold) {
 }
 
 void styleCard(QWidget* card) {
-    if (card->findChild<CardPainter*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+    // Found by its name: a filter without a meta-object of its own cannot be looked up by type.
+    if (card->findChild<QObject*>(QLatin1String(CardPainter::name), Qt::FindDirectChildrenOnly) == nullptr) {
         card->installEventFilter(new CardPainter(card));
     }
 }

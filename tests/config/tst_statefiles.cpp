@@ -1,4 +1,5 @@
 #include "FileInspection.h"
+#include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
 #include "config/StateFiles.h"
@@ -41,7 +42,7 @@ private slots:
     void anOpenedFileTellsItsSizeAndDate() {
         TestEnvironment env;
         const QString path = env.writeFile("a.yaml", "12345");
-        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, UtcTime::zone());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));

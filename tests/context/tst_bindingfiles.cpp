@@ -1,4 +1,5 @@
 #include "FileInspection.h"
+#include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
 #include "context/ContextBindingStore.h"
@@ -15,7 +16,7 @@
 namespace {
 
 QDateTime at(int secondsAfter2025) {
-    return QDateTime(QDate(2025, 3, 1), QTime(8, 15), Qt::UTC).addSecs(secondsAfter2025);
+    return QDateTime(QDate(2025, 3, 1), QTime(8, 15), UtcTime::zone()).addSecs(secondsAfter2025);
 }
 
 AgentWorkspaceBinding makeBinding(const QString& id, AgentType type, const QString& workspace, bool isDefault,
@@ -76,7 +77,7 @@ private slots:
         QCOMPARE(file->bindings.at(0).createdAt, at(0));
         QCOMPARE(file->bindings.at(0).agentType, AgentType::cursor);
         QCOMPARE(file->bindings.at(1).createdAt,
-                 QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(760'000'000));
+                 QDateTime(QDate(2001, 1, 1), QTime(0, 0), UtcTime::zone()).addSecs(760'000'000));
         QVERIFY(!file->bindings.at(1).bundleIdentifier);
     }
 

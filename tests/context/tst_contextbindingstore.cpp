@@ -1,3 +1,4 @@
+#include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
 #include "context/ContextBindingStore.h"
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(migrated.agentType, AgentType::cursor);
         QCOMPARE(migrated.workspaceID, QStringLiteral("w1"));
         QVERIFY(!migrated.isDefault);
-        QCOMPARE(migrated.createdAt, QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC));
+        QCOMPARE(migrated.createdAt, QDateTime(QDate(2024, 1, 1), QTime(0, 0), UtcTime::zone()));
         const QJsonObject written = readJsonObject(env, agentFile);
         QVERIFY(written.value("migratedFromContextBindings").toBool());
         QCOMPARE(written.value("version").toInt(), 3);

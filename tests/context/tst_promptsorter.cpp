@@ -1,4 +1,5 @@
 #include "context/PromptSorter.h"
+#include "model/UtcTime.h"
 
 #include <QTest>
 
@@ -29,7 +30,7 @@ QList<PromptItem> prompts(const QStringList& ids) {
     return result;
 }
 
-const QDateTime today(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
+const QDateTime today(QDate(2026, 3, 10), QTime(9, 0), UtcTime::zone());
 
 PromptUsageRecord record(const QString& id, const QDateTime& lastUsedAt, qint64 count) {
     return PromptUsageRecord{id, lastUsedAt, count};
@@ -81,7 +82,7 @@ private slots:
             << PromptSortMode::recent << QStringList{"B", "A"};
         QTest::newRow("a copy long ago still beats none")
             << QStringList{"A", "B"}
-            << QList<PromptUsageRecord>{record("B", QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC), 0)}
+            << QList<PromptUsageRecord>{record("B", QDateTime(QDate(1900, 1, 1), QTime(0, 0), UtcTime::zone()), 0)}
             << PromptSortMode::recent << QStringList{"B", "A"};
         // Most prompts are never copied and are not sorted at all: a record that ties with none
         // must stay among them, and one older than the year 1 must go behind them.
@@ -91,11 +92,11 @@ private slots:
             << QStringList{"C", "A", "B"};
         QTest::newRow("a copy before the year 1 comes after none, recent")
             << QStringList{"A", "B", "C"}
-            << QList<PromptUsageRecord>{record("A", QDateTime(QDate(-5, 1, 1), QTime(0, 0), Qt::UTC), 1)}
+            << QList<PromptUsageRecord>{record("A", QDateTime(QDate(-5, 1, 1), QTime(0, 0), UtcTime::zone()), 1)}
             << PromptSortMode::recent << QStringList{"B", "C", "A"};
         QTest::newRow("a copy before the year 1 still counts, frequent")
             << QStringList{"A", "B", "C"}
-            << QList<PromptUsageRecord>{record("C", QDateTime(QDate(-5, 1, 1), QTime(0, 0), Qt::UTC), 1)}
+            << QList<PromptUsageRecord>{record("C", QDateTime(QDate(-5, 1, 1), QTime(0, 0), UtcTime::zone()), 1)}
             << PromptSortMode::frequent << QStringList{"C", "A", "B"};
     }
 

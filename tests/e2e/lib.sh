@@ -99,14 +99,16 @@ screenshot() {
 }
 
 # wait_for_window XDOTOOL_SEARCH_ARGS...: prints the first matching window id, or fails after 10 s.
+# The frames that GNOME Shell 44 and later draw around X11 windows (a process of their own,
+# mutter-x11-frames) carry their window's title too: they are never the match.
 wait_for_window() {
     local id
     for _ in $(seq 1 200); do
-        id=$(xdotool search "$@" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
+        for id in $(xdotool search "$@" 2>/dev/null); do
+            xprop -id "$id" _MUTTER_FRAME_FOR 2>/dev/null | grep -q 'window id' && continue
             echo "$id"
             return 0
-        fi
+        done
         kill -0 "$app_pid" 2>/dev/null || fail "the app ended before its window appeared"
         sleep 0.05
     done

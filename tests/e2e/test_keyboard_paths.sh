@@ -44,7 +44,7 @@ for i in range(root.get_child_count()):
     if top is None or "showing" not in probe.states(top):
         continue
     for acc in probe.walk(top):
-        if acc.get_role_name() == sys.argv[1] and acc.get_name() == sys.argv[2]:
+        if probe.role_name(acc) == sys.argv[1] and acc.get_name() == sys.argv[2]:
             print(acc.get_text(0, -1))
             sys.exit(0)
 sys.exit(f"no showing {sys.argv[1]} named {sys.argv[2]!r}")

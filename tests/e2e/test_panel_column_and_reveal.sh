@@ -19,7 +19,7 @@ sys.path.insert(0, __import__("os").environ["PROBE_DIR"])
 import atspi_probe as probe
 role, name = sys.argv[1], sys.argv[2]
 for acc in probe.walk(probe.window("Orris Hollows")):
-    if acc.get_role_name() == role and acc.get_name() == name:
+    if probe.role_name(acc) == role and acc.get_name() == name:
         if len(sys.argv) > 3:
             acc = acc.get_parent()
         box = acc.get_extents(probe.Atspi.CoordType.SCREEN)

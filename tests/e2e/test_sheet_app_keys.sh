@@ -49,7 +49,7 @@ import os, sys
 sys.path.insert(0, os.environ["PROBE_DIR"])
 import atspi_probe as probe
 for acc in probe.walk(probe.window(sys.argv[1])):
-    if acc.get_role_name() == sys.argv[2] and acc.get_name() == sys.argv[3]:
+    if probe.role_name(acc) == sys.argv[2] and acc.get_name() == sys.argv[3]:
         box = acc.get_extents(probe.Atspi.CoordType.SCREEN)
         print(box.x + box.width // 2, box.y + box.height // 2)
         break

@@ -19,11 +19,13 @@ source "$(dirname "$0")/wayland.sh"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 app=$1
-uuid=orris-hollows-legacy@orris-hollows.app
+uuid=$(gnome_extension_uuid)
 
+# extension_state [UUID]: the shell's state of the extension (1 running, 2 off, 4 out of date).
 extension_state() {
     gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
-        --method org.gnome.Shell.Extensions.GetExtensionInfo "$uuid" | sed -n "s/.*'state': <\([0-9]*\)\.0>.*/\1/p"
+        --method org.gnome.Shell.Extensions.GetExtensionInfo "${1:-$uuid}" |
+        sed -n "s/.*'state': <\([0-9]*\)\.0>.*/\1/p"
 }
 state_is() { [ "$(extension_state)" = "$1" ]; }
 terminal_has_keys() { [ "$(focused_pid)" = "$shell_terminal_pid" ]; }
@@ -45,7 +47,11 @@ $(od -c "$shell_typed" | head -n 3))"
     wait_geometry_settled "$panel"
 }
 
-state_is 1 || fail "GNOME Shell does not run the extension (state $(extension_state))"
+# Both copies are installed and turned on, as an install and a user who turned "Orris Hollows" on
+# leave them: the shell runs the copy made for it and refuses the other by its shell versions.
+state_is 1 || fail "GNOME Shell $(gnome_shell_major) does not run $uuid (state $(extension_state))"
+[ "$(extension_state "$(gnome_other_extension_uuid)")" = 4 ] ||
+    fail "GNOME Shell $(gnome_shell_major) does not refuse $(gnome_other_extension_uuid) as out of date"
 
 make_home
 set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true

@@ -43,6 +43,8 @@ prompts:
 YAML
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
+# On GNOME Shell a native terminal reads the copy back (expect_native_paste).
+[ "$ORRIS_E2E_COMPOSITOR" = gnome ] && start_shell_terminal "~"
 launch_app "$1"
 # At the top centre (GNOME Shell keeps it below its top bar); 38x24 where the compositor allows.
 read -r cx cy cw ch < <(window_geometry "$capsule")
@@ -73,16 +75,16 @@ check_under_capsule() {
 check_under_capsule
 screenshot "$shot-2-panel"
 
-# Return copies the selected first tile; wl-paste reads the clipboard as a Wayland client.
-xdotool key Return
-pasted() { [ "$(wl-paste --no-newline 2>/dev/null)" = "$expected" ]; }
-# On failure, whether the key reached the panel at all: the X clipboard and the X keyboard focus.
-poll_10s pasted || fail "wl-paste did not read the copied prompt:
-$(wl-paste --no-newline 2>&1 | od -c | head -n 20)
-X clipboard: $(clipboard | head -c 80); X focus: $(xdotool getwindowfocus 2>&1 | head -n 1), panel $panel"
-# Byte for byte: the comparison above drops nothing but trailing newlines of the command output.
-[ "$(wl-paste --no-newline | od -An -tx1)" = "$(printf '%s' "$expected" | od -An -tx1)" ] ||
-    fail "the pasted bytes differ from the prompt's"
+# Return copies the selected first tile; once the panel is closed and the keys are back, a native
+# Wayland client reads it byte for byte.
+press_return_in_app
+wait_clipboard "$expected" ||
+    fail "Return did not copy the prompt (X clipboard: $(clipboard | head -c 80); X focus $(xdotool getwindowfocus 2>&1 | head -n 1), panel $panel)"
+if is_mapped "$panel"; then
+    toggle "$1"
+    wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
+fi
+expect_native_paste "$expected"
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended after the copy"
 
 # panel_view: prints "ROLE|NAME" for each showing object of the open panel, read through AT-SPI.
@@ -93,7 +95,7 @@ import os, sys
 sys.path.insert(0, os.environ["PROBE_DIR"])
 import atspi_probe as probe
 for acc in probe.walk(probe.window("Orris Hollows")):
-    print(f"{acc.get_role_name()}|{acc.get_name()}")
+    print(f"{probe.role_name(acc)}|{acc.get_name()}")
 PY
 }
 # panel_context CONTEXT SHOT: opens the panel and waits until its view holds the Shop prompt

@@ -13,14 +13,27 @@ screenshot() {
     case "$ORRIS_E2E_COMPOSITOR" in
         sway) grim "$file" ;;
         kwin | gnome) python3 "$wayland_helpers/wayland_screenshot.py" "$ORRIS_E2E_COMPOSITOR" "$file" ;;
-    esac || echo "note: no screenshot $1" >&2
+    esac && return 0
+    # KWin 6 takes screenshots only when it draws with OpenGL, which a machine without a render
+    # device does not give it: Xwayland's windows (the app's) are all a picture can show there.
+    if [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && import -window root "$file" 2>/dev/null; then
+        echo "note: screenshot $1 shows Xwayland's windows only" >&2
+        return 0
+    fi
+    echo "note: no screenshot $1" >&2
 }
 
 # active_x_window: prints Xwayland's active window in hex ("0x0" when a Wayland window, or none,
-# is in front: Xwayland knows nothing of those).
+# is in front: Xwayland knows nothing of those). GNOME Shell 48 and later name their own focus
+# holder then (a 1x1 window of no application, without a class): that is none too.
 active_x_window() {
-    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null |
-        awk '/window id/ {sub(/,$/, "", $5); print $5; found = 1} END {if (!found) print "0x0"}'
+    local window
+    window=$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null |
+        awk '/window id/ {sub(/,$/, "", $5); print $5; found = 1} END {if (!found) print "0x0"}')
+    if [ "$window" != 0x0 ] && ! xprop -id "$window" WM_CLASS 2>/dev/null | grep -q '='; then
+        window=0x0
+    fi
+    echo "$window"
 }
 
 # start_xterm TITLE: an xterm on Xwayland titled TITLE (as a shell shows its folder, "user@host:
@@ -41,10 +54,15 @@ kwin_activate() {
     kwin_script="orris-e2e-activate-$1-$RANDOM"
     file=$(mktemp --suffix=.js)
     cat >"$file" <<JS
-var clients = workspace.clientList();
+// KWin 6 names windows what KWin 5 called clients.
+var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < clients.length; ++i) {
     if (clients[i].pid == $1) {
-        workspace.activeClient = clients[i];
+        if (workspace.activeWindow !== undefined) {
+            workspace.activeWindow = clients[i];
+        } else {
+            workspace.activeClient = clients[i];
+        }
     }
 }
 JS
@@ -176,6 +194,17 @@ press_escape_in_app() {
     xdotool key Escape
 }
 
+# press_return_in_app: presses Return in the app's window that has the keys: through X11, but on
+# KWin on its seat, where KWin 6.7's Xwayland hands XTEST's keys to KWin's emulated input, which
+# drops them (a keyboard's keys arrive).
+press_return_in_app() {
+    if [ "$ORRIS_E2E_COMPOSITOR" = kwin ]; then
+        kwin_keys 28
+    else
+        xdotool key Return
+    fi
+}
+
 # type_on_seat TEXT: types the text on the session's seat into the window that has the keys.
 type_on_seat() {
     case "$ORRIS_E2E_COMPOSITOR" in
@@ -217,6 +246,59 @@ walk(json.load(sys.stdin))'
             ;;
         *) fail "no way to ask $ORRIS_E2E_COMPOSITOR which window has the keys yet" ;;
     esac
+}
+
+# expect_native_paste TEXT: a native Wayland client reads exactly TEXT from the clipboard, or the
+# script fails. wl-paste reads it through a surface of its own that must take the keyboard focus,
+# which GNOME Shell 45 and later give no new window unasked: there the shell terminal
+# (start_shell_terminal), which must have the keys, pastes it with Ctrl+Shift+V as a user would,
+# and its typed file must hold it (the terminal sends a newline as a return, which the tty turns
+# back into a newline).
+native_paste_is() {
+    local got
+    if [ "$ORRIS_E2E_COMPOSITOR" = gnome ]; then
+        got=$(od -An -tx1 "$shell_typed")
+    else
+        got=$(timeout 5 wl-paste --no-newline 2>/dev/null | od -An -tx1)
+    fi
+    [ "$got" = "$(printf '%s' "$1" | od -An -tx1)" ]
+}
+expect_native_paste() {
+    if [ "$ORRIS_E2E_COMPOSITOR" = gnome ]; then
+        [ -n "${shell_typed:-}" ] || fail "expect_native_paste on GNOME Shell needs the shell terminal"
+        poll_10s test "$(focused_pid)" = "$shell_terminal_pid" ||
+            fail "the shell terminal does not have the keys to paste: $(focused_pid)"
+        : >"$shell_typed"
+        gnome_keys "29 42 47"
+    fi
+    poll_10s native_paste_is "$1" && return 0
+    if [ "$ORRIS_E2E_COMPOSITOR" = gnome ]; then
+        fail "the terminal pasted something else than the copied text:
+$(od -c "$shell_typed" | head -n 20)
+X clipboard: $(clipboard | head -c 80)"
+    fi
+    fail "wl-paste did not read the copied text:
+$(timeout 5 wl-paste --no-newline 2>&1 | od -c | head -n 20)
+X clipboard: $(clipboard | head -c 80); X focus: $(xdotool getwindowfocus 2>&1 | head -n 1)"
+}
+
+# gnome_extension_uuid: the uuid of the extension copy made for the running GNOME Shell, the one
+# its user turns on: the legacy copy for 43 and 44, the module copy for 45 and later.
+# gnome_other_extension_uuid: the other copy, which that shell refuses as out of date.
+gnome_shell_major() { gnome-shell --version | sed -n 's/^GNOME Shell \([0-9]*\).*/\1/p'; }
+gnome_extension_uuid() {
+    if [ "$(gnome_shell_major)" -lt 45 ]; then
+        echo orris-hollows-legacy@orris-hollows.app
+    else
+        echo orris-hollows@orris-hollows.app
+    fi
+}
+gnome_other_extension_uuid() {
+    if [ "$(gnome_shell_major)" -lt 45 ]; then
+        echo orris-hollows@orris-hollows.app
+    else
+        echo orris-hollows-legacy@orris-hollows.app
+    fi
 }
 
 # gnome_keys LINES: each line a list of Linux key codes, pressed in order and released in reverse

@@ -71,7 +71,7 @@ sys.exit(metadata.get("uuid") != sys.argv[2] or metadata.get("shell-version") !=
         "$folder/metadata.json" "$uuid" "$versions" || fail "$uuid: unexpected metadata: $(cat "$folder/metadata.json")"
 }
 check_extension orris-hollows-legacy@orris-hollows.app "43 44"
-check_extension orris-hollows@orris-hollows.app "45 46 47 48 49"
+check_extension orris-hollows@orris-hollows.app "45 46 47 48 49 50 51"
 legacy="$extensions/orris-hollows-legacy@orris-hollows.app/extension.js"
 module="$extensions/orris-hollows@orris-hollows.app/extension.js"
 grep -q '^function init()' "$legacy" && grep -q 'imports.gi' "$legacy" && ! grep -qE '^(import|export) ' "$legacy" ||

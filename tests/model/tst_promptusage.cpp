@@ -1,5 +1,6 @@
 #include "model/PromptUsage.h"
 #include "model/StateJson.h"
+#include "model/UtcTime.h"
 
 #include <QTest>
 
@@ -31,12 +32,13 @@ private slots:
         if (decodes) {
             QCOMPARE(record->promptID, QStringLiteral("p"));
             QCOMPARE(record->successfulCopyCount, 3);
-            QCOMPARE(record->lastUsedAt, QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addMSecs(760'000'000'500));
+            QCOMPARE(record->lastUsedAt,
+                     QDateTime(QDate(2001, 1, 1), QTime(0, 0), UtcTime::zone()).addMSecs(760'000'000'500));
         }
     }
 
     void recordRoundTripAndEquality() {
-        const QDateTime at(QDate(2026, 1, 15), QTime(9, 30, 0, 250), Qt::UTC);
+        const QDateTime at(QDate(2026, 1, 15), QTime(9, 30, 0, 250), UtcTime::zone());
         const PromptUsageRecord record{"p", at, 42};
         QCOMPARE(StateJson::pretty(record.toJson()),
                  QByteArray("{\n  \"lastUsedAt\" : 790162200.25,\n  \"promptID\" : \"p\",\n"

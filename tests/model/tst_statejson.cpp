@@ -1,4 +1,5 @@
 #include "model/StateJson.h"
+#include "model/UtcTime.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -87,7 +88,7 @@ private slots:
     }
 
     void numericDates() {
-        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), UtcTime::zone());
         QCOMPARE(StateJson::dateFromSecondsSinceReferenceDate(0), reference);
         QCOMPARE(StateJson::dateFromSecondsSinceReferenceDate(760'000'000), reference.addSecs(760'000'000));
         const QDateTime withMillis = reference.addMSecs(790'162'200'123);
@@ -102,7 +103,7 @@ private slots:
     void isoDates_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected");
-        const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15), Qt::UTC);
+        const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15), UtcTime::zone());
         QTest::newRow("utc") << "2025-03-01T08:15:00Z" << instant;
         QTest::newRow("offset with colon") << "2025-03-01T09:15:00+01:00" << instant;
         QTest::newRow("offset without colon") << "2025-03-01T03:15:00-0500" << instant;
@@ -124,10 +125,10 @@ private slots:
     }
 
     void isoWriterDropsFractions() {
-        const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15, 0, 999), Qt::UTC);
+        const QDateTime instant(QDate(2025, 3, 1), QTime(8, 15, 0, 999), UtcTime::zone());
         QCOMPARE(StateJson::iso8601(instant), QStringLiteral("2025-03-01T08:15:00Z"));
         QCOMPARE(StateJson::iso8601(instant.toOffsetFromUtc(3600)), QStringLiteral("2025-03-01T08:15:00Z"));
-        QCOMPARE(StateJson::iso8601(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC)),
+        QCOMPARE(StateJson::iso8601(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), UtcTime::zone())),
                  QStringLiteral("1969-12-31T23:59:59Z"));
     }
 

@@ -24,8 +24,10 @@ DesktopEntryIndex someInstalledEntries(const QTemporaryDir& folder) {
     QDir().mkpath(applications);
     const auto write = [&applications](const char* id, const char* content) {
         QFile file(applications + QLatin1Char('/') + QString::fromUtf8(id) + QStringLiteral(".desktop"));
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray("[Desktop Entry]\nType=Application\n") + content);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(QByteArray("[Desktop Entry]\nType=Application\n") + content) < 0) {
+            qFatal("could not write the desktop entry %s", id);
+        }
     };
     write("org.gnome.Terminal", "Name=Terminal\nName[zh_CN]=终端\n");
     write("code", "Name=Visual Studio Code\nStartupWMClass=Code\n");

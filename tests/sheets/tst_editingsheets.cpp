@@ -519,7 +519,7 @@ private slots:
         const QHash<QString, int> large = measure(PromptPanelTextSize::large);
         QCOMPARE(system.value("cancelled"), 1);
         QCOMPARE(large.value("cancelled"), 1);
-        for (const QString& key : {"dialog text", "dialog button", "sheet title", "sheet text", "sheet button"}) {
+        for (const char* key : {"dialog text", "dialog button", "sheet title", "sheet text", "sheet button"}) {
             QVERIFY2(large.value(key) > system.value(key), qPrintable(QStringLiteral("%1: %2 px at System, %3 at Large")
                                                                           .arg(key)
                                                                           .arg(system.value(key))

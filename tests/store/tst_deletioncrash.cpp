@@ -1,4 +1,5 @@
 #include "FileInspection.h"
+#include "model/UtcTime.h"
 #include "PromptStoreFileHarness.h"
 #include "TestEnvironment.h"
 
@@ -107,7 +108,7 @@ private slots:
             QVERIFY(bindings.addAgentWorkspaceBinding(AgentType::cursor, "Cursor", std::nullopt, id, true));
             QVERIFY(bindings.addAgentWorkspaceBinding(AgentType::vscode, "Code", std::nullopt, "keep", true));
             QVERIFY(bindings.setLastSelectedWorkspaceID(id, PromptStoreFileHarness::contextFor(AgentType::terminal)));
-            const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000, UtcTime::zone());
             env.writeFile(
                 ".orris-hollows/" + ContextBindingStore::legacyBindingsFileName,
                 ContextBindingStore::encodeLegacyBindings({{"L1", "Notes", std::nullopt, "plan", id, at},

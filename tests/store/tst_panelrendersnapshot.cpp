@@ -1,3 +1,4 @@
+#include "model/UtcTime.h"
 #include "PromptFixtures.h"
 #include "PromptStoreHarness.h"
 
@@ -47,7 +48,7 @@ private slots:
         const PromptWorkspace w = workspace("w", numbered("p", 12));
         h.load(result({}, {w}));
         h.store->setSortMode(PromptSortMode::recent);
-        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), UtcTime::zone());
         h.store->usageStore().recordSuccessfulCopy("p12", at);
         h.store->usageStore().recordSuccessfulCopy("p11", at.addSecs(60));
 

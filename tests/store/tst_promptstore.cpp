@@ -1,3 +1,4 @@
+#include "model/UtcTime.h"
 #include "PromptFixtures.h"
 #include "PromptStoreFileHarness.h"
 #include "PromptStoreHarness.h"
@@ -361,7 +362,7 @@ private slots:
     // Only usage of prompts that the store showed and a load no longer has is forgotten.
     void usageOfRemovedPromptsIsForgotten() {
         Harness h;
-        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), UtcTime::zone());
         for (const QString id : {"g", "w1", "w2", "elsewhere"}) {
             h.store->usageStore().recordSuccessfulCopy(id, at);
         }
@@ -394,7 +395,7 @@ private slots:
         h.loadHome();
         h.store->setSortMode(PromptSortMode::frequent);
         const QString plan = h.store->globalPrompts()[1].id;
-        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), UtcTime::zone());
         for (int copy = 0; copy < 3; ++copy) {
             h.store->usageStore().recordSuccessfulCopy(plan, at.addSecs(copy));
         }

@@ -1,3 +1,4 @@
+#include "model/UtcTime.h"
 #include "PromptFixtures.h"
 #include "PromptStoreHarness.h"
 
@@ -129,7 +130,7 @@ private slots:
         const PromptWorkspace w = workspace(
             "w", {prompt("w1", "A"), prompt("w2", "A", true, "keep w2"), prompt("w3", "B", false, "Keep w3")});
         h.load(result({prompt("g1", "A"), prompt("g2", "B", false, "", "keep this")}, {w}));
-        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), UtcTime::zone());
         h.store->usageStore().recordSuccessfulCopy("w1", at);
         h.store->usageStore().recordSuccessfulCopy("g2", at.addSecs(1));
         h.store->usageStore().recordSuccessfulCopy("g2", at.addSecs(2));
@@ -216,7 +217,7 @@ private slots:
         ProjectHarness h;
         QVERIFY(h.store->trustProjectConfig(h.projectFile));
         QCOMPARE(h.snapshot().visiblePromptIDs(), (QStringList{"g", "p1", "shared"}));
-        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+        const QDateTime at = QDateTime(QDate(2026, 1, 1), QTime(9, 0), UtcTime::zone());
         for (const QString id : {"g", "w1", "shared", "p1"}) {
             h.store->usageStore().recordSuccessfulCopy(id, at);
         }

@@ -1,4 +1,5 @@
 #include "FileInspection.h"
+#include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
 #include "store/PromptUsageStore.h"
@@ -20,7 +21,7 @@ namespace {
 const QString usageFile = QStringLiteral(".orris-hollows/prompt-usage.json");
 
 QDateTime at(int seconds) {
-    return QDateTime(QDate(2026, 1, 15), QTime(9, 30), Qt::UTC).addSecs(seconds);
+    return QDateTime(QDate(2026, 1, 15), QTime(9, 30), UtcTime::zone()).addSecs(seconds);
 }
 
 QStringList unreadableCopies(const TestEnvironment& env) {
@@ -105,7 +106,7 @@ private slots:
         env.writeFile(usageFile, json);
         PromptUsageStore store(env.environment());
         QCOMPARE(store.records().size(), 1);
-        const QDateTime later = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).addSecs(900);
+        const QDateTime later = QDateTime(QDate(2001, 1, 1), QTime(0, 0), UtcTime::zone()).addSecs(900);
         QCOMPARE(store.records().value("p"), (PromptUsageRecord{"p", later, 5}));
     }
 

@@ -1,3 +1,4 @@
+#include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
 #include "model/StateJson.h"
@@ -9,7 +10,7 @@
 namespace {
 
 QDateTime at(int seconds) {
-    return QDateTime(QDate(2026, 1, 15), QTime(9, 30), Qt::UTC).addSecs(seconds);
+    return QDateTime(QDate(2026, 1, 15), QTime(9, 30), UtcTime::zone()).addSecs(seconds);
 }
 
 QByteArray storedList(const QList<PromptVariableRecentValue>& records) {

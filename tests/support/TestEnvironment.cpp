@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "model/UtcTime.h"
 
 #include "config/SettingsUserDefaults.h"
 
@@ -10,7 +11,7 @@
 
 #include <algorithm>
 
-ManualClock::ManualClock() : m_now(QDateTime(QDate(2026, 1, 15), QTime(9, 30), Qt::UTC)) {}
+ManualClock::ManualClock() : m_now(QDateTime(QDate(2026, 1, 15), QTime(9, 30), UtcTime::zone())) {}
 
 void ManualClock::advance(std::chrono::milliseconds by) {
     m_now = m_now.addMSecs(by.count());

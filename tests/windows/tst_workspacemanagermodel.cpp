@@ -1,3 +1,4 @@
+#include "model/UtcTime.h"
 #include "PromptFixtures.h"
 #include "WorkspaceManagerHome.h"
 
@@ -372,7 +373,7 @@ private slots:
         alpha.id = "not-loaded";
         QCOMPARE(model.modifiedTime(alpha), QString("None"));
 
-        const QDateTime date(QDate(2026, 3, 4), QTime(17, 5), Qt::UTC);
+        const QDateTime date(QDate(2026, 3, 4), QTime(17, 5), UtcTime::zone());
         QCOMPARE(WorkspaceManagerModel::formatModifiedTime(date, AppLanguage::english),
                  QString("Mar 4, 2026, 5:05 PM"));
         QCOMPARE(WorkspaceManagerModel::formatModifiedTime(date, AppLanguage::zhHans), QString("2026年3月4日 17:05"));

@@ -221,7 +221,7 @@ private slots:
     // A clear button is offered, to the eye and to a screen reader, only while there is text.
     void theSearchFieldsOfferClearOnlyWithText() {
         ViewHarness h(WorkspaceManagerHome::Content::files, QString("alpha"));
-        for (const QString name : {QStringLiteral("workspaceSearchField"), QStringLiteral("promptSearchField")}) {
+        for (const QString& name : {QStringLiteral("workspaceSearchField"), QStringLiteral("promptSearchField")}) {
             auto* field = h.find<QLineEdit>(name);
             QVERIFY(field != nullptr && field->isVisible());
             const QList<QToolButton*> buttons = field->findChildren<QToolButton*>();

@@ -177,4 +177,8 @@ const QList<PromptPack>& builtInPacksFor(AppLanguage selection, const QStringLis
     return PromptPackService::builtInPacks(selection, preferredLanguages);
 }
 
+const QList<PromptPack>& builtInPacksFor(AppLanguage resolved) {
+    return PromptPackService::builtInPacks(resolved);
+}
+
 } // namespace SettingsModel

@@ -70,5 +70,7 @@ QList<GettingStartedRow> rowsFor(bool isDismissed);
 // The built-in packs offered for the interface language the user chose; system follows the
 // preferred languages.
 const QList<PromptPack>& builtInPacksFor(AppLanguage selection, const QStringList& preferredLanguages);
+// The same for a language already resolved.
+const QList<PromptPack>& builtInPacksFor(AppLanguage resolved);
 
 } // namespace SettingsModel

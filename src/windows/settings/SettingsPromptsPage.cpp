@@ -106,7 +106,7 @@ void SettingsPromptsPage::rebuildPacksMenu() {
     m_packsMenu->clear();
     const AppLanguageStore& languages = m_deps.languageStore;
     // Resolved here, so a system choice follows the preferred languages the store was given.
-    const QList<PromptPack>& packs = SettingsModel::builtInPacksFor(languages.resolvedLanguage(), {});
+    const QList<PromptPack>& packs = SettingsModel::builtInPacksFor(languages.resolvedLanguage());
     for (const PromptPack& pack : packs) {
         QAction* action = m_packsMenu->addAction(pack.metadata.name);
         action->setObjectName(QStringLiteral("settingsInstallPack.") + pack.metadata.id);

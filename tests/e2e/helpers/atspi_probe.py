@@ -31,10 +31,17 @@ def app():
         desktop = Atspi.get_desktop(0)
         for i in range(desktop.get_child_count()):
             child = desktop.get_child_at_index(i)
-            if child is not None and child.get_name() == APP and child.get_role_name() == "application":
+            if child is not None and child.get_name() == APP and role_name(child) == "application":
                 return child
         time.sleep(0.1)
     sys.exit("no accessible application named " + APP)
+
+
+def role_name(acc):
+    """The object's role by name, as AT-SPI 2.46 names it: 2.50 and later say "button" for a push
+    button, and the scripts ask for the older name."""
+    name = acc.get_role_name()
+    return "push button" if name == "button" else name
 
 
 def states(acc):
@@ -65,7 +72,7 @@ def window(name):
 
 
 def describe(acc):
-    return f"[{acc.get_role_name()}] {acc.get_name()!r}"
+    return f"[{role_name(acc)}] {acc.get_name()!r}"
 
 
 def labelled_by(acc):
@@ -94,7 +101,7 @@ def command_names(name):
 
 def find(name, role, wanted):
     for acc in walk(window(name), showing_only=False):
-        if acc.get_role_name() == role and acc.get_name() == wanted:
+        if role_name(acc) == role and acc.get_name() == wanted:
             return acc
     sys.exit(f"{name}: no {role} named {wanted!r}")
 
@@ -115,19 +122,19 @@ def command_find(name, role, wanted):
 
 def command_focused(name):
     for acc in walk(window(name)):
-        if "focused" in states(acc) and acc.get_role_name() not in ("list item",):
+        if "focused" in states(acc) and role_name(acc) not in ("list item",):
             print(describe(acc))
             return
     print("[none]")
 
 
 def command_role(name):
-    print(window(name).get_role_name())
+    print(role_name(window(name)))
 
 
 def command_with_state(name, role, state):
     for acc in walk(window(name)):
-        if acc.get_role_name() == role and state in states(acc):
+        if role_name(acc) == role and state in states(acc):
             print(describe(acc))
 
 
@@ -176,10 +183,10 @@ def command_extents(window_role, role):
     root = app()
     for i in range(root.get_child_count()):
         top = root.get_child_at_index(i)
-        if top is None or top.get_role_name() != window_role or "showing" not in states(top):
+        if top is None or role_name(top) != window_role or "showing" not in states(top):
             continue
         for acc in walk(top):
-            if acc.get_role_name() == role and "showing" in states(acc):
+            if role_name(acc) == role and "showing" in states(acc):
                 box = acc.get_extents(Atspi.CoordType.SCREEN)
                 print(box.x, box.y, box.width, box.height, acc.get_name())
 

@@ -18,6 +18,7 @@ import time
 import dbus
 
 KEY_ESC = 1
+KEY_LEFTSHIFT = 42
 
 
 def wait_for_name(bus, name, seconds):
@@ -53,6 +54,10 @@ def main():
     session = dbus.Interface(bus.get_object("org.gnome.Mutter.RemoteDesktop", path),
                              "org.gnome.Mutter.RemoteDesktop.Session")
     session.Start()
+    # GNOME Shell 45 and later give the seat a keyboard once its first key is pressed, not when
+    # the session starts (and the headless shell may start outside the overview, with no Escape to
+    # press): a Shift alone changes nothing.
+    press(session, [KEY_LEFTSHIFT])
     # The shell may still be running its start-up into the overview: press until it has left.
     deadline = time.monotonic() + 20
     while overview_active(bus):

@@ -40,7 +40,7 @@ def main():
     panel = probe.window("Orris Hollows")
     toggle = None
     for acc in probe.walk(panel):
-        role, name = acc.get_role_name(), acc.get_name()
+        role, name = probe.role_name(acc), acc.get_name()
         if role == "label" and name:
             print(f"label|{name}")
         elif role in ("push button", "toggle button", "check box") and name:
@@ -63,7 +63,7 @@ def main():
     if top is None:
         sys.exit("the detection details did not open")
     for acc in probe.walk(top):
-        if acc.get_role_name() == "label" and ": " in (acc.get_name() or ""):
+        if probe.role_name(acc) == "label" and ": " in (acc.get_name() or ""):
             print(f"row|{acc.get_name()}")
     # Closed again, as Escape closes it, else by the button: the panel keeps the keys.
     subprocess.run(["xdotool", "key", "Escape"], check=False)
