@@ -49,10 +49,13 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# Debian 12's packages of the libraries the executable links; the xcb platform plugin ships in
-# libqt6gui6 there, libwayland-client0 follows the window in front on wlroots compositors. libcanberra is loaded only when a copy sound plays, so the app runs without it;
+# Depends comes from dpkg-shlibdeps, as a distribution's build makes it: the packages of the
+# libraries the executable links, under the names and versions of the release it was built on
+# (Debian 13 renamed many of Debian 12's). A build with ORRIS_SHARED_LIBS also links the project's
+# own libraries from the build tree, which no package provides. The xcb platform plugin ships in
+# libqt6gui6. libcanberra is loaded only when a copy sound plays, so the app runs without it;
 # without Qt's translations, Qt's own menus and dialogs stay in English.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6concurrent6 (>= 6.4), libxcb1, libxcb-keysyms1, libxcb-shape0, libwayland-client0")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcanberra0, sound-theme-freedesktop, qt6-translations-l10n")
 include(CPack)

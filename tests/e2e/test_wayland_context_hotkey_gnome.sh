@@ -5,7 +5,8 @@
 # - Super+Shift+P, pressed on the seat's keyboard (Mutter's remote desktop), opens the panel and
 #   never reaches the terminal; the panel names the terminal and that folder's workspace;
 # - Escape gives the keys back to the terminal;
-# - after a cd, the next opening names the new folder;
+# - after a cd, the next opening names the new folder, and Return copies its prompt, which the
+#   terminal pastes as it was written;
 # - the app's own windows never become the context (the hot key over its settings window);
 # - turned off, the extension is named in the detection details as the step to take; turned on
 #   again, the context and the hot key come back without a restart of the app;
@@ -81,10 +82,11 @@ shell_cd "~/garden"
 open_with_hot_key
 expect_panel_context garden Garden Shop
 screenshot wayland-gnome-2-after-cd
+# Return copies the workspace's prompt; the terminal, a native client, pastes it as it was written.
+copy_with_return "Garden text"
 
 # The app's settings window in front (opened from the panel with Ctrl+,): the hot key still opens
 # the panel on the terminal's folder.
-close_panel
 toggle() { run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"; }
 open_with_hot_key
 xdotool key --clearmodifiers ctrl+comma

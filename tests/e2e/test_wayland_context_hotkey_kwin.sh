@@ -2,9 +2,9 @@
 # On KDE Plasma's KWin (Wayland, headless), with a native Wayland terminal in front whose title
 # shows its shell's folder: Super+Shift+P, typed on KWin's seat, opens the panel and never reaches
 # the terminal; the panel names the terminal and that folder; after a `cd` the next opening shows
-# the new folder; Escape gives the keys back to the terminal; while one of the app's own windows
-# is in front, the context stays the terminal. At quit the app takes its script and its shortcut
-# back from KWin.
+# the new folder, and Return copies its prompt for a native client (wl-paste); Escape gives the
+# keys back to the terminal; while one of the app's own windows is in front, the context stays
+# the terminal. At quit the app takes its script and its shortcut back from KWin.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -63,7 +63,10 @@ escape_returns
 shell_cd "~/cart"
 sleep 0.5
 open_with_hot_key cart Cart Shop 2-cart
-escape_returns
+# Return copies the workspace's prompt, which a native client reads as it was written.
+copy_with_return "Cart text"
+poll_10s test "$(focused_pid)" = "$shell_terminal_pid" ||
+    fail "after the copy process $(focused_pid) has the keys, not the terminal"
 
 # One of the app's own windows in front (Settings, opened from the panel with Ctrl+,): the context
 # stays the terminal the user was in.

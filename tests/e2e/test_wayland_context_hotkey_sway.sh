@@ -2,8 +2,8 @@
 # On sway (under with-wayland): a native terminal (foot) in front, its shell in ~/shop showing the
 # folder in its title. Super+Shift+P, pressed on the seat, opens the panel and never reaches the
 # terminal; the panel names the terminal and the folder and shows that folder's workspace; after
-# a `cd` to ~/code/api the next opening shows the new folder; Escape gives the keys back to the
-# terminal; the panel's own window never becomes the context; after `swaymsg reload` the key
+# a `cd` to ~/code/api the next opening shows the new folder; Return copies its prompt for a
+# native client (wl-paste); Escape gives the keys back to the terminal; the panel's own window never becomes the context; after `swaymsg reload` the key
 # still opens the panel, and once the app has quit it is bound no more.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -64,10 +64,11 @@ open_by_hot_key 2-api
 expect_panel_context api API Shop
 close_by_escape
 
-# Opened again at once: still the terminal, never the panel that just closed.
+# Opened again at once: still the terminal, never the panel that just closed. Return copies the
+# workspace's prompt, which a native client reads as it was written.
 open_by_hot_key 3-again
 expect_panel_context api API Shop
-close_by_escape
+copy_with_return "API text"
 
 # A reload drops the bindings made at run time: the app binds its key again.
 swaymsg reload >/dev/null || fail "sway did not reload"

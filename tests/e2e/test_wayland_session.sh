@@ -43,7 +43,8 @@ prompts:
 YAML
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-# On GNOME Shell a native terminal reads the copy back (expect_native_paste).
+# On GNOME Shell a native terminal reads the copy back (expect_native_paste); it is also the
+# native window that focus_native brings to the front there.
 [ "$ORRIS_E2E_COMPOSITOR" = gnome ] && start_shell_terminal "~"
 launch_app "$1"
 # At the top centre (GNOME Shell keeps it below its top bar); 38x24 where the compositor allows.

@@ -11,7 +11,7 @@ screenshot() {
     mkdir -p "$ORRIS_SCREENSHOT_DIR"
     local file="$ORRIS_SCREENSHOT_DIR/$1.png"
     case "$ORRIS_E2E_COMPOSITOR" in
-        sway) grim "$file" ;;
+        sway | labwc) grim "$file" ;;
         kwin | gnome) python3 "$wayland_helpers/wayland_screenshot.py" "$ORRIS_E2E_COMPOSITOR" "$file" ;;
     esac && return 0
     # KWin 6 takes screenshots only when it draws with OpenGL, which a machine without a render
@@ -88,6 +88,7 @@ focus_xterm() {
             fail "the xterm did not come to the front (active X window: $(active_x_window))"
         case "$ORRIS_E2E_COMPOSITOR" in
             sway) swaymsg "[pid=$xterm_pid] focus" >/dev/null ;;
+            labwc) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
             kwin) kwin_activate "$xterm_pid" ;;
             # Mutter takes a pager's activation request (xdotool's) as the user's.
             gnome) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
@@ -119,21 +120,25 @@ wait_focus_settled() {
 
 # focus_native: puts the native Wayland terminal in front and waits until no X window is active,
 # and stays so. GNOME Shell lets an ordinary client raise no other's window: there, Alt+Tab on
-# the seat's keyboard switches to the application used before (the terminal: the app's windows
-# are left out of the switcher). The request is repeated every second.
+# the seat's keyboard switches to the application used before (a terminal, the script's own
+# under GNOME Shell: the app's windows are left out of the switcher). The request is repeated every second; Alt+Tab flips between two
+# applications, so a second one while a busy shell still switches would flip back: it waits longer.
 focus_native() {
     wait_focus_settled
-    local deadline=$(($(now_ms) + 10000)) retry
+    local deadline=$(($(now_ms) + 20000)) retry interval=1000
+    [ "$ORRIS_E2E_COMPOSITOR" = gnome ] && interval=6000
     while :; do
         case "$ORRIS_E2E_COMPOSITOR" in
             sway) swaymsg "[pid=$ORRIS_E2E_NATIVE_PID] focus" >/dev/null ;;
+            # The foreign toplevel protocol's activation, as a task bar's click asks for it.
+            labwc) wlrctl toplevel focus "title:$ORRIS_E2E_NATIVE_TITLE" ;;
             kwin) kwin_activate "$ORRIS_E2E_NATIVE_PID" ;;
             gnome)
                 timeout 5 sh -c 'echo "56 15" >"$1"' sh "$ORRIS_E2E_GNOME_KEYS" ||
                     fail "the session's keyboard took no Alt+Tab"
                 ;;
         esac
-        retry=$(($(now_ms) + 1000))
+        retry=$(($(now_ms) + interval))
         while [ "$(active_x_window)" != 0x0 ] && [ "$(now_ms)" -lt "$retry" ]; do
             sleep 0.05
         done
@@ -164,7 +169,7 @@ walk(json.load(sys.stdin))')
 # (at the compositor, not through X11), so that whatever window is in front could receive it.
 press_super_shift_p() {
     case "$ORRIS_E2E_COMPOSITOR" in
-        sway) wtype -M logo -M shift p -m shift -m logo ;;
+        sway | labwc) wtype -M logo -M shift p -m shift -m logo ;;
         kwin) kwin_keys 125 42 25 ;;
         gnome) gnome_keys "125 42 25" ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
@@ -174,41 +179,58 @@ press_super_shift_p() {
 # press_escape: presses Escape on the session's seat.
 press_escape() {
     case "$ORRIS_E2E_COMPOSITOR" in
-        sway) wtype -k Escape ;;
+        sway | labwc) wtype -k Escape ;;
         kwin) kwin_keys 1 ;;
         gnome) gnome_keys 1 ;;
         *) fail "no way to press keys on the seat of $ORRIS_E2E_COMPOSITOR yet" ;;
     esac
 }
 
-# press_escape_in_app: presses Escape in the app's window that has the keys (an Xwayland window,
-# so through X11; wtype's keys reach Xwayland's clients in a keymap of its own, which Qt may read
-# a moment late). Under sway, Xwayland's keymap is then the last wtype's, which holds only the keys
-# it typed: with no Escape in it, xdotool maps Escape to a spare key for the moment of the press,
-# and a client that reads the keymap after it was put back sees a key with no symbol. A full
-# keymap is loaded first.
-press_escape_in_app() {
-    if [ "$ORRIS_E2E_COMPOSITOR" = sway ]; then
-        setxkbmap -layout us || fail "setxkbmap could not load a keymap into Xwayland"
-    fi
-    xdotool key Escape
+# press_in_app KEY: presses the key (an xdotool name: Escape, Return) in the app's window that has
+# the keys, an Xwayland window, so through X11; on KWin on its seat, where KWin 6.7's Xwayland hands
+# XTEST's keys to KWin's emulated input, which drops them (a keyboard's keys arrive). Under sway and
+# labwc (wlroots), wtype's keys reach Xwayland's clients in a keymap of its own, which then holds
+# only the keys it typed: with no Escape in it, xdotool maps Escape to a spare key for the moment
+# of the press, and a client that reads the keymap after it was put back (Qt, a moment late) sees
+# a key with no symbol. A full keymap is loaded first.
+press_in_app() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        kwin)
+            case "$1" in
+                Escape) kwin_keys 1 ;;
+                Return) kwin_keys 28 ;;
+                *) fail "press_in_app under KWin knows Escape and Return, not $1" ;;
+            esac
+            return
+            ;;
+        sway | labwc) setxkbmap -layout us || fail "setxkbmap could not load a keymap into Xwayland" ;;
+    esac
+    xdotool key "$1"
 }
+press_escape_in_app() { press_in_app Escape; }
+press_return_in_app() { press_in_app Return; }
 
-# press_return_in_app: presses Return in the app's window that has the keys: through X11, but on
-# KWin on its seat, where KWin 6.7's Xwayland hands XTEST's keys to KWin's emulated input, which
-# drops them (a keyboard's keys arrive).
-press_return_in_app() {
-    if [ "$ORRIS_E2E_COMPOSITOR" = kwin ]; then
-        kwin_keys 28
-    else
-        xdotool key Return
-    fi
+# copy_with_return TEXT: Return in the open panel copies its selected prompt, whose text is TEXT
+# (the X clipboard holds it); Escape closes the panel, and a native Wayland client reads exactly
+# TEXT (expect_native_paste).
+copy_with_return() {
+    press_return_in_app
+    wait_clipboard "$1" || fail "Return did not copy '$1' (X clipboard: $(clipboard | head -c 80))"
+    local attempt
+    for attempt in 1 2 3; do
+        press_escape_in_app
+        wait_unmapped "$panel" 1000 && break
+    done
+    ! is_mapped "$panel" || fail "Escape did not close the panel after the copy"
+    expect_native_paste "$1"
+    # What the terminal pasted is no key the hot key let through.
+    [ "$ORRIS_E2E_COMPOSITOR" != gnome ] || : >"$shell_typed"
 }
 
 # type_on_seat TEXT: types the text on the session's seat into the window that has the keys.
 type_on_seat() {
     case "$ORRIS_E2E_COMPOSITOR" in
-        sway) wtype "$1" ;;
+        sway | labwc) wtype "$1" ;;
         kwin)
             local character i
             for ((i = 0; i < ${#1}; i++)); do
@@ -238,6 +260,21 @@ def walk(node):
 walk(json.load(sys.stdin))'
             ;;
         kwin) kwin_active_pid ;;
+        # The foreign toplevel protocol names no process: an X11 window in front tells its own;
+        # of the native ones, the terminals of the session and of the test are known by title.
+        labwc)
+            local window
+            window=$(active_x_window)
+            if [ "$window" != 0x0 ]; then
+                xprop -id "$window" _NET_WM_PID | sed -n 's/.* = //p'
+            elif [ -n "${shell_terminal_title:-}" ] && wlrctl toplevel find "title:$shell_terminal_title" state:focused; then
+                echo "$shell_terminal_pid"
+            elif wlrctl toplevel find "title:$ORRIS_E2E_NATIVE_TITLE" state:focused; then
+                echo "$ORRIS_E2E_NATIVE_PID"
+            else
+                echo 0
+            fi
+            ;;
         # The Orris Hollows extension's bridge tells any client of the session (while it runs).
         gnome)
             gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
@@ -327,8 +364,9 @@ gnome_key_codes() {
 
 # start_shell_terminal FOLDER: a native Wayland terminal whose shell sits in FOLDER (under the
 # app's home, "~/shop") and shows "user@host: FOLDER" in its title, as Debian's bash prompt does;
-# sets shell_terminal_pid. `shell_cd FOLDER` moves it; what is typed into it is kept in
-# $app_home/typed (its input is read a key at a time). Started on top, with the keys.
+# sets shell_terminal_pid and shell_terminal_title. `shell_cd FOLDER` moves it; what is typed
+# into it is kept in $app_home/typed (its input is read a key at a time). Started on top, with the
+# keys.
 start_shell_terminal() {
     shell_moves="$app_home/moves"
     shell_typed="$app_home/typed"
@@ -359,6 +397,7 @@ SHELL
             ;;
     esac
     shell_terminal_pid=$!
+    shell_terminal_title="user@host: $1"
     extra_pids+=("$shell_terminal_pid")
     local deadline=$(($(now_ms) + 10000))
     until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
@@ -368,6 +407,7 @@ SHELL
 }
 shell_cd() {
     echo "$1" >"$shell_moves"
+    shell_terminal_title="user@host: $1"
 }
 
 # add_folder_workspace FOLDER NAME: a workspace NAME for the folder (under the app's home) with one

@@ -93,11 +93,16 @@ deb=$(find "$work/package" -maxdepth 1 -name 'orris-hollows_*.deb' | head -n 1)
 packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||' | sort)
 [ "$packaged" = "$installed" ] || fail "the package holds other files than the install:"$'\n'"$packaged"
 
+# Depends is dpkg-shlibdeps's: the package of each library the executable links (Debian 13 and
+# later name some with a "t64" suffix), Qt's with the version it was built against, and none
+# that it does not link.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6concurrent6 libxcb1 libxcb-keysyms1 libxcb-shape0 libwayland-client0; do
-    [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libxcb1 libxcb-keysyms1 libxcb-shape0 libwayland-client0 libc6; do
+    [[ ", $depends," =~ ,\ $package(t64)?(\ \(\>=\ [^\)]+\))?, ]] ||
         fail "the package does not depend on $package: $depends"
 done
+[[ ", $depends," =~ ,\ libqt6core6(t64)?\ \(\>=\ 6\.[0-9]+ ]] || fail "the package names no version of Qt: $depends"
+[[ "$depends" != *libqt6concurrent6* ]] || fail "the package depends on Qt Concurrent, which it does not link: $depends"
 recommends=$(dpkg-deb -f "$deb" Recommends)
 for package in libcanberra0 qt6-translations-l10n; do
     [[ "$recommends" == *"$package"* ]] || fail "the package does not recommend $package: $recommends"

@@ -72,5 +72,7 @@ private:
     QHash<wl_proxy*, Toplevel> m_toplevels;
     wl_proxy* m_focused = nullptr;
     quint64 m_activations = 0;
+    // A toplevel changed since the window in front was last decided.
+    bool m_toplevelsChanged = false;
     std::optional<FocusedWindow> m_window;
 };
