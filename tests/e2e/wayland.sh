@@ -15,11 +15,15 @@ screenshot() {
         kwin | gnome) python3 "$wayland_helpers/wayland_screenshot.py" "$ORRIS_E2E_COMPOSITOR" "$file" ;;
     esac && return 0
     # KWin 6 takes screenshots only when it draws with OpenGL, which a machine without a render
-    # device does not give it: Xwayland's windows (the app's) are all a picture can show there.
-    if [ "$ORRIS_E2E_COMPOSITOR" = kwin ] && import -window root "$file" 2>/dev/null; then
-        echo "note: screenshot $1 shows Xwayland's windows only" >&2
-        return 0
-    fi
+    # device does not give it, and GNOME Shell 49 and later take them for their own tools alone:
+    # there the picture is of the app's panel (or its capsule), as Xwayland has it.
+    local window
+    for window in "${panel:-}" "${capsule:-}"; do
+        if [ -n "$window" ] && is_mapped "$window" && import -window "$window" "$file" 2>/dev/null; then
+            echo "note: screenshot $1 shows the app's window alone" >&2
+            return 0
+        fi
+    done
     echo "note: no screenshot $1" >&2
 }
 

@@ -50,7 +50,10 @@ python3 -c 'import sys, xml.etree.ElementTree as e; r = e.parse(sys.argv[1]).get
 
 metainfo="$prefix/share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml"
 if command -v appstreamcli >/dev/null 2>&1; then
-    appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli rejects the metainfo"
+    # No error and no warning on any release the tests cover. Infos are not failures: AppStream
+    # 0.16 (Debian 12) does not know the <developer> tag that 1.0 asks for in place of the
+    # deprecated <developer_name>.
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
 else
     echo "note: appstreamcli is not installed; the metainfo is not validated"
 fi
