@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QtGlobal>
+#include <QTimeZone>
 
 // The zone that dates are kept and written in. Qt 6.5 gave UTC a light zone of its own and later
 // deprecated the Qt::TimeSpec overloads; Qt 6.4 has only those, where a QTimeZone for UTC is a
