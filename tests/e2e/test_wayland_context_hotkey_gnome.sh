@@ -54,12 +54,7 @@ state_is 1 || fail "GNOME Shell $(gnome_shell_major) does not run $uuid (state $
 [ "$(extension_state "$(gnome_other_extension_uuid)")" = 4 ] ||
     fail "GNOME Shell $(gnome_shell_major) does not refuse $(gnome_other_extension_uuid) as out of date"
 
-make_home
-set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
-set_setting OrrisHollows.firstRunTipsDismissed.v1 true
-add_folder_workspace shop Shop
-add_folder_workspace garden Garden
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+make_context_home shop Shop garden Garden
 
 start_shell_terminal "~/shop"
 launch_app "$app"

@@ -16,12 +16,7 @@ source "$(dirname "$0")/wayland.sh"
 shot=wayland-labwc-context-hotkey
 started=$(now_ms)
 
-make_home
-set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
-set_setting OrrisHollows.firstRunTipsDismissed.v1 true
-add_folder_workspace shop Shop
-add_folder_workspace cart Cart
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+make_context_home shop Shop cart Cart
 launch_app "$1"
 # The user's binding in labwc's rc.xml runs this.
 printf '#!/bin/sh\nexec env HOME="%s" XDG_CONFIG_HOME="%s" XDG_DATA_HOME="%s" "%s" --toggle\n' \

@@ -13,12 +13,7 @@ source "$(dirname "$0")/wayland.sh"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 
-make_home
-set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
-set_setting OrrisHollows.firstRunTipsDismissed.v1 true
-add_folder_workspace shop Shop
-add_folder_workspace code/api API
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+make_context_home shop Shop code/api API
 launch_app "$1"
 
 # open_by_hot_key SHOT: presses the hot key with the terminal in front and waits for the panel.

@@ -414,6 +414,19 @@ shell_cd() {
     shell_terminal_title="user@host: $1"
 }
 
+# make_context_home FOLDER NAME FOLDER NAME: a fresh home in which the folder of the terminal in
+# front decides the workspace (matching by folder on, the first-run tips done), with a workspace
+# NAME for each FOLDER (add_folder_workspace); the app started next speaks AT-SPI, which
+# expect_panel_context reads.
+make_context_home() {
+    make_home
+    set_setting OrrisHollows.advancedAutomaticMatchingEnabled.v1 true
+    set_setting OrrisHollows.firstRunTipsDismissed.v1 true
+    add_folder_workspace "$1" "$2"
+    add_folder_workspace "$3" "$4"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
 # add_folder_workspace FOLDER NAME: a workspace NAME for the folder (under the app's home) with one
 # prompt, "NAME prompt".
 add_folder_workspace() {

@@ -100,7 +100,12 @@ packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||
 # later name some with a "t64" suffix), Qt's with the version it was built against, and none
 # that it does not link.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libxcb1 libxcb-keysyms1 libxcb-shape0 libwayland-client0 libc6; do
+libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libc6)
+# A build with ORRIS_SHARED_LIBS links xcb and Wayland through the project's own libraries in the
+# build tree, which dpkg-shlibdeps passes over: those are checked in the default build's package.
+grep -q '^ORRIS_SHARED_LIBS:BOOL=ON' "$build/CMakeCache.txt" ||
+    libraries+=(libxcb1 libxcb-keysyms1 libxcb-shape0 libwayland-client0)
+for package in "${libraries[@]}"; do
     [[ ", $depends," =~ ,\ $package(t64)?(\ \(\>=\ [^\)]+\))?, ]] ||
         fail "the package does not depend on $package: $depends"
 done
