@@ -5,6 +5,9 @@
 #   share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
 #   share/gnome-shell/extensions/<uuid>/{metadata.json,extension.js}, for each GNOME Shell
 #   extension uuid (OrrisGnomeShellExtension.cmake)
+#   share/man/man1/orris-hollows.1.gz
+#   share/doc/orris-hollows/{copyright,changelog.gz} (the licence, machine-readable, and the
+#   release history, as Debian keeps them)
 # Packages come from the default build, whose libraries are static: a build with
 # ORRIS_SHARED_LIBS installs the same files, but its executable needs the build tree's libraries.
 
@@ -17,7 +20,28 @@ set(ORRIS_METAINFO_ID app.orris_hollows.OrrisHollows)
 # script/run and the README can name it.
 set_target_properties(orris-hollows PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
+# The installed executable finds its libraries where the system keeps them: no RUNPATH of its own
+# (qt_standard_project_setup() would give it $ORIGIN/../lib).
+set_target_properties(orris-hollows PROPERTIES INSTALL_RPATH "")
 install(TARGETS orris-hollows RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The manual page and the changelog are installed compressed, as Debian keeps them: gzip -9n (no
+# name or time in the header), so that the same sources always make the same files.
+find_program(ORRIS_GZIP gzip REQUIRED)
+set(ORRIS_COMPRESSED_DOCS)
+function(orris_compressed_doc source target)
+    add_custom_command(OUTPUT ${target}
+        COMMAND ${ORRIS_GZIP} -9nc ${source} > ${target}
+        DEPENDS ${source} VERBATIM)
+    set(ORRIS_COMPRESSED_DOCS ${ORRIS_COMPRESSED_DOCS} ${target} PARENT_SCOPE)
+endfunction()
+orris_compressed_doc(${PROJECT_SOURCE_DIR}/resources/man/orris-hollows.1 ${CMAKE_BINARY_DIR}/orris-hollows.1.gz)
+orris_compressed_doc(${PROJECT_SOURCE_DIR}/resources/debian/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_target(orris_compressed_docs ALL DEPENDS ${ORRIS_COMPRESSED_DOCS})
+install(FILES ${CMAKE_BINARY_DIR}/orris-hollows.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(ORRIS_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/orris-hollows)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+    DESTINATION ${ORRIS_DOC_DIR})
 
 # The menu entry starts the installed executable by its full path, which is only known when the
 # install runs (`--prefix` or the package's /usr); a ~/.local/bin that is not yet on the session's
@@ -38,11 +62,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/OrrisGnomeShellExtension.cmake)
 set(CPACK_PACKAGE_NAME orris-hollows)
 set(CPACK_PACKAGE_VENDOR "Orris Hollows")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Reusable prompts for AI coding agents, one click away")
-set(CPACK_PACKAGE_DESCRIPTION "A tray accessory that keeps a library of reusable text prompts for AI coding agents in
-hand-editable YAML files, notices the app and project folder you work in, and copies the chosen
-prompt to the clipboard from a floating panel.")
+# Lines of the package's long description stay under 80 columns.
+set(CPACK_PACKAGE_DESCRIPTION "A tray accessory that keeps a library of reusable text prompts for AI
+coding agents in hand-editable YAML files, notices the app and project folder
+you work in, and copies the chosen prompt to the clipboard from a floating
+panel.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://orris-hollows.app)
-set(CPACK_PACKAGE_CONTACT "Orris Hollows developers")
+set(CPACK_PACKAGE_CONTACT "Orris Hollows developers <developers@orris-hollows.app>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)

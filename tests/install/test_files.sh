@@ -3,12 +3,14 @@
 # what a desktop needs: the executable, a valid menu entry that starts it by its installed path
 # (Utility category, our icon), the scalable icon, valid AppStream metainfo that launches that
 # entry, the GNOME Shell extension's two copies (metadata for their shell versions, an
-# extension.js of the kind each version loads); and that the .deb holds the same files under /usr
-# with the runtime dependencies.
+# extension.js of the kind each version loads) and their bundles for the extensions site, the
+# manual page, the licence and the changelog; and that the .deb holds the same files under /usr
+# with the runtime dependencies. A package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static
+# libraries) also passes lintian with no error and no warning.
 #   test_files.sh BUILD_DIR
 set -uo pipefail
 
-build=${1:?usage: $0 BUILD_DIR}
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -31,14 +33,28 @@ expected_files=(
     share/gnome-shell/extensions/orris-hollows-legacy@orris-hollows.app/metadata.json
     share/gnome-shell/extensions/orris-hollows@orris-hollows.app/extension.js
     share/gnome-shell/extensions/orris-hollows@orris-hollows.app/metadata.json
+    share/man/man1/orris-hollows.1.gz
+    share/doc/orris-hollows/copyright
+    share/doc/orris-hollows/changelog.gz
 )
 installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$installed" = "$(printf '%s\n' "${expected_files[@]}" | sort)" ] ||
     fail "installed files differ from the expected ones:"$'\n'"$installed"
 [ -x "$prefix/bin/orris-hollows" ] || fail "the installed executable is not executable"
+# The system's libraries are found where the system keeps them, never through a path of ours.
+! readelf -d "$prefix/bin/orris-hollows" | grep -qE '\((RUNPATH|RPATH)\)' ||
+    fail "the installed executable keeps a library path: $(readelf -d "$prefix/bin/orris-hollows" | grep PATH)"
+gzip -t "$prefix/share/man/man1/orris-hollows.1.gz" && gzip -t "$prefix/share/doc/orris-hollows/changelog.gz" ||
+    fail "the manual page or the changelog is no gzip file"
+grep -qx 'License: MIT' "$prefix/share/doc/orris-hollows/copyright" || fail "the copyright file names no MIT licence"
 
+# validate_entry FILE: desktop-file-validate finds no error and no warning (it prints each).
+validate_entry() {
+    local said
+    said=$(desktop-file-validate "$1" 2>&1) && [ -z "$said" ] || fail "desktop-file-validate on $1: $said"
+}
 entry="$prefix/share/applications/orris-hollows.desktop"
-desktop-file-validate "$entry" || fail "desktop-file-validate rejects the menu entry"
+validate_entry "$entry"
 grep -qx 'Categories=Utility;' "$entry" || fail "the menu entry's categories are not Utility: $(grep Categories "$entry")"
 grep -qx 'Icon=orris-hollows' "$entry" || fail "the menu entry does not name the icon"
 grep -qxF "Exec=\"$prefix/bin/orris-hollows\"" "$entry" ||
@@ -87,6 +103,23 @@ case $? in
     77) echo "note: libgjs is not installed; the extension module is not parsed" ;;
     *) fail "GJS does not parse the extension module for GNOME Shell 45 and later" ;;
 esac
+# The bundles for the extensions site (made where GNOME Shell's gnome-extensions is installed):
+# each holds its copy's two files as the install has them.
+if command -v gnome-extensions >/dev/null 2>&1; then
+    for uuid in orris-hollows-legacy@orris-hollows.app orris-hollows@orris-hollows.app; do
+        python3 -c '
+import sys, zipfile
+bundle, folder = sys.argv[1:]
+with zipfile.ZipFile(bundle) as z:
+    names = sorted(z.namelist())
+    same = names == ["extension.js", "metadata.json"] and all(
+        z.read(name) == open(folder + "/" + name, "rb").read() for name in names)
+sys.exit(not same)' "$build/gnome-shell/$uuid.shell-extension.zip" "$extensions/$uuid" ||
+            fail "the bundle of $uuid is missing or differs from the installed copy"
+    done
+else
+    echo "note: gnome-extensions is not installed; the extension bundles are not made"
+fi
 
 # The package: the same files under /usr, and the entry starts /usr/bin/orris-hollows.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") >"$work/cpack.log" 2>&1 ||
@@ -120,7 +153,23 @@ mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
 grep -qx 'Exec=/usr/bin/orris-hollows' "$work/unpacked/usr/share/applications/orris-hollows.desktop" ||
     fail "the packaged entry does not start /usr/bin/orris-hollows: $(grep '^Exec' "$work/unpacked/usr/share/applications/orris-hollows.desktop")"
-desktop-file-validate "$work/unpacked/usr/share/applications/orris-hollows.desktop" ||
-    fail "desktop-file-validate rejects the packaged menu entry"
+validate_entry "$work/unpacked/usr/share/applications/orris-hollows.desktop"
+[[ "$(dpkg-deb -f "$deb" Maintainer)" =~ \<[^@\>]+@[^@\>]+\>$ ]] || fail "the Maintainer field has no address"
+dpkg-deb -f "$deb" Description | awk 'length > 79 {bad = 1} END {exit bad}' ||
+    fail "the package description has lines of 80 columns or more"
+
+# lintian judges the package of a build made as a package is: Debian's flags, no sanitizers.
+package_build=1
+for setting in 'ORRIS_DEBIAN_FLAGS:BOOL=ON' 'ORRIS_SANITIZE:BOOL=OFF' 'ORRIS_SHARED_LIBS:BOOL=OFF'; do
+    grep -qx "$setting" "$build/CMakeCache.txt" || package_build=0
+done
+if [ "$package_build" = 0 ]; then
+    echo "note: not a package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static libraries): lintian is not run"
+elif ! command -v lintian >/dev/null 2>&1; then
+    fail "lintian is not installed (script/deps test installs it)"
+else
+    lintian --version
+    lintian -EvIL +pedantic --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
+fi
 
 echo "PASS"
