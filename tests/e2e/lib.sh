@@ -123,8 +123,11 @@ start_terminal() {
     extra_pids+=($!)
     local terminal
     terminal=$(wait_for_window --name "^user@host: $1\$") || exit 1
-    xdotool windowactivate "$terminal" 2>/dev/null
-    sleep 1.5
+    terminal_in_front() {
+        xdotool windowactivate "$terminal" 2>/dev/null
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]
+    }
+    poll_10s terminal_in_front || fail "the terminal in $1 did not come to the front"
 }
 
 # app_window_sized WIDTH HEIGHT: prints the first of the app's windows, mapped or not, of that

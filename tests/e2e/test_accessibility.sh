@@ -12,6 +12,23 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
+# focused_is WINDOW OBJECT: the object that has the keyboard focus in WINDOW reads OBJECT.
+focused_is() { [ "$(probe focused "$1" 2>/dev/null)" = "$2" ]; }
+# found_with ROLE NAME PATTERN: the panel's first object of that role and name has a line that
+# matches PATTERN among its states and description.
+found_with() { probe find "Orris Hollows" "$1" "$2" 2>/dev/null | grep -qx -- "$3"; }
+# tab_to WINDOW OBJECT: Tab until the focus is on OBJECT, each time waiting for the focus to move;
+# fails after 20 steps.
+tab_to() {
+    local window=$1 before
+    for _ in $(seq 1 20); do
+        focused_is "$window" "$2" && return 0
+        before=$(probe focused "$window" 2>/dev/null)
+        xdotool key Tab
+        poll_10s eval '[ "$(probe focused "$window" 2>/dev/null)" != "$before" ]' || return 1
+    done
+    focused_is "$window" "$2"
+}
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 
@@ -33,7 +50,7 @@ launch_app "$1"
 events=$(probe events super+shift+p) || fail "could not listen to the accessibility events"
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 wait_geometry_settled "$panel"
-echo "$events" | grep -q "^object:state-changed:selected 1 \[push button\] 'Prompt 1, Shortcut Ctrl+1'" ||
+grep -q "^object:state-changed:selected 1 \[push button\] 'Prompt 1, Shortcut Ctrl+1'" <<<"$events" ||
     fail "opening the panel sent no event naming the selected first tile:
 $events"
 [ "$(probe focused "Orris Hollows")" = "[text] 'Search prompts'" ] || fail "the search field has no focus"
@@ -46,13 +63,13 @@ probe names "Orris Hollows" || fail "the panel has unnamed controls"
 
 # Right: the second tile is announced as selected; the first one is no longer.
 events=$(probe events Right) || fail "could not listen to the accessibility events"
-echo "$events" | grep -q "^object:state-changed:selected 1 \[push button\] 'Prompt 2, Shortcut Ctrl+2'" ||
+grep -q "^object:state-changed:selected 1 \[push button\] 'Prompt 2, Shortcut Ctrl+2'" <<<"$events" ||
     fail "Right sent no event naming the second tile:
 $events"
-echo "$events" | grep -q "^object:state-changed:selected 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1'" ||
+grep -q "^object:state-changed:selected 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1'" <<<"$events" ||
     fail "Right did not take the selection off the first tile:
 $events"
-echo "$events" | grep -q "^focus: 0 \[push button\] 'Prompt 2, Shortcut Ctrl+2'" ||
+grep -q "^focus: 0 \[push button\] 'Prompt 2, Shortcut Ctrl+2'" <<<"$events" ||
     fail "Right did not present the second tile as the focused object:
 $events"
 [ "$(probe focused "Orris Hollows")" = "[text] 'Search prompts'" ] || fail "Right took the focus from the search field"
@@ -63,10 +80,10 @@ $events"
 # Ctrl+1 copies the first tile: its value, read first in its description, becomes "Copied".
 events=$(probe events ctrl+1) || fail "could not listen to the accessibility events"
 wait_clipboard "Text 1" || fail "Ctrl+1 did not copy the first prompt"
-echo "$events" | grep -q "^object:property-change:accessible-description 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1' = Copied, " ||
+grep -q "^object:property-change:accessible-description 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1' = Copied, " <<<"$events" ||
     fail "the copy did not change the first tile's value to Copied:
 $events"
-echo "$events" | grep -q "^object:state-changed:showing 1 \[notification\] 'Copied'" ||
+grep -q "^object:state-changed:showing 1 \[notification\] 'Copied'" <<<"$events" ||
     fail "the copy showed no notification:
 $events"
 renamed=$(echo "$events" | grep -c "accessible-name")
@@ -81,67 +98,54 @@ read -r tile_x tile_y tile_w tile_h _ <<<"$tile"
 xdotool mousemove $((tile_x + tile_w / 2)) $((tile_y + tile_h / 2))
 sleep 0.2
 xdotool mousemove $((tile_x + tile_w / 2 + 2)) $((tile_y + tile_h / 2 + 2))
+preview_role() { role=$(probe role "Prompt 3" 2>/dev/null); }
 role=""
-for _ in $(seq 1 50); do
-    role=$(probe role "Prompt 3" 2>/dev/null) && break
-    sleep 0.1
-done
+poll_10s preview_role
 [ "$role" = "tool tip" ] || fail "the preview is not a tool tip named by its prompt: '$role'"
 screenshot accessibility-preview-tool-tip
 read -r panel_x panel_y _ _ < <(window_geometry "$panel")
 xdotool mousemove $((panel_x + 60)) $((panel_y + 40))
-sleep 0.5
+poll_10s eval '! preview_role' || fail "the preview stayed when the pointer left the tile"
 
 # The environment card: Shift+Tab from the search field reaches its button and Space opens it; the
 # card takes the focus, is among the app's windows and reads as rows of title and value. Escape
 # closes it and gives the focus back to the search field.
 events=$(probe events shift+Tab space) || fail "could not listen to the accessibility events"
-echo "$events" | grep -q "^focus: 0 \[frame\] 'Current environment'" || fail "the card did not take the focus:
+grep -q "^focus: 0 \[frame\] 'Current environment'" <<<"$events" || fail "the card did not take the focus:
 $events"
 probe names "Current environment" || fail "the card has unnamed controls"
 probe find "Current environment" label "Binding: None" >/dev/null || fail "the card's rows are not readable"
 screenshot accessibility-2-environment
 xdotool key Escape
-sleep 0.5
-[ "$(probe focused "Orris Hollows")" = "[text] 'Search prompts'" ] ||
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the card did not give the focus back to the panel: $(probe focused "Orris Hollows")"
 
 # The layout picker: a radio choice whose current case is checked and "Selected"; Tab reaches the
 # other case and Space picks it.
 grid=$(probe find "Orris Hollows" "radio button" "Grid") || fail "the layout picker is no radio choice"
-echo "$grid" | grep -q "^states:.* checked" || fail "the current layout is not checked: $grid"
-echo "$grid" | grep -qx "description: Selected" || fail "the current layout is not Selected: $grid"
-reached=""
-for _ in $(seq 1 20); do
-    xdotool key Tab
-    sleep 0.15
-    if [ "$(probe focused "Orris Hollows")" = "[radio button] 'List'" ]; then
-        reached=yes
-        break
-    fi
-done
-[ -n "$reached" ] || fail "Tab never reached the List layout"
+grep -q "^states:.* checked" <<<"$grid" || fail "the current layout is not checked: $grid"
+grep -qx "description: Selected" <<<"$grid" || fail "the current layout is not Selected: $grid"
+tab_to "Orris Hollows" "[radio button] 'List'" || fail "Tab never reached the List layout"
 xdotool key space
-sleep 0.6
+poll_10s found_with "radio button" List "description: Selected"
 list=$(probe find "Orris Hollows" "radio button" "List") || fail "the List layout went away"
-echo "$list" | grep -qx "description: Selected" || fail "Space did not pick the List layout: $list"
+grep -qx "description: Selected" <<<"$list" || fail "Space did not pick the List layout: $list"
 screenshot accessibility-3-list-layout
-grep -q "panelLayoutMode.v1=list" "$app_settings" || fail "the List layout was not stored"
+wait_file_matches "panelLayoutMode.v1=list" "$app_settings" || fail "the List layout was not stored"
 
 # The variable form: a modal dialog named by its title, its controls named, the panel behind it
 # out of use until it closes.
 xdotool key ctrl+4
-sleep 0.8
+poll_10s focused_is "Orris Hollows" "[text] 'name'" || fail "the form's first field has no focus"
 screenshot accessibility-4-form
 form=$(probe find "Orris Hollows" dialog "Fill in the variables") || fail "the form is not a dialog named by its title"
-echo "$form" | grep -q "^states:.* modal" || fail "the form is not modal: $form"
+grep -q "^states:.* modal" <<<"$form" || fail "the form is not modal: $form"
 probe names "Orris Hollows" || fail "the form has unnamed controls"
 [ "$(probe focused "Orris Hollows")" = "[text] 'name'" ] || fail "the form's first field has no focus"
 behind=$(probe find "Orris Hollows" "push button" "Prompt 1, Shortcut Ctrl+1") || fail "no first tile"
-echo "$behind" | grep -q "^states:.* enabled" && fail "the tiles behind the form are still in use: $behind"
+grep -q "^states:.* enabled" <<<"$behind" && fail "the tiles behind the form are still in use: $behind"
 xdotool key Escape
-sleep 0.5
-[ "$(probe focused "Orris Hollows")" = "[text] 'Search prompts'" ] ||
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the form did not give the focus back to the search field: $(probe focused "Orris Hollows")"
 
 # The settings window: every page's controls are named; the combo boxes by their row labels, to
@@ -152,23 +156,24 @@ settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exi
 # page list focused.
 wait_unmapped "$panel" 10000 || fail "the panel did not close when the settings opened"
 xdotool windowactivate "$settings" 2>/dev/null
-sleep 0.8
-[ "$(probe focused "Orris Hollows Settings")" = "[list] 'Settings'" ] ||
+poll_10s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
     fail "the settings page list has no focus: $(probe focused "Orris Hollows Settings")"
 [ "$(probe role "Orris Hollows Settings")" = frame ] || fail "the settings window is no frame"
+# page_is PAGE: the page list's chosen row is PAGE.
+page_is() { probe with-state "Orris Hollows Settings" "list item" selected 2>/dev/null | grep -q "^\[list item\] '$1"; }
 for page in "Getting Started" General Prompts Shortcuts Updates; do
+    poll_10s page_is "$page" || fail "the settings do not show the page $page"
     probe names "Orris Hollows Settings" || fail "the settings page $page has unnamed controls"
     [ "$page" = General ] && screenshot accessibility-5-settings-general
     xdotool key Down
-    sleep 0.4
 done
 for label in Language "Copy sound" "Sort prompts"; do
     combo=$(probe find "Orris Hollows Settings" "combo box" "$label") || fail "no combo box named $label"
-    echo "$combo" | grep -qx "labelled-by: $label" || fail "the combo box $label is not tied to its label:
+    grep -qx "labelled-by: $label" <<<"$combo" || fail "the combo box $label is not tied to its label:
 $combo"
 done
 choice=$(probe find "Orris Hollows Settings" "radio button" "System") || fail "the text size is no radio choice"
-echo "$choice" | grep -q "^states:.* checked" || fail "the chosen text size is not checked: $choice"
+grep -q "^states:.* checked" <<<"$choice" || fail "the chosen text size is not checked: $choice"
 probe find "Orris Hollows Settings" "radio button" "Large" >/dev/null || fail "Large is no radio choice"
 probe find "Orris Hollows Settings" "push button" "Panel shortcut" >/dev/null || fail "no recorder named Panel shortcut"
 probe find "Orris Hollows Settings" "push button" "Prompt number keys" >/dev/null ||
@@ -177,21 +182,24 @@ probe find "Orris Hollows Settings" "push button" "Prompt number keys" >/dev/nul
 # The welcome guide, and the workspace manager with a workspace chosen from its list by keyboard.
 probe press "Orris Hollows Settings" "push button" "Show the Welcome Guide" || fail "could not ask for the guide"
 wait_for_window --onlyvisible --name 'Welcome to Orris Hollows' >/dev/null || exit 1
-sleep 0.5
+poll_10s probe role "Welcome to Orris Hollows" >/dev/null 2>&1 || fail "the welcome guide is not among the app's windows"
 probe names "Welcome to Orris Hollows" || fail "the welcome guide has unnamed controls"
 [ "$(probe role "Welcome to Orris Hollows")" = frame ] || fail "the welcome guide is no frame"
 probe press "Orris Hollows Settings" "push button" "Manage Workspaces" || fail "could not ask for the manager"
 wait_for_window --onlyvisible --name 'Workspace Manager' >/dev/null || exit 1
-sleep 0.8
+manager_list_focused() { case "$(probe focused "Workspace Manager" 2>/dev/null)" in "[list]"*) return 0 ;; esac; return 1; }
+manager_focused() { case "$(probe focused "Workspace Manager" 2>/dev/null)" in "" | "[none]") return 1 ;; esac; }
+poll_10s manager_focused || fail "nothing in the workspace manager has the focus"
 for _ in $(seq 1 12); do
-    case "$(probe focused "Workspace Manager")" in "[list]"*) break ;; esac
+    manager_list_focused && break
+    before=$(probe focused "Workspace Manager" 2>/dev/null)
     xdotool key Tab
-    sleep 0.15
+    poll_10s eval '[ "$(probe focused "Workspace Manager" 2>/dev/null)" != "$before" ]'
 done
+manager_list_focused || fail "Tab never reached the workspace list: $(probe focused "Workspace Manager")"
 xdotool key Down Return
-sleep 0.8
+poll_10s eval 'probe find "Workspace Manager" label "Prompts: 1" >/dev/null 2>&1' || fail "the manager did not show Alpha"
 screenshot accessibility-6-manager
-probe find "Workspace Manager" label "Prompts: 1" >/dev/null || fail "the manager did not show Alpha"
 probe names "Workspace Manager" || fail "the workspace manager has unnamed controls"
 probe find "Workspace Manager" "push button" "Clear Search" >/dev/null || fail "the search's clear button has no name"
 [ "$(probe role "Workspace Manager")" = frame ] || fail "the workspace manager is no frame"

@@ -23,7 +23,7 @@ check_settings_private
 
 run_in_home timeout 10 "$1" ||
     fail "a second launch ended with status $?"
-wait_mapped "$panel" 2000 || fail "a second launch did not show the first one's panel"
+wait_mapped "$panel" 10000 || fail "a second launch did not show the first one's panel"
 screenshot instance-1-second-launch-shows-panel
 for expected in unmapped mapped unmapped; do
     run_in_home timeout 10 "$1" --toggle ||

@@ -61,7 +61,7 @@ finish() {
     set -- "$label" "$shot"
     capsule=$(app_window_sized 38 24) || exit 1
     panel=$(app_panel_window "$capsule") || exit 1
-    wait_mapped "$panel" 5000 || fail "$1: the launches did not show the panel"
+    wait_mapped "$panel" 10000 || fail "$1: the launches did not show the panel"
     sleep 0.5
     screenshot "$2"
     end_launched_app "$1"

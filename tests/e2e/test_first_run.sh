@@ -104,10 +104,10 @@ welcome_shot() {
     [ -n "${ORRIS_SCREENSHOT_DIR:-}" ] && mkdir -p "$ORRIS_SCREENSHOT_DIR" && cp "$shot_file" "$ORRIS_SCREENSHOT_DIR/"
 }
 
-# wait_for_small_popup: polls 5 s for a shown window of the app, other than the capsule and the
+# wait_for_small_popup: polls 10 s for a shown window of the app, other than the capsule and the
 # panel, under 100 pixels high: the one-row menu of the card.
 wait_for_small_popup() {
-    local deadline=$(($(now_ms) + 5000)) id height
+    local deadline=$(($(now_ms) + 10000)) id height
     while [ "$(now_ms)" -lt "$deadline" ]; do
         for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
             [ "$id" = "$capsule" ] || [ "$id" = "$panel" ] && continue

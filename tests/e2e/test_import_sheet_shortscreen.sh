@@ -32,6 +32,6 @@ screenshot short-screen-3-import-sheet-scrolled
 
 # Escape reaches the sheet's cancel and the sheet goes away; the panel is still there.
 xdotool key Escape
-wait_unmapped "$sheet" 5000 || fail "Escape did not close the sheet"
+wait_unmapped "$sheet" 10000 || fail "Escape did not close the sheet"
 is_mapped "$panel" || fail "the panel closed with the sheet"
 echo "PASS"

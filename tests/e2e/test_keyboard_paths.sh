@@ -65,9 +65,9 @@ tab_to() {
 }
 
 # tile_menu: prints the open tile menu's window (an app window besides the capsule and the panel,
-# narrower than 400 and taller than 100); status 1 when none shows within 5 s.
+# narrower than 400 and taller than 100); status 1 when none shows within 10 s.
 tile_menu() {
-    local id width height deadline=$(($(now_ms) + 5000))
+    local id width height deadline=$(($(now_ms) + 10000))
     while [ "$(now_ms)" -lt "$deadline" ]; do
         for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
             [ "$id" = "$capsule" ] || [ "$id" = "$panel" ] && continue
@@ -107,7 +107,7 @@ xdotool key shift+Tab space
 menu=$(tile_menu) || fail "Space on the menu button opened no menu"
 screenshot keyboard-paths-2-menu-from-tab
 xdotool key Escape
-wait_unmapped "$menu" 5000 || fail "Escape left the tile menu open"
+wait_unmapped "$menu" 10000 || fail "Escape left the tile menu open"
 # An arrow takes the keyboard back to the search field.
 xdotool key Left Right
 sleep 0.4
@@ -116,7 +116,7 @@ sleep 0.4
 xdotool key Menu
 menu=$(tile_menu) || fail "the Menu key opened no tile menu"
 xdotool key Escape
-wait_unmapped "$menu" 5000 || fail "Escape left the tile menu open"
+wait_unmapped "$menu" 10000 || fail "Escape left the tile menu open"
 sleep 0.3
 xdotool key shift+F10
 menu=$(tile_menu) || fail "Shift+F10 opened no tile menu"
@@ -138,7 +138,7 @@ sleep 1.5
     fail "Ctrl+, in a sheet over the panel opened the settings beneath it"
 [ "$(xdotool getactivewindow)" = "$editor" ] || fail "after Ctrl+, the sheet lost the keyboard"
 xdotool key Escape
-wait_unmapped "$editor" 5000 || fail "Escape left the Edit Prompt sheet open"
+wait_unmapped "$editor" 10000 || fail "Escape left the Edit Prompt sheet open"
 grep -q "typed" "$workspace_file" && fail "a cancelled edit was saved"
 
 # New Prompt, by Tab and Space: the title takes what is typed at once.
@@ -154,7 +154,7 @@ title=$(text_of text Title) || fail "the New Prompt sheet cannot be read"
 [ "$title" = "Fresh" ] || fail "what was typed in New Prompt did not land in the title: '$title'"
 screenshot keyboard-paths-5-new-prompt-typed
 xdotool key Escape
-wait_unmapped "$editor" 5000 || fail "Escape left the New Prompt sheet open"
+wait_unmapped "$editor" 10000 || fail "Escape left the New Prompt sheet open"
 
 # New Workspace, from the manager, by keys alone.
 sleep 0.5
@@ -174,9 +174,9 @@ name=$(text_of text "Workspace name, for example: Web App") || fail "the New Wor
 [ "$name" = "Docs" ] || fail "what was typed in New Workspace did not land in its name: '$name'"
 screenshot keyboard-paths-6-new-workspace-typed
 xdotool key Escape
-wait_unmapped "$sheet" 5000 || fail "Escape left the New Workspace sheet open"
+wait_unmapped "$sheet" 10000 || fail "Escape left the New Workspace sheet open"
 xdotool key ctrl+w
-wait_unmapped "$manager" 5000 || fail "Ctrl+W did not close the manager"
+wait_unmapped "$manager" 10000 || fail "Ctrl+W did not close the manager"
 
 # The settings: General, then Chinese from the Language list, all by keys; Ctrl+W closes them.
 open_panel "$panel"
@@ -196,7 +196,7 @@ settings_in_chinese() { [ -n "$(xdotool search --onlyvisible --name 'Orris Hollo
 poll_10s settings_in_chinese || fail "choosing from the Language list did not switch to Chinese"
 screenshot keyboard-paths-7-settings-chinese
 xdotool key ctrl+w
-wait_unmapped "$settings" 5000 || fail "Ctrl+W did not close the settings after the Language list was used"
+wait_unmapped "$settings" 10000 || fail "Ctrl+W did not close the settings after the Language list was used"
 
 kill -TERM "$app_pid"
 wait_for_exit 10

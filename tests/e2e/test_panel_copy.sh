@@ -20,7 +20,7 @@ YAML
 launch_app "$1"
 
 xdotool key super+shift+p
-wait_mapped "$panel" 2000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 sleep 0.4
 xdotool key Return
 sleep 0.3

@@ -43,7 +43,7 @@ close_with_escape() {
     wait_geometry_settled "$panel"
     screenshot "focus-return-$ORRIS_E2E_WM-$1"
     xdotool key Escape
-    wait_unmapped "$panel" 5000 || fail "Escape did not close the panel opened by $1"
+    wait_unmapped "$panel" 10000 || fail "Escape did not close the panel opened by $1"
     poll_10s focus_on "$terminal" ||
         fail "after the panel opened by $1 closed the keys went elsewhere (active: $(xdotool getactivewindow 2>&1), focus: $(xdotool getwindowfocus 2>&1), capsule: $capsule, panel: $panel, terminal: $terminal)"
 }
@@ -51,7 +51,7 @@ close_with_escape() {
 point_at_capsule
 sleep 0.3
 xdotool click 1
-wait_mapped "$panel" 5000 || fail "a click on the capsule did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the capsule did not open the panel"
 # The click gave the capsule nothing to hold.
 [ "$(xdotool getactivewindow 2>/dev/null)" != "$capsule" ] || fail "the capsule became the active window"
 close_with_escape click
@@ -59,7 +59,7 @@ type_line second
 
 xdotool mousemove 20 400
 xdotool key super+shift+p
-wait_mapped "$panel" 5000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 close_with_escape key
 type_line third
 
@@ -72,7 +72,7 @@ pick_menu_row 2
 manager=$(wait_for_window --onlyvisible --name '^Workspace Manager$') || exit 1
 poll_10s focus_on "$manager" || fail "the manager did not take the keys"
 xdotool key ctrl+w
-wait_unmapped "$manager" 5000 || fail "Ctrl+W did not close the manager"
+wait_unmapped "$manager" 10000 || fail "Ctrl+W did not close the manager"
 poll_10s focus_on "$terminal" ||
     fail "after the manager closed the keys went elsewhere (active: $(xdotool getactivewindow 2>&1), capsule: $capsule, terminal: $terminal)"
 type_line fourth

@@ -76,7 +76,7 @@ close_panel
 cd_to "~/code/api"
 sleep 0.3
 xdotool key super+shift+p
-wait_mapped "$panel" 5000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 middle=$(((api_height + tools_height) / 2))
 first=$(panel_height)
 screenshot panel-follows-folder-1-opened

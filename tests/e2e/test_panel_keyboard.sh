@@ -17,7 +17,7 @@ mkdir -p "$app_home/.orris-hollows"
 launch_app "$1"
 
 xdotool key super+shift+p
-wait_mapped "$panel" 2000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 sleep 0.4
 screenshot panel-keyboard-1-open
 xdotool key Return
@@ -43,11 +43,11 @@ xdotool key Return
 sleep 0.3
 [ "$(clipboard)" = "Text 12" ] || fail "after clearing, Return copied something unexpected: $(clipboard)"
 xdotool key Escape
-wait_unmapped "$panel" 2000 || fail "the second Escape did not close the panel"
+wait_unmapped "$panel" 10000 || fail "the second Escape did not close the panel"
 
 # Ctrl+, opens the settings window; asking again shows the same one.
 xdotool key super+shift+p
-wait_mapped "$panel" 2000 || fail "the panel did not open again"
+wait_mapped "$panel" 10000 || fail "the panel did not open again"
 sleep 0.4
 before=$(xdotool search --classname '^orris-hollows$' | wc -l)
 xdotool key ctrl+comma

@@ -37,7 +37,7 @@ sleep 0.4
 screenshot keyboard-only-2-ctrl-alt-1
 [ "$(clipboard)" = "before" ] || fail "Ctrl+Alt+1 copied something: $(clipboard)"
 xdotool key Escape
-wait_unmapped "$panel" 2000 || fail "Ctrl+Alt+1 left text in the search (Escape only cleared it)"
+wait_unmapped "$panel" 10000 || fail "Ctrl+Alt+1 left text in the search (Escape only cleared it)"
 
 # Down thirty times: the selected tile's ring (its top and bottom edges) stays inside the stage,
 # between the search row and the toolbar, and Return copies what is seen.

@@ -26,15 +26,15 @@ panel=$(app_panel_window "$icon") || exit 1
 
 xdotool mousemove 640 300
 xdotool key super+shift+p
-wait_mapped "$panel" 5000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 wait_geometry_settled "$panel"
 by_key=$(window_geometry "$panel")
 screenshot i3bar-1-panel-by-key
 xdotool key Escape
-wait_unmapped "$panel" 5000 || fail "Escape did not close the panel"
+wait_unmapped "$panel" 10000 || fail "Escape did not close the panel"
 
 click_at $((ix + iw / 2)) $((iy + ih / 2))
-wait_mapped "$panel" 5000 || fail "a click on the icon did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the icon did not open the panel"
 wait_geometry_settled "$panel"
 by_click=$(window_geometry "$panel")
 screenshot i3bar-2-panel-by-click

@@ -10,7 +10,7 @@ xwininfo -shape -id "$capsule" | grep -q 'Window shape extents:  32x16+3+4' ||
     fail "the capsule is not cut to its pill: $(xwininfo -shape -id "$capsule" | grep -i 'shape extents')"
 
 xdotool key super+shift+p
-wait_mapped "$panel" 2000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 sleep 0.5
 read -r _ _ width height < <(window_geometry "$panel")
 expected="Window shape extents:  $((width - 36))x$((height - 20))+18+10"

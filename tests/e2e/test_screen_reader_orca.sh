@@ -61,7 +61,7 @@ done
 # string); waits up to 20 s.
 spoken_after() {
     for _ in $(seq 1 200); do
-        tail -n +"$(($1 + 1))" "$speech" | grep "SPEECH OUTPUT: " | grep -qF -- "$2" && return 0
+        grep -qF -- "$2" <<<"$(tail -n +"$(($1 + 1))" "$speech" | grep "SPEECH OUTPUT: ")" && return 0
         sleep 0.1
     done
     return 1

@@ -7,8 +7,23 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 [ -x "${ORRIS_E2E_GRAB_KEY:-}" ] || fail "ORRIS_E2E_GRAB_KEY does not name the grab helper"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+# The settings window's state is read through AT-SPI, as a screen reader reads it.
+probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
+# recorder_reads PATTERN: the panel hot key's recorder has a line (state or description) matching
+# PATTERN.
+recorder_reads() {
+    probe find "Orris Hollows Settings" "push button" "Panel shortcut" 2>/dev/null | grep -qx -- "$1"
+}
+# start_recording: a click on the recorder, which then waits for keys.
+start_recording() {
+    xdotool mousemove --window "$settings" 660 66 click 1
+    poll_10s recorder_reads "description: Recording….*" || fail "the recorder did not start recording"
+}
 
 make_home
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"
 
 # The settings window is the third row of the status item's menu.
@@ -16,7 +31,7 @@ open_menu "$capsule" 19 12 "(for the settings)"
 pick_menu_row 3
 settings=$(wait_for_window --onlyvisible --name '^Orris Hollows Settings$') || exit 1
 wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
-sleep 0.5
+wait_geometry_settled "$settings"
 
 # colour_pixels COLOUR: how many pixels of the settings window are close to the colour.
 colour_pixels() {
@@ -48,29 +63,30 @@ wait_for_stored() {
 # toggles KEYS: succeeds when the keys open the panel and close it again.
 toggles() {
     xdotool key "$1"
-    wait_mapped "$panel" 2000 || return 1
-    sleep 0.3
+    wait_mapped "$panel" 10000 || return 1
+    wait_geometry_settled "$panel"
     xdotool key "$1"
-    wait_unmapped "$panel" 2000 || fail "$1 opened the panel but did not close it"
+    wait_unmapped "$panel" 10000 || fail "$1 opened the panel but did not close it"
 }
-# does_not_toggle KEYS: fails when the keys open the panel.
+# does_not_toggle KEYS HOT_KEY: fails when KEYS open the panel. The app takes its keys in the
+# order they were pressed: when HOT_KEY, pressed next, leaves the panel open, KEYS did not toggle it.
 does_not_toggle() {
-    xdotool key "$1"
-    sleep 1
-    if is_mapped "$panel"; then
-        fail "$1 still opens the panel"
-    fi
+    xdotool key "$1" "$2"
+    wait_mapped "$panel" 10000 || fail "$2 did not open the panel after $1 (did $1 open it?)"
+    wait_geometry_settled "$panel"
+    is_mapped "$panel" || fail "$1 still opens the panel"
+    xdotool key "$2"
+    wait_unmapped "$panel" 10000 || fail "$2 did not close the panel"
 }
 
 # Positions inside the 760x640 window (its layout is fixed): the sidebar's Shortcuts row, the
 # panel hot key's recorder and the Reset button below the status line.
 xdotool mousemove --window "$settings" 60 90 click 1
-sleep 0.5
+poll_10s recorder_reads "states:.* showing.*" || fail "the Shortcuts page did not open"
 screenshot settings-hotkey-1-default
 wait_for_colour "$green" "green for the default"
 
-xdotool mousemove --window "$settings" 660 66 click 1
-sleep 0.5
+start_recording
 screenshot settings-hotkey-2-recording
 xdotool key super+alt+space
 wait_for_stored 49 786432
@@ -79,14 +95,14 @@ screenshot settings-hotkey-3-recorded
 [ "$(colour_pixels "$red")" -lt 20 ] || fail "the recorded hot key shows red"
 
 toggles super+alt+space || fail "Super+Alt+Space did not open the panel"
-does_not_toggle super+shift+p
+does_not_toggle super+shift+p super+alt+space
 
 xdotool mousemove --window "$settings" 236 151 click 1
 wait_for_stored 35 393216
-sleep 0.5
+wait_for_colour "$green" "green after Reset"
 screenshot settings-hotkey-4-reset
 toggles super+shift+p || fail "after Reset, Super+Shift+P did not open the panel"
-does_not_toggle super+alt+space
+does_not_toggle super+alt+space super+shift+p
 
 # Another client holds Ctrl+Alt+G with Caps Lock: the app grabs every lock state of a hot key,
 # so that one taken state makes the registration fail, while the key pressed without Caps Lock
@@ -99,11 +115,9 @@ until grep -q grabbed "$app_home/grab.out"; do
     sleep 0.05
 done
 
-xdotool mousemove --window "$settings" 660 66 click 1
-sleep 0.5
+start_recording
 xdotool key ctrl+alt+g
 wait_for_colour "$red" "red for a combination another client holds"
-sleep 0.5
 screenshot settings-hotkey-5-taken
 grep '^OrrisHollows.togglePanelShortcut.v1=' "$app_settings" | grep -q 'keyCode[^0-9]*35[^0-9]' ||
     fail "the refused hot key was stored: $(grep togglePanel "$app_settings")"

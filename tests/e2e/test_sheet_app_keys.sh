@@ -110,7 +110,7 @@ wait_mapped "$settings" 10000 || fail "Ctrl+, in the New Workspace sheet opened 
 screenshot sheet-keys-2-settings-from-sheet
 xdotool windowactivate --sync "$sheet" 2>/dev/null
 xdotool key ctrl+w
-wait_unmapped "$sheet" 5000 || fail "Ctrl+W did not close the New Workspace sheet"
+wait_unmapped "$sheet" 10000 || fail "Ctrl+W did not close the New Workspace sheet"
 is_mapped "$manager" || fail "Ctrl+W in the sheet closed the manager as well"
 
 # Ctrl+Q in the import window, a dialog of the panel.

@@ -47,7 +47,7 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     open_panel "$panel"
     # The folder is detected in the background: copy until the workspace's first prompt is there.
     local deadline=$(($(now_ms) + 10000))
-    until clipboard | grep -q '^Review the change'; do
+    until grep -q '^Review the change' <<<"$(clipboard)"; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "Ctrl+1 never copied the workspace's prompt ($3)"
         xdotool key ctrl+1
         sleep 0.3

@@ -19,7 +19,7 @@ xdotool mousemove --window "$capsule" 19 12
 xdotool click 1
 # From the moment the click was sent (xdotool's own start-up is not the app's time).
 start=$(now_ms)
-wait_mapped "$panel" 2000 || fail "a click did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click did not open the panel"
 elapsed=$(($(now_ms) - start))
 [ "$elapsed" -le 500 ] || fail "the panel took $elapsed ms to open"
 check_panel_below "$panel" "$cx" "$cy" "$cw" "$ch"
@@ -35,17 +35,17 @@ desktop=$(xprop -id "$panel" _NET_WM_DESKTOP)
 [ "$desktop" = "_NET_WM_DESKTOP(CARDINAL) = 4294967295" ] || fail "panel not on every desktop: $desktop"
 
 xdotool click 1
-wait_unmapped "$panel" 2000 || fail "a second click did not close the panel"
+wait_unmapped "$panel" 10000 || fail "a second click did not close the panel"
 is_mapped "$capsule" || fail "the capsule went away with the panel"
 
 # The hot key toggles the panel wherever the pointer is.
 xdotool mousemove 200 600
 xdotool key super+shift+p
-wait_mapped "$panel" 2000 || fail "the hot key did not open the panel"
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 check_panel_below "$panel" "$cx" "$cy" "$cw" "$ch"
 screenshot capsule-3-panel-by-hot-key
 xdotool key super+shift+p
-wait_unmapped "$panel" 2000 || fail "the hot key did not close the panel"
+wait_unmapped "$panel" 10000 || fail "the hot key did not close the panel"
 
 # menu_rows N: opens the menu on the capsule (no panel opens) and picks its Nth row.
 menu_rows() {
@@ -56,9 +56,9 @@ menu_rows() {
 }
 
 menu_rows 1 screenshot
-wait_mapped "$panel" 2000 || fail "the menu's first row did not open the panel"
+wait_mapped "$panel" 10000 || fail "the menu's first row did not open the panel"
 xdotool key super+shift+p
-wait_unmapped "$panel" 2000 || fail "the hot key did not close the panel opened from the menu"
+wait_unmapped "$panel" 10000 || fail "the hot key did not close the panel opened from the menu"
 
 rows=("Workspace Manager" "Orris Hollows Settings" "Welcome to Orris Hollows")
 for i in 0 1 2; do

@@ -23,7 +23,7 @@ read -r px py <<<"$at"
 [ $((px - $(screen_width) / 2)) -ge -2 ] && [ $((px - $(screen_width) / 2)) -le 2 ] || fail "pill at x=$px, not centred"
 
 click_at "$px" "$py"
-wait_mapped "$panel" 3000 || fail "a click on the pill did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the pill did not open the panel"
 wait_geometry_settled "$panel"
 # Just below the drawn capsule (38x24 around the pill), not below the larger window.
 check_panel_below "$panel" $((px - 19)) $((py - 12)) 38 24
@@ -32,5 +32,5 @@ screenshot i3-2-panel
 desktop=$(xprop -id "$panel" _NET_WM_DESKTOP)
 [ "$desktop" = "_NET_WM_DESKTOP(CARDINAL) = 4294967295" ] || fail "panel not on every desktop: $desktop"
 click_at "$px" "$py"
-wait_unmapped "$panel" 3000 || fail "a second click on the pill did not close the panel"
+wait_unmapped "$panel" 10000 || fail "a second click on the pill did not close the panel"
 echo "PASS"

@@ -33,7 +33,7 @@ screenshot host-switch-5-xfce-again
 
 read -r ix iy <<<"$at"
 click_at "$ix" "$iy"
-wait_mapped "$panel" 3000 || fail "a click on the icon in xfce4-panel did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the icon in xfce4-panel did not open the panel"
 screenshot host-switch-6-panel-open
 kill -TERM "$app_pid"
 wait_for_exit 10

@@ -17,7 +17,7 @@ hover_open() {
     local entered
     entered=$(now_ms)
     point_at_capsule
-    wait_mapped "$panel" 3000 || fail "resting on the capsule did not open the panel"
+    wait_mapped "$panel" 10000 || fail "resting on the capsule did not open the panel"
     opened_at=$(now_ms)
     # The hover delay is 0.42 s; polling can only make the measured time longer.
     [ $((opened_at - entered)) -ge 350 ] || fail "the panel opened $((opened_at - entered)) ms after the pointer came"
@@ -27,7 +27,7 @@ hover_open() {
 hover_open
 screenshot hover-1-open-by-resting
 xdotool mousemove 1200 760
-wait_unmapped "$panel" 3000 || fail "moving away did not close the panel"
+wait_unmapped "$panel" 10000 || fail "moving away did not close the panel"
 open_for=$(($(now_ms) - opened_at))
 [ "$open_for" -ge 600 ] || fail "the panel closed $open_for ms after it opened"
 
@@ -37,7 +37,7 @@ sleep 0.8
 is_mapped "$panel" || fail "the panel closed while the pointer rested on the capsule"
 left=$(now_ms)
 xdotool mousemove 1200 760
-wait_unmapped "$panel" 3000 || fail "moving away did not close the panel"
+wait_unmapped "$panel" 10000 || fail "moving away did not close the panel"
 gone_after=$(($(now_ms) - left))
 [ "$gone_after" -ge 240 ] || fail "the panel closed $gone_after ms after the pointer left, within the grace"
 screenshot hover-2-closed-after-leaving

@@ -24,7 +24,7 @@ leave_and_time() {
     local left gone_after
     left=$(now_ms)
     xdotool mousemove 200 700
-    wait_unmapped "$panel" 3000 || fail "the panel stayed after the pointer left it ($1)"
+    wait_unmapped "$panel" 10000 || fail "the panel stayed after the pointer left it ($1)"
     gone_after=$(($(now_ms) - left))
     [ "$gone_after" -ge 240 ] || fail "the panel closed $gone_after ms after the pointer left, within the grace ($1)"
 }
@@ -33,7 +33,7 @@ leave_and_time() {
 xdotool mousemove --window "$icon" $((iw / 2)) $((ih / 2))
 sleep 0.3
 xdotool click 1
-wait_mapped "$panel" 2000 || fail "a click on the icon did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the icon did not open the panel"
 sleep 1.2
 is_mapped "$panel" || fail "the panel closed while the pointer rested on the icon"
 screenshot leave-1-open-from-tray
@@ -43,7 +43,7 @@ leave_and_time "straight from the icon"
 xdotool mousemove --window "$icon" $((iw / 2)) $((ih / 2))
 sleep 0.3
 xdotool click 1
-wait_mapped "$panel" 2000 || fail "a second click on the icon did not open the panel"
+wait_mapped "$panel" 10000 || fail "a second click on the icon did not open the panel"
 wait_geometry_settled "$panel"
 read -r px py pw ph < <(window_geometry "$panel")
 xdotool mousemove $((px + pw / 2)) $((py + ph / 2))

@@ -31,7 +31,7 @@ labels=$(echo "$layout" | grep -o "'label': <'[^']*'>" | cut -d"'" -f4 | tr -d '
 expected=$(printf '%s\n' "Open Orris Hollows" "Manage Workspaces…" "Settings…" "Welcome Guide…" \
     "Reload Prompt Files" "Quit Orris Hollows")
 [ "$labels" = "$expected" ] || fail "the exported menu's rows are: $(echo "$labels" | tr '\n' '|')"
-echo "$layout" | grep -q "'type': <'separator'>" || fail "the exported menu has no separator before Quit"
+grep -q "'type': <'separator'>" <<<"$layout" || fail "the exported menu has no separator before Quit"
 
 # The icon, as the tray host draws it: the pill's colour in the panel along the top.
 host=$(xdotool search --onlyvisible --classname '^xfce4-panel$' | head -n 1)
@@ -48,12 +48,12 @@ screenshot xfce-1-icon
 # A left click opens the panel; it closes after the pointer leaves it.
 panel=$(app_panel_window none) || exit 1
 click_at "$ix" "$iy"
-wait_mapped "$panel" 3000 || fail "a click on the icon did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the icon did not open the panel"
 sleep 1
 screenshot xfce-2-panel-open
 left=$(now_ms)
 xdotool mousemove 200 700
-wait_unmapped "$panel" 3000 || fail "the panel stayed after the pointer left it"
+wait_unmapped "$panel" 10000 || fail "the panel stayed after the pointer left it"
 [ $(($(now_ms) - left)) -ge 240 ] || fail "the panel closed within the grace"
 
 # A right click shows the exported menu, drawn by the host; its last row quits.

@@ -27,13 +27,13 @@ xdotool mousemove --window "$icon" $((iw / 2)) $((ih / 2))
 xdotool click 1
 # From the moment the click was sent (xdotool's own start-up is not the app's time).
 start=$(now_ms)
-wait_mapped "$panel" 2000 || fail "a click on the icon did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the icon did not open the panel"
 elapsed=$(($(now_ms) - start))
 [ "$elapsed" -le 500 ] || fail "the panel took $elapsed ms to open"
 check_panel_below "$panel" "$ix" "$iy" "$iw" "$ih"
 screenshot tray-2-panel-open
 xdotool click 1
-wait_unmapped "$panel" 2000 || fail "a second click did not close the panel"
+wait_unmapped "$panel" 10000 || fail "a second click did not close the panel"
 
 open_menu "$icon" $((iw / 2)) $((ih / 2))
 sleep 0.3

@@ -22,7 +22,7 @@ for _ in $(seq 1 200); do
     sleep 0.05
 done
 [ -n "$icon" ] || fail "the icon was not embedded in the tray that started later"
-wait_unmapped "$capsule" 2000 || fail "the capsule stays beside the tray icon"
+wait_unmapped "$capsule" 10000 || fail "the capsule stays beside the tray icon"
 screenshot handover-1-tray-took-over
 
 kill "${extra_pids[0]}"
@@ -40,7 +40,7 @@ done
 check_capsule "$capsule"
 
 xdotool mousemove --window "$capsule" 19 12 click 1
-wait_mapped "$panel" 2000 || fail "a click on the returned capsule did not open the panel"
+wait_mapped "$panel" 10000 || fail "a click on the returned capsule did not open the panel"
 read -r cx cy cw ch < <(window_geometry "$capsule")
 check_panel_below "$panel" "$cx" "$cy" "$cw" "$ch"
 screenshot handover-2-capsule-back

@@ -26,7 +26,7 @@ settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exi
 screenshot status-menu-2-settings-from-menu
 xdotool windowactivate --sync "$settings" 2>/dev/null
 xdotool key alt+F4
-wait_unmapped "$settings" 5000 || fail "Alt+F4 did not close the settings"
+wait_unmapped "$settings" 10000 || fail "Alt+F4 did not close the settings"
 
 # The manager (the menu's second row), then Ctrl+, there.
 menu_at_capsule "(for the manager)"

@@ -109,7 +109,7 @@ wait_mapped "$panel" 10000 || fail "--toggle did not open the panel"
 wait_geometry_settled "$panel"
 missing() {
     view=$(/usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1)
-    echo "$view" | grep -qF "gnome-extensions enable $uuid"
+    grep -qF "gnome-extensions enable $uuid" <<<"$view"
 }
 poll_10s missing || fail "the details do not name the extension to turn on:
 $view"

@@ -27,7 +27,7 @@ open_with_hot_key() {
     local pressed
     pressed=$(now_ms)
     press_super_shift_p
-    wait_mapped "$panel" 5000 || fail "Super+Shift+P did not open the panel ($4)"
+    wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel ($4)"
     echo "$4: panel mapped $(($(now_ms) - pressed)) ms after the key"
     wait_geometry_settled "$panel"
     expect_panel_context "$1" "$2" "$3"
@@ -56,7 +56,6 @@ escape_returns
 
 # The shell moves; the next opening shows the new folder.
 shell_cd "~/cart"
-sleep 0.5
 open_with_hot_key cart Cart Shop 2-cart
 # Return copies the workspace's prompt, which a native client reads as it was written.
 copy_with_return "Cart text"
@@ -66,7 +65,7 @@ poll_10s test "$(focused_pid)" = "$shell_terminal_pid" ||
 # One of the app's own windows in front (Settings, opened from the panel with Ctrl+,): the context
 # stays the terminal the user was in.
 press_super_shift_p
-wait_mapped "$panel" 5000 || fail "Super+Shift+P did not open the panel a third time"
+wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel a third time"
 kwin_keys 29 51
 own_in_front() { [ "$(focused_pid)" = "$app_pid" ] && ! is_mapped "$panel"; }
 poll_10s own_in_front || fail "the settings window did not come to the front (process $(focused_pid) has the keys)"

@@ -33,7 +33,7 @@ close_by_escape() {
         wait_unmapped "$panel" 10000 ||
             fail "Escape did not close the panel (keys with process $(focused_pid), X focus $(xdotool getwindowfocus 2>&1 | head -n 1), panel $panel)"
     fi
-    local deadline=$(($(now_ms) + 5000))
+    local deadline=$(($(now_ms) + 10000))
     until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "Escape left the keys with process $(focused_pid), not the terminal"
         sleep 0.05

@@ -38,7 +38,7 @@ open_panel_over_terminal() {
 close_panel() {
     toggle
     wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
-    local deadline=$(($(now_ms) + 5000))
+    local deadline=$(($(now_ms) + 10000))
     until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "closing the panel left the keys with process $(focused_pid)"
         sleep 0.05

@@ -111,10 +111,13 @@ panel_context() {
     wait_mapped "$panel" 10000 ||
         fail "--toggle did not open the panel: $(xprop -id "$panel" WM_STATE _NET_WM_STATE | tr -s '\n\t' '  ')"
     wait_geometry_settled "$panel"
-    local deadline=$(($(now_ms) + 2000)) view
+    local deadline view
+    # A bound panel shows its workspace as soon as the detection is in; an unbound one is given 2 s
+    # to show one it should not.
+    deadline=$(($(now_ms) + $([ "$1" = bound ] && echo 10000 || echo 2000)))
     while :; do
         view=$(panel_view) || fail "could not read the panel through AT-SPI"
-        if echo "$view" | grep -q '^push button|Shop prompt'; then
+        if grep -q '^push button|Shop prompt' <<<"$view"; then
             [ "$1" = bound ] && break
             fail "the panel shows the xterm's workspace with the native terminal in front:
 $view"

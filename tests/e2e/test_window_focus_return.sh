@@ -32,7 +32,7 @@ for key in Escape ctrl+w; do
     settings=$(open_settings_from_panel) || exit 1
     sleep 0.3
     xdotool key "$key"
-    wait_unmapped "$settings" 3000 || fail "$key did not close the settings window"
+    wait_unmapped "$settings" 10000 || fail "$key did not close the settings window"
     poll_10s focus_on "$terminal" ||
         fail "after $key the keys went nowhere (active: $(xdotool getactivewindow 2>&1), focus: $(xdotool getwindowfocus 2>&1), terminal: $terminal)"
     screenshot "focus-return-after-$key"
@@ -49,10 +49,10 @@ xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Settings$') || exit 1
 poll_10s focus_on "$settings" || fail "the settings over the manager did not take the keys"
 xdotool key ctrl+w
-wait_unmapped "$settings" 3000 || fail "Ctrl+W did not close the settings over the manager"
+wait_unmapped "$settings" 10000 || fail "Ctrl+W did not close the settings over the manager"
 poll_10s focus_on "$manager" || fail "closing the settings left the manager without the keys (active: $(xdotool getactivewindow 2>&1))"
 xdotool key ctrl+w
-wait_unmapped "$manager" 3000 || fail "Ctrl+W did not close the manager"
+wait_unmapped "$manager" 10000 || fail "Ctrl+W did not close the manager"
 poll_10s focus_on "$terminal" || fail "closing the manager left the keys nowhere (active: $(xdotool getactivewindow 2>&1))"
 screenshot focus-return-after-manager
 

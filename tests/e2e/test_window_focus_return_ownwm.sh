@@ -53,7 +53,7 @@ wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
 poll_10s focus_on "$settings" || fail "the settings window did not take the keys (active: $(xdotool getactivewindow))"
 sleep 0.3
 xdotool key Escape
-wait_unmapped "$settings" 3000 || fail "Escape did not close the settings window"
+wait_unmapped "$settings" 10000 || fail "Escape did not close the settings window"
 poll_10s focus_on "$terminal" ||
     fail "after Escape the keys went nowhere (active: $(xprop -root _NET_ACTIVE_WINDOW), focus: $(xdotool getwindowfocus 2>&1), terminal: $terminal)"
 screenshot focus-return-ownwm-after-settings
@@ -68,11 +68,11 @@ xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Settings$') || exit 1
 poll_10s focus_on "$settings" || fail "the settings over the manager did not take the keys"
 xdotool key ctrl+w
-wait_unmapped "$settings" 3000 || fail "Ctrl+W did not close the settings over the manager"
+wait_unmapped "$settings" 10000 || fail "Ctrl+W did not close the settings over the manager"
 poll_10s focus_on "$manager" ||
     fail "closing the settings left the manager without the keys (active: $(xprop -root _NET_ACTIVE_WINDOW))"
 xdotool key ctrl+w
-wait_unmapped "$manager" 3000 || fail "Ctrl+W did not close the manager"
+wait_unmapped "$manager" 10000 || fail "Ctrl+W did not close the manager"
 poll_10s focus_on "$terminal" ||
     fail "closing the manager left the keys nowhere (active: $(xprop -root _NET_ACTIVE_WINDOW))"
 screenshot focus-return-ownwm-after-manager

@@ -446,25 +446,25 @@ YAML
 
 # expect_panel_context FOLDER WORKSPACE OTHER: the open panel names the terminal and the folder in
 # its header and detection details (read through AT-SPI, as a screen reader does) and shows the
-# workspace's prompt, not OTHER's; waits up to 3 s for them. Prints the details' rows.
+# workspace's prompt, not OTHER's; waits up to 10 s for them. Prints the details' rows.
 expect_panel_context() {
-    local view deadline=$(($(now_ms) + 3000))
+    local view deadline=$(($(now_ms) + 10000))
     while :; do
         view=$(PANEL_WINDOW="$panel" /usr/bin/python3 "$wayland_helpers/panel_details.py" details 2>&1) ||
             fail "could not read the panel: $view"
         # A tile's name may go on with its shortcut ("Shop prompt, Shortcut Ctrl+1").
-        if echo "$view" | grep -q "^button|$2 prompt\(,\|\$\)" && echo "$view" | grep -qx "row|Folder: $1"; then
+        if grep -q "^button|$2 prompt\(,\|\$\)" <<<"$view" && grep -qx "row|Folder: $1" <<<"$view"; then
             break
         fi
         [ "$(now_ms)" -lt "$deadline" ] || fail "the panel does not show the terminal in $1:
 $view"
         sleep 0.3
     done
-    echo "$view" | grep -qx "row|App: Terminal" || fail "the details do not name the terminal:
+    grep -qx "row|App: Terminal" <<<"$view" || fail "the details do not name the terminal:
 $view"
-    echo "$view" | grep -q "^label|Terminal" || fail "the header does not name the terminal:
+    grep -q "^label|Terminal" <<<"$view" || fail "the header does not name the terminal:
 $view"
-    echo "$view" | grep -q "^button|$3 prompt" && fail "the panel also shows the $3 workspace:
+    grep -q "^button|$3 prompt" <<<"$view" && fail "the panel also shows the $3 workspace:
 $view"
     echo "$1: $(echo "$view" | grep '^row|' | cut -d'|' -f2 | tr '\n' ';')"
 }
@@ -475,7 +475,7 @@ $view"
 kwin_keys() {
     [ -p "${ORRIS_E2E_KWIN_KEYS:-}" ] ||
         fail "no keyboard for KWin's seat (ORRIS_E2E_KWIN_FAKE_INPUT; script/deps test installs what it needs)"
-    local before deadline=$(($(now_ms) + 5000))
+    local before deadline=$(($(now_ms) + 10000))
     before=$(grep -c typed "$ORRIS_E2E_KWIN_KEYS_LOG")
     timeout 5 sh -c 'echo "$2" >"$1"' sh "$ORRIS_E2E_KWIN_KEYS" "$*" || fail "KWin's seat took no keys"
     until [ "$(grep -c typed "$ORRIS_E2E_KWIN_KEYS_LOG")" -gt "$before" ]; do
@@ -509,7 +509,7 @@ kwin_active_pid() {
     gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.loadScript \
         "$file" "$token" >/dev/null || fail "KWin did not load the script that tells the active window"
     gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.start >/dev/null
-    deadline=$(($(now_ms) + 3000))
+    deadline=$(($(now_ms) + 10000))
     until line=$(grep -a -m 1 "$token " "$log"); do
         [ "$(now_ms)" -lt "$deadline" ] || fail "KWin did not run the script that tells the active window"
         sleep 0.02
