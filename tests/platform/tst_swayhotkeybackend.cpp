@@ -74,6 +74,16 @@ private slots:
         QTest::newRow("line continued") << "bindsym Mod4+Shift+p \\\n  exec foo" << true;
         QTest::newRow("key codes are not read") << "bindcode Mod4+Shift+33 exec foo" << false;
         QTest::newRow("more modifiers") << "bindsym Control+Mod1+Mod4+Shift+p exec x" << false;
+        // Single and double quotes are taken off as sway takes them off, around values, names
+        // and combinations alike.
+        QTest::newRow("a variable in single quotes") << "set $mod 'Mod4'\nbindsym $mod+Shift+p exec foo" << true;
+        QTest::newRow("a variable in double quotes") << "set $mod \"Mod4\"\nbindsym $mod+Shift+p exec foo" << true;
+        QTest::newRow("a combination in single quotes") << "bindsym 'Mod4+Shift+p' exec foo" << true;
+        QTest::newRow("a combination in double quotes") << "bindsym \"Mod4+Shift+p\" exec foo" << true;
+        QTest::newRow("the default mode in single quotes")
+            << "mode 'default' {\n  bindsym Mod4+Shift+p exec x\n}" << true;
+        QTest::newRow("another mode in single quotes")
+            << "mode 'resize' {\n  bindsym Mod4+Shift+p mode default\n}" << false;
     }
     void boundCombinations() {
         QFETCH(QString, config);

@@ -1,9 +1,13 @@
 #include "platform/wayland/SwayIpc.h"
 
+#include "FakeSwayServer.h"
+
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -143,6 +147,30 @@ private slots:
         QCOMPARE(got, expected);
         QVERIFY2(clock.elapsed() < 30000, "waited for the timeout after the answer came");
         QCOMPARE(sway.commands, QList<QByteArray>{"nop"});
+    }
+
+    // sway hanging up (it restarts, or drops a client) ends the connection there and then: nothing
+    // keeps watching the dead socket, and the next command connects anew and goes through.
+    void aConnectionSwayEndsIsReplaced() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSwayServer sway(path);
+        SwayIpc ipc(path);
+        const auto watchers = [&ipc] {
+            const QList<QSocketNotifier*> notifiers = ipc.findChildren<QSocketNotifier*>();
+            return std::count_if(notifiers.cbegin(), notifiers.cend(),
+                                 [](const QSocketNotifier* notifier) { return notifier->isEnabled(); });
+        };
+        std::optional<bool> first;
+        ipc.runCommand("nop first", [&first](bool success) { first = success; });
+        QTRY_COMPARE(first, std::optional<bool>(true));
+        QCOMPARE(watchers(), 1);
+        sway.dropConnections();
+        QTRY_COMPARE(watchers(), 0);
+        std::optional<bool> second;
+        ipc.runCommand("nop second", [&second](bool success) { second = success; });
+        QTRY_COMPARE(second, std::optional<bool>(true));
+        QCOMPARE(sway.commands(), (QStringList{"nop first", "nop second"}));
     }
 
     void withoutSwayEveryCommandFails() {

@@ -1,9 +1,9 @@
 #include "platform/wayland/SwayEventStream.h"
 
 #include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/SwaySocket.h"
 
 #include <QJsonDocument>
-#include <QSocketNotifier>
 
 namespace {
 
@@ -16,96 +16,52 @@ QJsonObject objectOf(const QByteArray& payload) {
 } // namespace
 
 SwayEventStream::SwayEventStream(QString socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(std::move(socketPath)) {}
-
-SwayEventStream::~SwayEventStream() {
-    // Nobody is told: they may be going away with us.
-    blockSignals(true);
-    close();
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_socket(new SwaySocket(SwaySocket::largestMessage, this)) {
+    connect(m_socket, &SwaySocket::messageArrived, this, &SwayEventStream::messageArrived);
+    connect(m_socket, &SwaySocket::ended, this, &SwayEventStream::closed);
 }
 
 bool SwayEventStream::open() {
-    if (m_fd >= 0) {
+    if (m_socket->isOpen()) {
         return true;
     }
-    const int fd = SwayIpc::connectTo(m_socketPath);
-    if (fd < 0) {
+    if (!m_socket->open(m_socketPath)) {
         return false;
     }
-    m_fd = fd;
-    m_readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_readable, &QSocketNotifier::activated, this, &SwayEventStream::readMessages);
-    m_writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
-    m_writable->setEnabled(false);
-    connect(m_writable, &QSocketNotifier::activated, this, &SwayEventStream::flushOutgoing);
-    send(SwayIpc::subscribeMessage, R"(["window","workspace","binding","shutdown"])");
+    m_socket->send(SwayIpc::subscribeMessage, R"(["window","workspace","binding","shutdown"])");
     return true;
 }
 
+bool SwayEventStream::isOpen() const {
+    return m_socket->isOpen();
+}
+
 void SwayEventStream::requestTree() {
-    if (m_fd >= 0) {
-        send(SwayIpc::getTreeMessage, {});
-    }
+    m_socket->send(SwayIpc::getTreeMessage, {});
 }
 
-void SwayEventStream::send(quint32 type, const QByteArray& payload) {
-    m_outgoing.append(SwayIpc::frame(type, payload));
-    flushOutgoing();
-}
-
-void SwayEventStream::flushOutgoing() {
-    if (m_fd >= 0 && !SwayIpc::writeSome(m_fd, m_outgoing)) {
-        close();
+void SwayEventStream::messageArrived(quint32 type, const QByteArray& payload) {
+    switch (type) {
+    case SwayIpc::subscribeMessage:
+        emit subscribed(SwayIpc::answerIsSuccess("[" + payload + "]"));
+        break;
+    case SwayIpc::getTreeMessage:
+        emit treeArrived(objectOf(payload));
+        break;
+    case SwayIpc::windowEvent:
+        emit windowEvent(objectOf(payload));
+        break;
+    case SwayIpc::workspaceEvent:
+        emit workspaceEvent(objectOf(payload));
+        break;
+    case SwayIpc::bindingEvent:
+        emit bindingEvent(objectOf(payload));
+        break;
+    case SwayIpc::shutdownEvent:
+        m_socket->close();
         emit closed();
-        return;
+        break;
+    default:
+        break;
     }
-    if (m_writable != nullptr) {
-        m_writable->setEnabled(!m_outgoing.isEmpty());
-    }
-}
-
-void SwayEventStream::readMessages() {
-    bool ended = !SwayIpc::readAvailable(m_fd, m_received);
-    // A receiver may close the stream (or let it go) from inside a signal: work on what we hold.
-    QByteArray received;
-    received.swap(m_received);
-    bool malformed = false;
-    while (std::optional<SwayIpc::Message> message = SwayIpc::takeMessage(received, malformed)) {
-        switch (message->type) {
-        case SwayIpc::subscribeMessage:
-            emit subscribed(SwayIpc::answerIsSuccess("[" + message->payload + "]"));
-            break;
-        case SwayIpc::getTreeMessage:
-            emit treeArrived(objectOf(message->payload));
-            break;
-        case SwayIpc::windowEvent:
-            emit windowEvent(objectOf(message->payload));
-            break;
-        case SwayIpc::workspaceEvent:
-            emit workspaceEvent(objectOf(message->payload));
-            break;
-        case SwayIpc::bindingEvent:
-            emit bindingEvent(objectOf(message->payload));
-            break;
-        case SwayIpc::shutdownEvent:
-            ended = true;
-            break;
-        default:
-            break;
-        }
-        if (m_fd < 0) {
-            return;
-        }
-    }
-    m_received = received;
-    if (ended || malformed) {
-        close();
-        emit closed();
-    }
-}
-
-void SwayEventStream::close() {
-    SwayIpc::closeConnection(m_fd, m_readable, m_writable);
-    m_outgoing.clear();
-    m_received.clear();
 }

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class QSocketNotifier;
+class SwaySocket;
 
 // One connection to sway's IPC socket that follows its events: the window in front and its
 // title, workspace switches and reloads, and runs of key bindings. Requests for the window tree
@@ -16,12 +16,11 @@ class SwayEventStream : public QObject {
     Q_OBJECT
 public:
     explicit SwayEventStream(QString socketPath, QObject* parent = nullptr);
-    ~SwayEventStream() override;
 
     // Connects and subscribes, unless that is done; false when sway cannot be reached. A stream
     // that sway closed connects anew.
     bool open();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const;
     const QString& socketPath() const { return m_socketPath; }
 
     // Asks for the whole tree; treeArrived follows.
@@ -38,15 +37,8 @@ signals:
     void closed();
 
 private:
-    void send(quint32 type, const QByteArray& payload);
-    void flushOutgoing();
-    void readMessages();
-    void close();
+    void messageArrived(quint32 type, const QByteArray& payload);
 
     QString m_socketPath;
-    int m_fd = -1;
-    QSocketNotifier* m_readable = nullptr;
-    QSocketNotifier* m_writable = nullptr;
-    QByteArray m_outgoing;
-    QByteArray m_received;
+    SwaySocket* m_socket;
 };
