@@ -321,6 +321,35 @@ private slots:
         QVERIFY(first[0].id != ids[2]);
     }
 
+    // Of two prompts with one title, the second is told apart by the first one standing before
+    // it, with or without an id: giving the first an id leaves the second's id, and so what is
+    // kept under it (usage, remembered values), where it was.
+    void anIDGivenToOnePromptLeavesTheNextOfItsTitleAlone_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("byte reader") << QByteArray();
+        QTest::newRow("text reader (byte order mark)") << QByteArray("\xEF\xBB\xBF");
+    }
+    void anIDGivenToOnePromptLeavesTheNextOfItsTitleAlone() {
+        QFETCH(QByteArray, start);
+        const auto file = [&start](const QByteArray& firstID) {
+            return start + "prompts:\n  - " + firstID + "title: \"Review\"\n    text: first\n" +
+                   "  - title: \"Review\"\n    text: second\n";
+        };
+        TestEnvironment env;
+        env.writeFile(workspaceFile("web.yaml"), file(""));
+        PromptConfigLoader loader = englishLoader(env);
+        const QList<PromptItem> before = loader.loadAllConfigs().workspaces.value(0).prompts;
+        QCOMPARE(before.size(), 2);
+        QVERIFY(before[0].id != before[1].id);
+
+        env.writeFile(workspaceFile("web.yaml"), file("id: \"mine\"\n    "));
+        const QList<PromptItem> after = loader.loadAllConfigs().workspaces.value(0).prompts;
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[0].id, QStringLiteral("mine"));
+        QCOMPARE(after[1].text, QStringLiteral("second"));
+        QCOMPARE(after[1].id, before[1].id);
+    }
+
     void slugs_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("slug");
