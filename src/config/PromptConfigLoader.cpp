@@ -146,13 +146,6 @@ const QHash<QString, AgentType>& agentAliases() {
     return table;
 }
 
-// The issue of a file that could not be opened or read: one that is not a regular file says so,
-// since it will never read however often it is reloaded.
-PromptConfigIssueKind unreadableKind(const AppError& error) {
-    return error == StateFiles::notRegularFile() ? PromptConfigIssueKind::notRegularFile
-                                                 : PromptConfigIssueKind::unreadable;
-}
-
 } // namespace
 
 // The lines of one text, and which of them belong to a prompt's text block.
@@ -555,9 +548,11 @@ std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, con
 
     // Size and date come from the opened file, so they describe the bytes that are read. The
     // limits are checked on the size the file claims before anything is read.
+    // A folder, pipe, device or socket (or a link to one) is unreadable like a file that cannot be
+    // opened: the open neither waits for a writer nor reads from it.
     Result<StateFiles::OpenedFile> file = StateFiles::OpenedFile::open(path);
     if (!file) {
-        return refuse(unreadableKind(file.error()));
+        return refuse(PromptConfigIssueKind::unreadable);
     }
     if (file->size() > m_limits.perFileBytes) {
         return refuse(PromptConfigIssueKind::perFileLimitExceeded);
@@ -629,7 +624,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::parseConfig(const QString& pa
     const Result<QByteArray> bytes = StateFiles::readRegularFile(path, m_limits.perFileBytes);
     if (!bytes) {
         const bool tooLarge = bytes.error() == StateFiles::fileTooLarge();
-        return fail(tooLarge ? PromptConfigIssueKind::perFileLimitExceeded : unreadableKind(bytes.error()),
+        return fail(tooLarge ? PromptConfigIssueKind::perFileLimitExceeded : PromptConfigIssueKind::unreadable,
                     bytes.error());
     }
     const std::optional<QString> text = Text::decodeUtf8(*bytes);
