@@ -1,6 +1,7 @@
 #include "config/ProjectPromptConfigLoader.h"
 
 #include "config/PromptConfigLoader.h"
+#include "config/StateFiles.h"
 #include "model/AppLog.h"
 #include "model/TerminalContextDetector.h"
 
@@ -75,6 +76,11 @@ ProjectConfigLoad ProjectPromptConfigLoader::loadWorkspace(const QString& config
     if (!workspace) {
         qCWarning(lcPrompts).noquote() << "Load project config failed file=" + AppLog::fileContext(configPath)
                                        << "error=" + AppLog::errorSummary(failure.error);
+        // A folder, pipe, device or socket in the project file's place is no file to report on: it
+        // is simply not used.
+        if (failure.error == StateFiles::notRegularFile()) {
+            return {};
+        }
         return {std::nullopt,
                 PromptConfigIssue::make(configPath, PromptConfigSourceKind::project, failure.kind, language)};
     }

@@ -11,7 +11,8 @@
 #include <functional>
 #include <optional>
 
-// What reading one project file gave: its workspace, or the issue that kept it out.
+// What reading one project file gave: its workspace, or the issue that kept it out (none when
+// what stands in its place is not a regular file).
 struct ProjectConfigLoad {
     std::optional<PromptWorkspace> workspace;
     std::optional<PromptConfigIssue> issue;
@@ -21,8 +22,8 @@ struct ProjectConfigLoad {
 // folder, looking in the folder and up to `maximumParentLevels` of its parents, and reads it into
 // a workspace whose match paths are absolute. A project file comes from whoever wrote the
 // project: it is read only when it is a regular file (a link to one is followed) of at most
-// 1 MiB, without blocking and never past the limit, so a link to a device or a huge file is an
-// issue at once instead of a hang.
+// 1 MiB, without blocking and never past the limit, so a link to a device is passed over and a
+// huge file is an issue at once, instead of a hang.
 class ProjectPromptConfigLoader {
 public:
     static inline const QStringList fileNames = {QStringLiteral(".orris-hollows.yaml"),

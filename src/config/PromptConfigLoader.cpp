@@ -146,13 +146,6 @@ const QHash<QString, AgentType>& agentAliases() {
     return table;
 }
 
-// The issue of a file that could not be opened or read: one that is not a regular file says so,
-// since it will never read however often it is reloaded.
-PromptConfigIssueKind unreadableKind(const AppError& error) {
-    return error == StateFiles::notRegularFile() ? PromptConfigIssueKind::notRegularFile
-                                                 : PromptConfigIssueKind::unreadable;
-}
-
 } // namespace
 
 // The lines of one text, and which of them belong to a prompt's text block.
@@ -288,7 +281,6 @@ struct ItemFields {
 
 QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems, const std::optional<QString>& file) {
     QList<PromptItem> result;
-    std::vector<ItemOrigin> origins;
     ItemFields fields;
     QStringList tags;
     bool extracting = false;
@@ -296,20 +288,7 @@ QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems, con
     bool textMode = false;
     bool foldedText = false;
     QList<QStringView> textLines;
-    std::optional<QString> untitled;
-    std::optional<QString> commonGroup;
-    // Groups and tags repeat across a file's prompts: equal texts and tag lists share one copy,
-    // which keeps a loaded library small.
-    QSet<QString> sharedTexts;
-    QSet<QStringList> sharedTagLists;
-    const auto shared = [&sharedTexts](const QString& text) {
-        const auto found = sharedTexts.constFind(text);
-        if (found != sharedTexts.constEnd()) {
-            return *found;
-        }
-        sharedTexts.insert(text);
-        return text;
-    };
+    ItemFinish finish(*this);
 
     const auto finishCurrent = [&] {
         if (textMode) {
@@ -332,48 +311,16 @@ QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems, con
                 return;
             }
         }
-        PromptItem item;
-        if (current.id) {
-            item.id = *current.id;
+        if (current.group) {
+            current.group = finish.shared(*current.group);
         }
-        origins.push_back({current.id.has_value(), current.title.has_value()});
+        PromptItem item = finish.finish(current.id, current.title.has_value(), std::move(current.group),
+                                        std::move(currentTags), current.pinned, current.shortcut);
         if (current.title) {
             item.title = *current.title;
-        } else {
-            if (!untitled) {
-                untitled = L10n::string(L10N("prompt.untitled"), language());
-            }
-            item.title = *untitled;
-        }
-        if (current.group) {
-            item.group = shared(*current.group);
-        } else {
-            if (!commonGroup) {
-                commonGroup = L10n::string(L10N("prompt.default.common.group"), language());
-            }
-            item.group = *commonGroup;
         }
         item.agent = agent;
         item.text = current.text ? *current.text : item.title;
-        if (!currentTags.isEmpty()) {
-            const auto found = sharedTagLists.constFind(currentTags);
-            if (found != sharedTagLists.constEnd()) {
-                item.tags = *found;
-            } else {
-                for (QString& tag : currentTags) {
-                    tag = shared(tag);
-                }
-                sharedTagLists.insert(currentTags);
-                item.tags = std::move(currentTags);
-            }
-        }
-        if (current.pinned) {
-            const QString pinned = current.pinned->toLower();
-            item.isPinned = pinned == "true"_L1 || pinned == "yes"_L1 || pinned == "1"_L1;
-        }
-        if (current.shortcut) {
-            item.shortcut = PromptKeyboardShortcut::fromStorageString(*current.shortcut);
-        }
         result.append(std::move(item));
     };
 
@@ -425,15 +372,7 @@ QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems, con
         } else if (hasPrefix(keyLine, u"shortcut:")) {
             fields.shortcut = valueAfterColon(keyLine);
         } else if (hasPrefix(keyLine, u"tags:")) {
-            const QString value = valueAfterColon(keyLine);
-            tags.clear();
-            if (value.isEmpty()) {
-                tagMode = true;
-            } else if (value != "[]"_L1) {
-                for (const QStringView piece : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
-                    tags.append(Text::trimSpacesAndTabs(piece).toString());
-                }
-            }
+            tagMode = readTags(valueAfterColon(keyLine), tags);
         } else if (hasPrefix(keyLine, u"text: |") || hasPrefix(keyLine, u"text: >")) {
             textMode = true;
             foldedText = hasPrefix(keyLine, u"text: >");
@@ -444,8 +383,75 @@ QList<PromptItem> PromptConfigLoader::prompts(Lines& lines, bool buildItems, con
     }
     finishCurrent();
     result.squeeze();
-    giveMissingIDs(result, origins, file);
+    giveMissingIDs(result, finish.origins(), file);
     return result;
+}
+
+bool PromptConfigLoader::readTags(const QString& value, QStringList& tags) {
+    tags.clear();
+    if (value.isEmpty()) {
+        return true;
+    }
+    if (value != "[]"_L1) {
+        for (const QStringView piece : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
+            tags.append(Text::trimSpacesAndTabs(piece).toString());
+        }
+    }
+    return false;
+}
+
+QString PromptConfigLoader::ItemFinish::shared(const QString& text) {
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.constEnd()) {
+        return *found;
+    }
+    m_texts.insert(text);
+    return text;
+}
+
+PromptItem PromptConfigLoader::ItemFinish::finish(const std::optional<QString>& id, bool hasTitle,
+                                                  std::optional<QString> group, QStringList tags,
+                                                  const std::optional<QString>& pinned,
+                                                  const std::optional<QString>& shortcut) {
+    PromptItem item;
+    if (id) {
+        item.id = *id;
+    }
+    m_origins.push_back({id.has_value(), hasTitle});
+    if (!hasTitle) {
+        if (!m_untitled) {
+            m_untitled = L10n::string(L10N("prompt.untitled"), m_loader.language());
+        }
+        item.title = *m_untitled;
+    }
+    if (group) {
+        item.group = std::move(*group);
+    } else {
+        if (!m_commonGroup) {
+            m_commonGroup = L10n::string(L10N("prompt.default.common.group"), m_loader.language());
+        }
+        item.group = *m_commonGroup;
+    }
+    if (!tags.isEmpty()) {
+        const auto found = m_tagLists.constFind(tags);
+        if (found != m_tagLists.constEnd()) {
+            item.tags = *found;
+        } else {
+            for (QString& tag : tags) {
+                tag = shared(tag);
+            }
+            m_tagLists.insert(tags);
+            item.tags = std::move(tags);
+        }
+    }
+    if (pinned) {
+        const QString lowered = pinned->toLower();
+        item.isPinned = lowered == "true"_L1 || lowered == "yes"_L1 || lowered == "1"_L1;
+    }
+    if (shortcut) {
+        item.shortcut = PromptKeyboardShortcut::fromStorageString(*shortcut);
+    }
+    return item;
 }
 
 void PromptConfigLoader::giveMissingIDs(QList<PromptItem>& items, const std::vector<ItemOrigin>& origins,
@@ -555,9 +561,11 @@ std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, con
 
     // Size and date come from the opened file, so they describe the bytes that are read. The
     // limits are checked on the size the file claims before anything is read.
+    // A folder, pipe, device or socket (or a link to one) is unreadable like a file that cannot be
+    // opened: the open neither waits for a writer nor reads from it.
     Result<StateFiles::OpenedFile> file = StateFiles::OpenedFile::open(path);
     if (!file) {
-        return refuse(unreadableKind(file.error()));
+        return refuse(PromptConfigIssueKind::unreadable);
     }
     if (file->size() > m_limits.perFileBytes) {
         return refuse(PromptConfigIssueKind::perFileLimitExceeded);
@@ -629,7 +637,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::parseConfig(const QString& pa
     const Result<QByteArray> bytes = StateFiles::readRegularFile(path, m_limits.perFileBytes);
     if (!bytes) {
         const bool tooLarge = bytes.error() == StateFiles::fileTooLarge();
-        return fail(tooLarge ? PromptConfigIssueKind::perFileLimitExceeded : unreadableKind(bytes.error()),
+        return fail(tooLarge ? PromptConfigIssueKind::perFileLimitExceeded : PromptConfigIssueKind::unreadable,
                     bytes.error());
     }
     const std::optional<QString> text = Text::decodeUtf8(*bytes);

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -103,6 +104,35 @@ private:
     struct ItemOrigin {
         bool hasID = false;
         bool hasTitle = false;
+    };
+
+    // The value of an item's "tags:" line into `tags`: a list written on the line ("a, b" or
+    // "[]"), or, for an empty value, true: the tags follow as "-" lines.
+    static bool readTags(const QString& value, QStringList& tags);
+
+    // How both readers finish an item they keep, but for its agent, the title and the text it
+    // read: its id as read, the untitled title when it has none, the group (else the common
+    // group), the tags, the pinned flag and the shortcut. Equal groups and tag lists of one file
+    // share one copy each, which keeps a loaded library small. One per file read.
+    class ItemFinish {
+    public:
+        explicit ItemFinish(const PromptConfigLoader& loader) : m_loader(loader) {}
+        // The one copy of a text equal to `text` met in this file.
+        QString shared(const QString& text);
+        // `group` as shared; the tags as read.
+        PromptItem finish(const std::optional<QString>& id, bool hasTitle, std::optional<QString> group,
+                          QStringList tags, const std::optional<QString>& pinned,
+                          const std::optional<QString>& shortcut);
+        // What each item so far had, in order.
+        const std::vector<ItemOrigin>& origins() const { return m_origins; }
+
+    private:
+        const PromptConfigLoader& m_loader;
+        std::vector<ItemOrigin> m_origins;
+        QSet<QString> m_texts;
+        QSet<QStringList> m_tagLists;
+        std::optional<PromptText> m_untitled;
+        std::optional<QString> m_commonGroup;
     };
 
     AppLanguage language() const;

@@ -10,7 +10,6 @@
 
 #include "model/TextPrimitives.h"
 
-#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -541,7 +540,6 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
     // Prompts first: they mark the lines of text blocks, which the other two scanners skip.
     std::vector<bool> isText(lines.size(), false);
     QList<PromptItem> result;
-    std::vector<ItemOrigin> origins;
     QStringList warnings;
     ItemFields fields;
     QStringList tags;
@@ -553,18 +551,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
     // The titles and texts of the file, carved out of a few blocks once every item is made.
     PromptText::Blocks texts(m_textScratch);
     std::vector<std::pair<qsizetype, qsizetype>> textNumbers; // by item: title and text, -1 for none
-    std::optional<PromptText> untitled;
-    std::optional<QString> commonGroup;
-    QSet<QString> sharedTexts;
-    QSet<QStringList> sharedTagLists;
-    const auto shared = [&sharedTexts](const QString& text) {
-        const auto found = sharedTexts.constFind(text);
-        if (found != sharedTexts.constEnd()) {
-            return *found;
-        }
-        sharedTexts.insert(text);
-        return text;
-    };
+    ItemFinish finish(*this);
     // Groups and tags written alike repeat in most items: their cleaned, shared string is found
     // by the raw bytes, before any string is made.
     std::unordered_map<Bytes, QString> sharedByRaw;
@@ -573,7 +560,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
         if (found != sharedByRaw.end()) {
             return found->second;
         }
-        const QString value = shared(cleanBytes(raw));
+        const QString value = finish.shared(cleanBytes(raw));
         sharedByRaw.emplace(raw, value);
         return value;
     };
@@ -629,49 +616,14 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
                 return;
             }
         }
-        PromptItem item;
-        if (current.id) {
-            item.id = *current.id;
-        }
-        origins.push_back({current.id.has_value(), current.title.has_value()});
-        if (!current.title) {
-            if (!untitled) {
-                untitled = L10n::string(L10N("prompt.untitled"), language());
-            }
-            item.title = *untitled;
-        }
-        if (current.group) {
-            item.group = *current.group; // shared when it was read
-        } else {
-            if (!commonGroup) {
-                commonGroup = L10n::string(L10N("prompt.default.common.group"), language());
-            }
-            item.group = *commonGroup;
-        }
+        // The group was shared when it was read; the title and text are set once the file is read.
+        PromptItem item = finish.finish(current.id, current.title.has_value(), std::move(current.group),
+                                        std::move(currentTags), current.pinned, current.shortcut);
         item.agent = agent;
         // Without a text the title stands in.
         textNumbers.emplace_back(current.title.value_or(-1), current.text ? *current.text : current.title.value_or(-1));
         if (!current.text && !current.title) {
             item.text = item.title;
-        }
-        if (!currentTags.isEmpty()) {
-            const auto found = sharedTagLists.constFind(currentTags);
-            if (found != sharedTagLists.constEnd()) {
-                item.tags = *found;
-            } else {
-                for (QString& tag : currentTags) {
-                    tag = shared(tag);
-                }
-                sharedTagLists.insert(currentTags);
-                item.tags = std::move(currentTags);
-            }
-        }
-        if (current.pinned) {
-            const QString pinned = current.pinned->toLower();
-            item.isPinned = pinned == "true"_L1 || pinned == "yes"_L1 || pinned == "1"_L1;
-        }
-        if (current.shortcut) {
-            item.shortcut = PromptKeyboardShortcut::fromStorageString(*current.shortcut);
         }
         result.append(std::move(item));
     };
@@ -730,15 +682,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
         } else if (hasPrefix(keyLine, "shortcut:")) {
             fields.shortcut = valueAfterColon(keyLine);
         } else if (hasPrefix(keyLine, "tags:")) {
-            const QString value = valueAfterColon(keyLine);
-            tags.clear();
-            if (value.isEmpty()) {
-                tagMode = true;
-            } else if (value != "[]"_L1) {
-                for (const QStringView piece : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
-                    tags.append(Text::trimSpacesAndTabs(piece).toString());
-                }
-            }
+            tagMode = readTags(valueAfterColon(keyLine), tags);
         } else if (hasPrefix(keyLine, "text: >")) {
             // A folded block: the text reader folds its lines.
             unsupported = true;
@@ -762,7 +706,7 @@ std::optional<PromptWorkspace> PromptConfigLoader::readUtf8(QByteArrayView bytes
             result[i].text = texts.text(text);
         }
     }
-    giveMissingIDs(result, origins, file);
+    giveMissingIDs(result, finish.origins(), file);
 
     // The workspace name: the first "name:" line of a "workspace:" block.
     std::optional<QString> name;

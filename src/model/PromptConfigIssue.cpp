@@ -37,8 +37,6 @@ QString messageKey(PromptConfigIssueKind kind) {
     switch (kind) {
     case PromptConfigIssueKind::unreadable:
         return L10N("config.issue.unreadable");
-    case PromptConfigIssueKind::notRegularFile:
-        return L10N("config.issue.not.regular.file");
     case PromptConfigIssueKind::invalidUTF8:
         return L10N("config.issue.invalid.utf8");
     case PromptConfigIssueKind::invalidFormat:

@@ -20,8 +20,6 @@ std::optional<PromptConfigSourceKind> fromRawValue(const QString& raw);
 
 enum class PromptConfigIssueKind {
     unreadable,
-    // A pipe, a device, a socket or a folder (or a link to one) where a file was expected.
-    notRegularFile,
     invalidUTF8,
     invalidFormat,
     perFileLimitExceeded,

@@ -321,6 +321,35 @@ private slots:
         QVERIFY(first[0].id != ids[2]);
     }
 
+    // Of two prompts with one title, the second is told apart by the first one standing before
+    // it, with or without an id: giving the first an id leaves the second's id, and so what is
+    // kept under it (usage, remembered values), where it was.
+    void anIDGivenToOnePromptLeavesTheNextOfItsTitleAlone_data() {
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("byte reader") << QByteArray();
+        QTest::newRow("text reader (byte order mark)") << QByteArray("\xEF\xBB\xBF");
+    }
+    void anIDGivenToOnePromptLeavesTheNextOfItsTitleAlone() {
+        QFETCH(QByteArray, start);
+        const auto file = [&start](const QByteArray& firstID) {
+            return start + "prompts:\n  - " + firstID + "title: \"Review\"\n    text: first\n" +
+                   "  - title: \"Review\"\n    text: second\n";
+        };
+        TestEnvironment env;
+        env.writeFile(workspaceFile("web.yaml"), file(""));
+        PromptConfigLoader loader = englishLoader(env);
+        const QList<PromptItem> before = loader.loadAllConfigs().workspaces.value(0).prompts;
+        QCOMPARE(before.size(), 2);
+        QVERIFY(before[0].id != before[1].id);
+
+        env.writeFile(workspaceFile("web.yaml"), file("id: \"mine\"\n    "));
+        const QList<PromptItem> after = loader.loadAllConfigs().workspaces.value(0).prompts;
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after[0].id, QStringLiteral("mine"));
+        QCOMPARE(after[1].text, QStringLiteral("second"));
+        QCOMPARE(after[1].id, before[1].id);
+    }
+
     void slugs_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("slug");
@@ -351,11 +380,6 @@ private slots:
         env.writeFile(workspaceFile("notes.yaml"), "prompts:\n  - id: \"\xff\xfe\"\n");
         env.writeFile(workspaceFile("plain.yaml"), "just: text\n");
         env.writeFile(workspaceFile("overlong.yaml"), "prompts:\n  - id: \xc0\xaf\n");
-        QDir(env.home()).mkpath(workspaceFile("folder.yaml"));
-        QVERIFY(::mkfifo(QFile::encodeName(QDir(env.home()).filePath(workspaceFile("pipe.yaml"))).constData(), 0600) ==
-                0);
-        QVERIFY(QFile::link("/dev/zero", QDir(env.home()).filePath(workspaceFile("zero.yaml"))));
-        QVERIFY(makeSpecialFile(QDir(env.home()).filePath(workspaceFile("socket.yaml")), "socket"));
         QVERIFY(QFile::link("missing-target.yaml", QDir(env.home()).filePath(workspaceFile("dangling.yaml"))));
         QVERIFY(QFile::link("good.yaml", QDir(env.home()).filePath(workspaceFile("link.yaml"))));
 
@@ -363,26 +387,55 @@ private slots:
         const PromptLoadResult result = loader.loadAllConfigs();
         QCOMPARE(issueIDs(result), (QStringList{
                                        "workspace:dangling.yaml:config.issue.unreadable",
-                                       "workspace:folder.yaml:config.issue.not.regular.file",
                                        "workspace:notes.yaml:config.issue.invalid.utf8",
                                        "workspace:overlong.yaml:config.issue.invalid.utf8",
-                                       "workspace:pipe.yaml:config.issue.not.regular.file",
                                        "workspace:plain.yaml:config.issue.invalid.format",
-                                       "workspace:socket.yaml:config.issue.not.regular.file",
-                                       "workspace:zero.yaml:config.issue.not.regular.file",
                                    }));
         const PromptConfigIssue& first = result.issues.first();
         QCOMPARE(first.kind, PromptConfigIssueKind::unreadable);
         QCOMPARE(first.sourceKind, PromptConfigSourceKind::workspace);
         QCOMPARE(first.displayName, QStringLiteral("dangling.yaml"));
         QCOMPARE(first.message, english("config.issue.unreadable"));
-        const PromptConfigIssue& pipe = result.issues.at(4);
-        QCOMPARE(pipe.kind, PromptConfigIssueKind::notRegularFile);
-        QCOMPARE(pipe.message, english("config.issue.not.regular.file"));
         QCOMPARE(workspaceIDs(result), (QStringList{"good", "link"}));
         QCOMPARE(result.statusMessage,
                  L10n::string(L10N("status.loaded.configs"), AppLanguage::english, 2,
                               L10n::string(L10N("status.warning.suffix"), AppLanguage::english, 1)));
+    }
+
+    // A folder, pipe, device or socket, or a link to one, where a prompt file is expected is
+    // unreadable: reported at once, without waiting on a pipe that has no writer, and the other
+    // files load.
+    void whatIsNoRegularFileIsUnreadable_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << workspaceFile("x.yaml") << "directory";
+        QTest::newRow("fifo") << workspaceFile("x.yaml") << "fifo";
+        QTest::newRow("socket") << workspaceFile("x.yaml") << "socket";
+        QTest::newRow("link to /dev/null") << workspaceFile("x.yaml") << "link to /dev/null";
+        QTest::newRow("link to /dev/zero") << workspaceFile("x.yaml") << "link to /dev/zero";
+        QTest::newRow("link to a folder") << workspaceFile("x.yaml") << "link to directory";
+        QTest::newRow("link to a fifo") << workspaceFile("x.yaml") << "link to fifo";
+        QTest::newRow("link to a socket") << workspaceFile("x.yaml") << "link to socket";
+        QTest::newRow("global file a fifo") << ".orris-hollows/global.yaml"
+                                            << "fifo";
+    }
+    void whatIsNoRegularFileIsUnreadable() {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        TestEnvironment env;
+        env.writeFile(workspaceFile("good.yaml"), promptFile("g"));
+        QVERIFY(makeNonRegularFile(QDir(env.home()).filePath(file), kind));
+        const PromptLoadResult result = englishLoader(env).loadAllConfigs();
+        const bool global = file.endsWith(QLatin1String("global.yaml"));
+        const QString name = QFileInfo(file).fileName();
+        QCOMPARE(issueIDs(result),
+                 QStringList{(global ? "global:" : "workspace:") + name + ":config.issue.unreadable"});
+        const PromptConfigIssue& issue = result.issues.first();
+        QCOMPARE(issue.kind, PromptConfigIssueKind::unreadable);
+        QCOMPARE(issue.sourceKind, global ? PromptConfigSourceKind::global : PromptConfigSourceKind::workspace);
+        QCOMPARE(issue.message, english("config.issue.unreadable"));
+        QCOMPARE(issue.fileURL, QDir(env.home()).filePath(file));
+        QCOMPARE(workspaceIDs(result), QStringList{"good"});
     }
 
     // A byte order mark at the start of a file belongs to no line, so a section line may follow

@@ -122,10 +122,7 @@ private slots:
     void unusableFilesAreIssues_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<PromptConfigIssueKind>("issueKind");
-        QTest::newRow("link to /dev/zero") << "zero" << PromptConfigIssueKind::notRegularFile;
         QTest::newRow("2 MB") << "large" << PromptConfigIssueKind::perFileLimitExceeded;
-        QTest::newRow("fifo") << "fifo" << PromptConfigIssueKind::notRegularFile;
-        QTest::newRow("folder") << "folder" << PromptConfigIssueKind::notRegularFile;
         QTest::newRow("dangling link") << "dangling" << PromptConfigIssueKind::unreadable;
         QTest::newRow("not UTF-8") << "latin1" << PromptConfigIssueKind::invalidUTF8;
     }
@@ -135,14 +132,8 @@ private slots:
         TestEnvironment env;
         QVERIFY(QDir(env.home()).mkpath("proj"));
         const QString path = QDir(env.home()).filePath("proj/.orris-hollows.yaml");
-        if (kind == "zero") {
-            QVERIFY(QFile::link("/dev/zero", path));
-        } else if (kind == "large") {
+        if (kind == "large") {
             env.writeFile("proj/.orris-hollows.yaml", projectFile + QByteArray(2 * 1024 * 1024, '#'));
-        } else if (kind == "fifo") {
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-        } else if (kind == "folder") {
-            QVERIFY(QDir().mkdir(path));
         } else if (kind == "dangling") {
             QVERIFY(QFile::link(path + ".gone", path));
         } else if (kind == "latin1") {
@@ -170,6 +161,32 @@ private slots:
             QVERIFY(!trust.trust(path).ok());
             QVERIFY(!trust.isTrusted(path));
         }
+    }
+
+    // A folder, pipe, device or socket, or a link to one, in a project file's place is found like
+    // a file and then passed over, without an issue and without waiting on a pipe.
+    void whatIsNoRegularFileIsPassedOver_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"directory", "fifo", "socket", "link to /dev/zero", "link to /dev/null",
+                                 "link to directory", "link to fifo", "link to socket"}) {
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+        }
+    }
+    void whatIsNoRegularFileIsPassedOver() {
+        QFETCH(QString, kind);
+        TestEnvironment env;
+        QVERIFY(QDir(env.home()).mkpath("proj"));
+        const QString path = QDir(env.home()).filePath("proj/.orris-hollows.yaml");
+        QVERIFY(makeNonRegularFile(path, kind));
+        QCOMPARE(englishLoader(env).configURL(QDir(env.home()).filePath("proj")), std::optional(path));
+        LogCapture log;
+        const ProjectConfigLoad load = englishLoader(env).loadWorkspace(path, QDir(env.home()).filePath("proj"));
+        QVERIFY(!load.workspace);
+        QVERIFY(!load.issue);
+        QVERIFY(log.contains(QStringLiteral("Load project config failed file=proj/.orris-hollows.yaml")));
+        ProjectConfigTrustStore trust(env.environment());
+        QVERIFY(!trust.trust(path).ok());
+        QVERIFY(!trust.isTrusted(path));
     }
 
     void exactlyTheLimitLoads() {

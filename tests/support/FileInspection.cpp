@@ -33,3 +33,16 @@ bool makeSpecialFile(const QString& path, const QString& kind) {
     }
     return false;
 }
+
+bool makeNonRegularFile(const QString& path, const QString& kind) {
+    const QLatin1String linkTo("link to ");
+    if (!kind.startsWith(linkTo)) {
+        return makeSpecialFile(path, kind);
+    }
+    const QString target = kind.sliced(linkTo.size());
+    if (target.startsWith(QLatin1Char('/'))) {
+        return QFile::link(target, path);
+    }
+    const QString made = path + QStringLiteral(".target");
+    return makeSpecialFile(made, target) && QFile::link(made, path);
+}

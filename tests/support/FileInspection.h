@@ -33,6 +33,10 @@ inline QStringList entriesOf(const QString& directory) {
 // could not be made.
 bool makeSpecialFile(const QString& path, const QString& kind);
 
+// What makeSpecialFile makes, or for "link to <kind>" a link at the path to one made beside it
+// (named as the path plus ".target"), or for "link to /<path>" a link to that absolute path.
+bool makeNonRegularFile(const QString& path, const QString& kind);
+
 // The type bits (S_IFMT) of what is at the path, links not followed; 0 when nothing is there.
 inline mode_t fileTypeOf(const QString& path) {
     struct stat info {};
