@@ -14,21 +14,16 @@ using State = StatusNotifierHostWatcher::State;
 class StatusNotifierHostWatcherTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    PrivateBusFixture m_bus;
     QDBusConnection m_app{QString()};
 
 private slots:
     void initTestCase() {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-        m_app = m_bus->connect();
-        QVERIFY(m_app.isConnected());
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        m_app = m_bus.app();
     }
 
-    void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_app);
-        m_bus.reset();
-    }
+    void cleanupTestCase() { m_bus.stop(); }
 
     void followsHostsAndWatchersInAnyOrder() {
         StatusNotifierHostWatcher hosts(m_app);
@@ -36,7 +31,7 @@ private slots:
         QTRY_COMPARE(hosts.state(), State::absent);
 
         // A watcher with a host appears; the host goes and comes back; the watcher ends.
-        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address(), true);
+        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), true);
         QTRY_COMPARE(hosts.state(), State::present);
         watcher->setHostRegistered(false);
         QTRY_COMPARE(hosts.state(), State::absent);
@@ -46,7 +41,7 @@ private slots:
         QTRY_COMPARE(hosts.state(), State::absent);
 
         // A watcher without a host, which gets one later.
-        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address(), false);
+        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), false);
         QTRY_VERIFY(watcher->hostReads > 0);
         QCOMPARE(hosts.state(), State::absent);
         watcher->setHostRegistered(true);
@@ -54,7 +49,7 @@ private slots:
     }
 
     void startsPresentWhenAHostRuns() {
-        FakeStatusNotifierWatcher watcher(m_bus->address(), true);
+        FakeStatusNotifierWatcher watcher(m_bus.address(), true);
         StatusNotifierHostWatcher hosts(m_app);
         QSignalSpy changes(&hosts, &StatusNotifierHostWatcher::stateChanged);
         QTRY_COMPARE(hosts.state(), State::present);
@@ -62,11 +57,11 @@ private slots:
     }
 
     void believesOnlyTheWatcher() {
-        FakeStatusNotifierWatcher watcher(m_bus->address(), false);
+        FakeStatusNotifierWatcher watcher(m_bus.address(), false);
         StatusNotifierHostWatcher hosts(m_app);
         QTRY_COMPARE(hosts.state(), State::absent);
         // A stranger announces a host: the watcher is asked, and says there is none.
-        QDBusConnection stranger = m_bus->connect();
+        QDBusConnection stranger = m_bus.connect();
         const int reads = watcher.hostReads;
         stranger.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
                                                  QStringLiteral("org.kde.StatusNotifierWatcher"),
@@ -79,7 +74,7 @@ private slots:
 
     void unreadableAnswersKeepTheLastGoodState() {
         // No good answer yet: unreadable, which the app shows as the capsule.
-        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address(), QStringLiteral("yes"));
+        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), QStringLiteral("yes"));
         StatusNotifierHostWatcher hosts(m_app);
         QTRY_COMPARE(hosts.state(), State::unreadable);
         watcher->setHostRegistered(true);
@@ -87,7 +82,7 @@ private slots:
         // A garbled answer after a good one changes nothing.
         const int reads = watcher->hostReads;
         watcher->setHostRegistered(QVariant::fromValue(QStringList{QStringLiteral("x")}), false);
-        QDBusConnection stranger = m_bus->connect();
+        QDBusConnection stranger = m_bus.connect();
         stranger.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
                                                  QStringLiteral("org.kde.StatusNotifierWatcher"),
                                                  QStringLiteral("StatusNotifierHostUnregistered")));

@@ -72,7 +72,7 @@ Q_DECLARE_METATYPE(MenuEvent)
 class StatusNotifierItemTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    PrivateBusFixture m_bus;
     // The app's connection, where the item lives, and the host's, from which the test calls it.
     QDBusConnection m_app{QString()};
     QDBusConnection m_host{QString()};
@@ -98,18 +98,13 @@ private slots:
         qDBusRegisterMetaType<MenuEvent>();
         qDBusRegisterMetaType<QList<MenuEvent>>();
         registerStatusNotifierTypes();
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-        m_app = m_bus->connect();
-        m_host = m_bus->connect();
-        QVERIFY(m_app.isConnected() && m_host.isConnected());
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        m_app = m_bus.app();
+        m_host = m_bus.connect();
+        QVERIFY(m_host.isConnected());
     }
 
-    void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_app);
-        PrivateSessionBus::disconnect(m_host);
-        m_bus.reset();
-    }
+    void cleanupTestCase() { m_bus.stop(); }
 
     void registersWithEachWatcherThatAppears() {
         auto item = makeItem();
@@ -124,7 +119,7 @@ private slots:
             list.removeDuplicates();
             return list;
         };
-        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address());
+        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address());
         QVERIFY(watcher->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         QCOMPARE(distinct(watcher->registeredItems), QStringList{item->serviceName()});
@@ -134,7 +129,7 @@ private slots:
         QSignalSpy registration(item.get(), &StatusNotifierItem::registrationChanged);
         watcher.reset();
         QTRY_COMPARE_WITH_TIMEOUT(item->registration(), StatusNotifierItem::Registration::pending, 10000);
-        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address());
+        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address());
         QTRY_COMPARE_WITH_TIMEOUT(watcher->registeredItems, QStringList{item->serviceName()}, 10000);
         QTRY_VERIFY(item->isRegistered());
         QCOMPARE(registration.size(), 2);
@@ -146,7 +141,7 @@ private slots:
     }
 
     void answersItemProperties() {
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         item->setIcon({filledImage(16, QColor(0x11, 0x22, 0x33, 0x44)), QImage(), filledImage(32, Qt::red)});
@@ -208,7 +203,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(bool, menu);
         QFETCH(QPoint, reported);
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         QSignalSpy activated(item.get(), &StatusNotifierItem::activated);
@@ -224,7 +219,7 @@ private slots:
     }
 
     void exportedMenuCarriesRowsAndRunsClicks() {
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         BusSignalCounter layoutUpdated;
@@ -346,7 +341,7 @@ private slots:
         QFETCH(QString, member);
         QFETCH(QVariantList, arguments);
         QFETCH(QString, error);
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         item->setMenuRows({{QStringLiteral("Open"), false}, {QStringLiteral("Quit"), true}});

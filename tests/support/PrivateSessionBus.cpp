@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusPendingCall>
+#include <QDBusError>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 #include <QThread>
@@ -70,4 +71,34 @@ QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, c
         return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("No reply within the test's time"));
     }
     return pending.reply();
+}
+
+bool PrivateBusFixture::start() {
+    stop();
+    m_bus = std::make_unique<PrivateSessionBus>();
+    if (m_bus->address().isEmpty()) {
+        m_error = m_bus->error();
+        return false;
+    }
+    m_app = connect();
+    if (!m_app.isConnected()) {
+        m_error = QStringLiteral("no connection to the private bus: ") + m_app.lastError().message();
+        return false;
+    }
+    return true;
+}
+
+void PrivateBusFixture::stop() {
+    for (const QDBusConnection& connection : std::as_const(m_connections)) {
+        PrivateSessionBus::disconnect(connection);
+    }
+    m_connections.clear();
+    m_app = QDBusConnection(QString());
+    m_bus.reset();
+}
+
+QDBusConnection PrivateBusFixture::connect() {
+    const QDBusConnection connection = m_bus->connect();
+    m_connections.append(connection);
+    return connection;
 }
