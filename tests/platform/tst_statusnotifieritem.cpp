@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
@@ -362,6 +363,53 @@ private slots:
         QCOMPARE(after.type(), QDBusMessage::ReplyMessage);
         QCoreApplication::processEvents();
         QCOMPARE(activated.size() + menuRequested.size() + chosen.size(), 0);
+    }
+
+    // A peer that calls far more often than a host would gets an allowance, then a short error;
+    // another peer is still answered.
+    void aFloodingPeerIsTurnedAway_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::newRow("item") << "/StatusNotifierItem" << propertiesInterface << "GetAll"
+                              << QVariantList{itemInterface};
+        QTest::newRow("menu") << "/MenuBar" << menuInterface << "GetLayout" << QVariantList{0, -1, QStringList()};
+    }
+
+    void aFloodingPeerIsTurnedAway() {
+        QFETCH(QString, path);
+        QFETCH(QString, interface);
+        QFETCH(QString, member);
+        QFETCH(QVariantList, arguments);
+        auto item = makeItem();
+        item->setMenuRows({{QStringLiteral("Open"), false}, {QStringLiteral("Quit"), true}});
+        QDBusConnection stranger = m_bus.connect();
+        QDBusMessage message = QDBusMessage::createMethodCall(m_app.baseService(), path, interface, member);
+        message.setArguments(arguments);
+        // Ten times what the allowance gives back in a second, all at once.
+        constexpr int calls = 10 * DBusCallBudget::perSecond;
+        int answered = 0;
+        int turnedAway = 0;
+        int finished = 0;
+        QObject context;
+        for (int i = 0; i < calls; ++i) {
+            auto* pending = new QDBusPendingCallWatcher(stranger.asyncCall(message, 60000), &context);
+            connect(pending, &QDBusPendingCallWatcher::finished, &context, [&, pending] {
+                const QDBusMessage reply = pending->reply();
+                answered += reply.type() == QDBusMessage::ReplyMessage;
+                turnedAway += reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded");
+                ++finished;
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished, calls, 60000);
+        QCOMPARE(answered + turnedAway, calls);
+        QVERIFY2(answered >= DBusCallBudget::burst, qPrintable(QString::number(answered)));
+        QVERIFY2(turnedAway > 0, "no call was turned away");
+        const QDBusMessage host = call(m_app.baseService(), QStringLiteral("/StatusNotifierItem"), propertiesInterface,
+                                       QStringLiteral("Get"), {itemInterface, QStringLiteral("Id")});
+        QCOMPARE(host.type(), QDBusMessage::ReplyMessage);
+        PrivateSessionBus::disconnect(stranger);
     }
 };
 
