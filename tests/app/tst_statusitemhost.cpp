@@ -27,9 +27,7 @@ class StatusItemHostTest : public QObject {
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& member,
                       const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
-        message.setArguments(arguments);
-        return PrivateSessionBus::callServingEvents(m_host, message, 5000);
+        return PrivateSessionBus::callServingEvents(m_host, service, path, interface, member, arguments);
     }
     // The one item the watcher holds, once it was registered.
     static QString registeredItem(const FakeStatusNotifierWatcher& watcher) {

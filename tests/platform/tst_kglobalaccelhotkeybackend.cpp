@@ -113,20 +113,10 @@ constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | Modifi
 
 } // namespace
 
-class KGlobalAccelHotKeyBackendTest : public QObject {
+class KGlobalAccelHotKeyBackendTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    PrivateBusFixture m_bus;
-    QDBusConnection m_app{QString()};
-
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_app = m_bus.app();
-    }
-
-    void cleanupTestCase() { m_bus.stop(); }
-
     void registersFiresAndLeavesNothingBehind() {
         FakeKGlobalAccel service(m_bus.address());
         QVERIFY(service.isRunning());

@@ -135,11 +135,9 @@ QList<QVariant> activated(const QString& resourceClass, const QVariant& pid, con
 
 } // namespace
 
-class KWinFocusedWindowSourceTest : public QObject {
+class KWinFocusedWindowSourceTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    PrivateBusFixture m_bus;
-    QDBusConnection m_app{QString()};
     QTemporaryDir m_runtime;
 
     std::unique_ptr<KWinFocusedWindowSource> makeSource() {
@@ -147,13 +145,6 @@ class KWinFocusedWindowSourceTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_app = m_bus.app();
-    }
-
-    void cleanupTestCase() { m_bus.stop(); }
-
     void readsReports_data() {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QList<QVariant>>("arguments");

@@ -182,20 +182,10 @@ constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | Modifi
 
 } // namespace
 
-class PortalHotKeyBackendTest : public QObject {
+class PortalHotKeyBackendTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    PrivateBusFixture m_bus;
-    QDBusConnection m_app{QString()};
-
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_app = m_bus.app();
-    }
-
-    void cleanupTestCase() { m_bus.stop(); }
-
     void offersTriggersInThePortalsNotation_data() {
         QTest::addColumn<quint32>("keyCode");
         QTest::addColumn<quint64>("modifiers");

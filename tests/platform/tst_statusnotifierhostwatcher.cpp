@@ -11,20 +11,10 @@
 
 using State = StatusNotifierHostWatcher::State;
 
-class StatusNotifierHostWatcherTest : public QObject {
+class StatusNotifierHostWatcherTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    PrivateBusFixture m_bus;
-    QDBusConnection m_app{QString()};
-
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        m_app = m_bus.app();
-    }
-
-    void cleanupTestCase() { m_bus.stop(); }
-
     void followsHostsAndWatchersInAnyOrder() {
         StatusNotifierHostWatcher hosts(m_app);
         QCOMPARE(hosts.state(), State::unknown);

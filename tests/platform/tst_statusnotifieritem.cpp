@@ -81,9 +81,7 @@ class StatusNotifierItemTest : public QObject {
     // A call from the host's side, answered while the event loop runs (the item lives on this thread).
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& member,
                       const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
-        message.setArguments(arguments);
-        return PrivateSessionBus::callServingEvents(m_host, message, 5000);
+        return PrivateSessionBus::callServingEvents(m_host, service, path, interface, member, arguments);
     }
     QString nameOwner(const QString& name) {
         const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

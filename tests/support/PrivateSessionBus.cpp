@@ -1,10 +1,11 @@
 #include "PrivateSessionBus.h"
 
 #include <QCoreApplication>
-#include <QDBusPendingCall>
 #include <QDBusError>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -73,6 +74,14 @@ QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, c
     return pending.reply();
 }
 
+QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, const QString& service,
+                                                  const QString& path, const QString& interface, const QString& member,
+                                                  const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
+    message.setArguments(arguments);
+    return callServingEvents(from, message, 5000);
+}
+
 bool PrivateBusFixture::start() {
     stop();
     m_bus = std::make_unique<PrivateSessionBus>();
@@ -101,4 +110,13 @@ QDBusConnection PrivateBusFixture::connect() {
     const QDBusConnection connection = m_bus->connect();
     m_connections.append(connection);
     return connection;
+}
+
+void PrivateBusTestCase::initTestCase() {
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+    m_app = m_bus.app();
+}
+
+void PrivateBusTestCase::cleanupTestCase() {
+    m_bus.stop();
 }

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +28,10 @@ public:
     // reply arrives or `timeoutMs` pass (then an error message). Qt's own blocking call that
     // serves events can miss a reply that arrives at once and wait for ever.
     static QDBusMessage callServingEvents(const QDBusConnection& from, const QDBusMessage& message, int timeoutMs);
+    // The same for a call made of its parts, with 5 s to answer.
+    static QDBusMessage callServingEvents(const QDBusConnection& from, const QString& service, const QString& path,
+                                          const QString& interface, const QString& member,
+                                          const QVariantList& arguments = {});
 
 private:
     QTemporaryDir m_folder;
@@ -60,4 +65,17 @@ private:
     QDBusConnection m_app{QString()};
     QList<QDBusConnection> m_connections;
     QString m_error;
+};
+
+// A test class whose tests share a private bus, started before the first and ended after the
+// last, with the app's connection to it in m_app.
+class PrivateBusTestCase : public QObject {
+    Q_OBJECT
+protected:
+    PrivateBusFixture m_bus;
+    QDBusConnection m_app{QString()};
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
 };
