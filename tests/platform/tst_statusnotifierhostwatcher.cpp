@@ -50,15 +50,23 @@ private slots:
         FakeStatusNotifierWatcher watcher(m_bus.address(), false);
         StatusNotifierHostWatcher hosts(m_app);
         QTRY_COMPARE(hosts.state(), State::absent);
-        // A stranger announces a host: the watcher is asked, and says there is none.
+        // A stranger announces a host: that is not even read. The watcher's own announcement,
+        // after it, is, and is the one read that follows.
         QDBusConnection stranger = m_bus.connect();
         const int reads = watcher.hostReads;
         stranger.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
                                                  QStringLiteral("org.kde.StatusNotifierWatcher"),
                                                  QStringLiteral("StatusNotifierHostRegistered")));
-        QTRY_COMPARE(watcher.hostReads, reads + 1);
-        QCoreApplication::processEvents();
-        QCOMPARE(hosts.state(), State::absent);
+        // Answered once the bus has passed the signal on.
+        QCOMPARE(stranger
+                     .call(QDBusMessage::createMethodCall(
+                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")))
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        watcher.setHostRegistered(true);
+        QTRY_COMPARE(hosts.state(), State::present);
+        QCOMPARE(watcher.hostReads, reads + 1);
         PrivateSessionBus::disconnect(stranger);
     }
 
@@ -71,15 +79,10 @@ private slots:
         QTRY_COMPARE(hosts.state(), State::present);
         // A garbled answer after a good one changes nothing.
         const int reads = watcher->hostReads;
-        watcher->setHostRegistered(QVariant::fromValue(QStringList{QStringLiteral("x")}), false);
-        QDBusConnection stranger = m_bus.connect();
-        stranger.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
-                                                 QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                                 QStringLiteral("StatusNotifierHostUnregistered")));
+        watcher->setHostRegistered(QVariant::fromValue(QStringList{QStringLiteral("x")}));
         QTRY_COMPARE(watcher->hostReads, reads + 1);
         QCoreApplication::processEvents();
         QCOMPARE(hosts.state(), State::present);
-        PrivateSessionBus::disconnect(stranger);
         // But a watcher that ends takes its hosts with it.
         watcher.reset();
         QTRY_COMPARE(hosts.state(), State::absent);
