@@ -22,14 +22,12 @@ Q_DECLARE_METATYPE(StatusItemMenuCommand)
 class StatusItemHostTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    PrivateBusFixture m_bus;
     QDBusConnection m_host{QString()};
 
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& member,
                       const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
-        message.setArguments(arguments);
-        return PrivateSessionBus::callServingEvents(m_host, message, 5000);
+        return PrivateSessionBus::callServingEvents(m_host, service, path, interface, member, arguments);
     }
     // The one item the watcher holds, once it was registered.
     static QString registeredItem(const FakeStatusNotifierWatcher& watcher) {
@@ -48,22 +46,19 @@ class StatusItemHostTest : public QObject {
 private slots:
     void initTestCase() {
         registerStatusNotifierTypes();
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
         // The item talks on the session bus: this test's own, set before anything connects to one.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
-        m_host = m_bus->connect();
-        QVERIFY(m_host.isConnected());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
+        m_host = m_bus.app();
     }
 
     void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_host);
         QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name());
-        m_bus.reset();
+        m_bus.stop();
     }
 
     void followsHostsComingAndGoing() {
-        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address(), true);
+        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), true);
         StatusItemHost item;
         QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(*watcher).isEmpty(), 10000);
         QTRY_VERIFY(item.usesTray());
@@ -86,14 +81,14 @@ private slots:
         watcher.reset();
         QTRY_VERIFY(item.capsule() != nullptr);
         QVERIFY(showsOne(item));
-        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address(), true);
+        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), true);
         QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(*watcher).isEmpty(), 10000);
         QTRY_VERIFY(item.capsule() == nullptr);
         QVERIFY(showsOne(item));
     }
 
     void aHostThatRefusesTheItemLeavesTheCapsule() {
-        FakeStatusNotifierWatcher watcher(m_bus->address(), true);
+        FakeStatusNotifierWatcher watcher(m_bus.address(), true);
         watcher.refusesItems = true;
         StatusItemHost item;
         QTRY_VERIFY(item.capsule() != nullptr);
@@ -101,7 +96,7 @@ private slots:
     }
 
     void clicksAndMenuRowsReachTheController() {
-        FakeStatusNotifierWatcher watcher(m_bus->address(), true);
+        FakeStatusNotifierWatcher watcher(m_bus.address(), true);
         StatusItemHost item;
         item.apply(StatusItemPresentation::make(3, AppLanguage::english));
         QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(watcher).isEmpty(), 10000);

@@ -43,12 +43,12 @@ FocusedWindow window(const QString& appId, const QString& title, std::optional<q
 class GnomeShellTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    PrivateBusFixture m_bus;
     QDBusConnection m_app{QString()};
 
     // A shell with the extension for GNOME Shell 43 turned on and its bridge running.
     std::unique_ptr<FakeGnomeShell> runningShell() {
-        auto shell = std::make_unique<FakeGnomeShell>(m_bus->address());
+        auto shell = std::make_unique<FakeGnomeShell>(m_bus.address());
         shell->setExtensionState(GnomeShellExtension::legacyUuid, FakeGnomeShell::enabled, false);
         shell->setExtensionState(GnomeShellExtension::uuid, FakeGnomeShell::outOfDate, false);
         shell->setBridgeRunning(true);
@@ -58,19 +58,18 @@ class GnomeShellTest : public QObject {
 
 private slots:
     void initTestCase() {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
     }
 
     // Each test its own connection: the bridge knows the app by it.
     void init() {
-        m_app = m_bus->connect();
+        m_app = m_bus.connect();
         QVERIFY(m_app.isConnected());
     }
 
     void cleanup() { PrivateSessionBus::disconnect(m_app); }
 
-    void cleanupTestCase() { m_bus.reset(); }
+    void cleanupTestCase() { m_bus.stop(); }
 
     void windowFromPayload_data() {
         QTest::addColumn<QVariantMap>("payload");
@@ -221,7 +220,7 @@ private slots:
     }
 
     void noticesTheExtensionTurnedOnAndOff() {
-        FakeGnomeShell shell(m_bus->address());
+        FakeGnomeShell shell(m_bus.address());
         shell.setExtensionState(GnomeShellExtension::legacyUuid, FakeGnomeShell::disabled, false);
         shell.setExtensionState(GnomeShellExtension::uuid, FakeGnomeShell::outOfDate, false);
         shell.setFocusedWindow(foot());
@@ -271,7 +270,7 @@ private slots:
         QFETCH(double, legacyState);
         QFETCH(bool, bridgeRunning);
         QFETCH(QString, expected);
-        FakeGnomeShell shell(m_bus->address());
+        FakeGnomeShell shell(m_bus.address());
         if (legacyState >= 0) {
             shell.setExtensionState(GnomeShellExtension::legacyUuid, legacyState, false);
         }
@@ -322,7 +321,7 @@ private slots:
         QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
 
         // Another client sends the bridge's signals to the app, and the extension's state.
-        QDBusConnection stranger = m_bus->connect();
+        QDBusConnection stranger = m_bus.connect();
         QDBusMessage focus = QDBusMessage::createTargetedSignal(m_app.baseService(), GnomeShellExtension::bridgePath,
                                                                 GnomeShellExtension::bridgeInterface,
                                                                 QStringLiteral("FocusedWindowChanged"));

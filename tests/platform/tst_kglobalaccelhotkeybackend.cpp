@@ -113,27 +113,12 @@ constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | Modifi
 
 } // namespace
 
-class KGlobalAccelHotKeyBackendTest : public QObject {
+class KGlobalAccelHotKeyBackendTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
-    QDBusConnection m_app{QString()};
-
 private slots:
-    void initTestCase() {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-        m_app = m_bus->connect();
-        QVERIFY(m_app.isConnected());
-    }
-
-    void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_app);
-        m_bus.reset();
-    }
-
     void registersFiresAndLeavesNothingBehind() {
-        FakeKGlobalAccel service(m_bus->address());
+        FakeKGlobalAccel service(m_bus.address());
         QVERIFY(service.isRunning());
         KGlobalAccelHotKeyBackend backend(m_app);
         QVERIFY(backend.isAvailable());
@@ -165,7 +150,7 @@ private slots:
                        QStringLiteral("toggle-panel"));
         service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
                        QStringLiteral("other"));
-        QDBusConnection stranger = m_bus->connect();
+        QDBusConnection stranger = m_bus.connect();
         service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
                        QStringLiteral("toggle-panel"), stranger);
         QTest::qWait(200);
@@ -179,7 +164,7 @@ private slots:
     }
 
     void aKeyAnotherComponentHoldsIsTaken() {
-        FakeKGlobalAccel service(m_bus->address());
+        FakeKGlobalAccel service(m_bus.address());
         service.hold(QStringLiteral("kwin"), (Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_P).toCombined());
         KGlobalAccelHotKeyBackend backend(m_app);
         std::optional<HotKeyRef> ref;

@@ -135,11 +135,9 @@ QList<QVariant> activated(const QString& resourceClass, const QVariant& pid, con
 
 } // namespace
 
-class KWinFocusedWindowSourceTest : public QObject {
+class KWinFocusedWindowSourceTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
-    QDBusConnection m_app{QString()};
     QTemporaryDir m_runtime;
 
     std::unique_ptr<KWinFocusedWindowSource> makeSource() {
@@ -147,18 +145,6 @@ class KWinFocusedWindowSourceTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-        m_app = m_bus->connect();
-        QVERIFY(m_app.isConnected());
-    }
-
-    void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_app);
-        m_bus.reset();
-    }
-
     void readsReports_data() {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QList<QVariant>>("arguments");
@@ -263,7 +249,7 @@ private slots:
     }
 
     void followsActivationsAndTitlesFromKWin() {
-        FakeKWin kwin(m_bus->address());
+        FakeKWin kwin(m_bus.address());
         QVERIFY(kwin.enter());
         auto source = makeSource();
         QSignalSpy windows(source.get(), &FocusedWindowSource::focusedWindowChanged);
@@ -312,7 +298,7 @@ private slots:
     }
 
     void takesReportsFromKWinAlone() {
-        FakeKWin kwin(m_bus->address());
+        FakeKWin kwin(m_bus.address());
         QVERIFY(kwin.enter());
         auto source = makeSource();
         source->start();
@@ -321,7 +307,7 @@ private slots:
         QTRY_COMPARE(source->state(), State::following);
 
         // Someone else on the bus says another window is in front: refused, nothing changes.
-        QDBusConnection stranger = m_bus->connect();
+        QDBusConnection stranger = m_bus.connect();
         QDBusMessage call =
             QDBusMessage::createMethodCall(m_app.baseService(), KWinFocusedWindowSource::objectPath,
                                            KWinFocusedWindowSource::interfaceName, QStringLiteral("Activated"));
@@ -340,7 +326,7 @@ private slots:
     }
 
     void aRefusedScriptMakesTheSourceUnavailable() {
-        FakeKWin kwin(m_bus->address());
+        FakeKWin kwin(m_bus.address());
         kwin.setRefusesScripts(true);
         QVERIFY(kwin.enter());
         auto source = makeSource();
@@ -357,7 +343,7 @@ private slots:
         // No KWin yet.
         QTRY_COMPARE(source->state(), State::unavailable);
 
-        auto kwin = std::make_unique<FakeKWin>(m_bus->address());
+        auto kwin = std::make_unique<FakeKWin>(m_bus.address());
         QVERIFY(kwin->enter());
         QTRY_VERIFY(kwin->calls().contains(QStringLiteral("start")));
         kwin->report(QStringLiteral("Activated"), activated("foot", 1, "before", "foot"));
@@ -372,7 +358,7 @@ private slots:
         QCOMPARE(states.size(), 1);
 
         // A new KWin: the script is loaded into it.
-        kwin = std::make_unique<FakeKWin>(m_bus->address());
+        kwin = std::make_unique<FakeKWin>(m_bus.address());
         QVERIFY(kwin->enter());
         QTRY_VERIFY(kwin->calls().contains(QStringLiteral("start")));
         QCOMPARE(kwin->targetOfScript().at(0).toString(), m_app.baseService());

@@ -182,25 +182,10 @@ constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | Modifi
 
 } // namespace
 
-class PortalHotKeyBackendTest : public QObject {
+class PortalHotKeyBackendTest : public PrivateBusTestCase {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
-    QDBusConnection m_app{QString()};
-
 private slots:
-    void initTestCase() {
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-        m_app = m_bus->connect();
-        QVERIFY(m_app.isConnected());
-    }
-
-    void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_app);
-        m_bus.reset();
-    }
-
     void offersTriggersInThePortalsNotation_data() {
         QTest::addColumn<quint32>("keyCode");
         QTest::addColumn<quint64>("modifiers");
@@ -256,7 +241,7 @@ private slots:
     }
 
     void bindsFiresAndUnbinds() {
-        FakeShortcutsPortal portal(m_bus->address());
+        FakeShortcutsPortal portal(m_bus.address());
         QVERIFY(portal.isRunning());
         PortalHotKeyBackend backend(m_app);
         QVERIFY(backend.isAvailable());
@@ -281,7 +266,7 @@ private slots:
         portal.press(QStringLiteral("toggle-panel"), false);
         portal.press(QStringLiteral("toggle-panel"), true, portalPath + QStringLiteral("/session/other"));
         portal.press(QStringLiteral("other"));
-        QDBusConnection stranger = m_bus->connect();
+        QDBusConnection stranger = m_bus.connect();
         QDBusMessage forged =
             QDBusMessage::createSignal(portalPath, PortalHotKeyBackend::interfaceName, QStringLiteral("Activated"));
         forged << QVariant::fromValue(QDBusObjectPath(portal.session())) << QStringLiteral("toggle-panel")
@@ -311,7 +296,7 @@ private slots:
     void reportsWhatThePortalDid() {
         QFETCH(int, answer);
         QFETCH(qint32, status);
-        FakeShortcutsPortal portal(m_bus->address());
+        FakeShortcutsPortal portal(m_bus.address());
         portal.setAnswer(FakeShortcutsPortal::Answer(answer));
         PortalHotKeyBackend backend(m_app);
         std::optional<HotKeyRef> ref;
@@ -325,7 +310,7 @@ private slots:
     }
 
     void withoutTheInterfaceTheBackendIsUnavailable() {
-        FakeShortcutsPortal portal(m_bus->address(), false);
+        FakeShortcutsPortal portal(m_bus.address(), false);
         PortalHotKeyBackend backend(m_app);
         QVERIFY(!backend.isAvailable());
         std::optional<HotKeyRef> ref;

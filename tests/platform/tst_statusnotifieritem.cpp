@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,7 +73,7 @@ Q_DECLARE_METATYPE(MenuEvent)
 class StatusNotifierItemTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PrivateSessionBus> m_bus;
+    PrivateBusFixture m_bus;
     // The app's connection, where the item lives, and the host's, from which the test calls it.
     QDBusConnection m_app{QString()};
     QDBusConnection m_host{QString()};
@@ -80,9 +81,7 @@ class StatusNotifierItemTest : public QObject {
     // A call from the host's side, answered while the event loop runs (the item lives on this thread).
     QDBusMessage call(const QString& service, const QString& path, const QString& interface, const QString& member,
                       const QVariantList& arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
-        message.setArguments(arguments);
-        return PrivateSessionBus::callServingEvents(m_host, message, 5000);
+        return PrivateSessionBus::callServingEvents(m_host, service, path, interface, member, arguments);
     }
     QString nameOwner(const QString& name) {
         const QDBusMessage reply = call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -98,18 +97,13 @@ private slots:
         qDBusRegisterMetaType<MenuEvent>();
         qDBusRegisterMetaType<QList<MenuEvent>>();
         registerStatusNotifierTypes();
-        m_bus = std::make_unique<PrivateSessionBus>();
-        QVERIFY2(!m_bus->address().isEmpty(), qPrintable(m_bus->error()));
-        m_app = m_bus->connect();
-        m_host = m_bus->connect();
-        QVERIFY(m_app.isConnected() && m_host.isConnected());
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        m_app = m_bus.app();
+        m_host = m_bus.connect();
+        QVERIFY(m_host.isConnected());
     }
 
-    void cleanupTestCase() {
-        PrivateSessionBus::disconnect(m_app);
-        PrivateSessionBus::disconnect(m_host);
-        m_bus.reset();
-    }
+    void cleanupTestCase() { m_bus.stop(); }
 
     void registersWithEachWatcherThatAppears() {
         auto item = makeItem();
@@ -124,7 +118,7 @@ private slots:
             list.removeDuplicates();
             return list;
         };
-        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address());
+        auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address());
         QVERIFY(watcher->isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         QCOMPARE(distinct(watcher->registeredItems), QStringList{item->serviceName()});
@@ -134,7 +128,7 @@ private slots:
         QSignalSpy registration(item.get(), &StatusNotifierItem::registrationChanged);
         watcher.reset();
         QTRY_COMPARE_WITH_TIMEOUT(item->registration(), StatusNotifierItem::Registration::pending, 10000);
-        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus->address());
+        watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address());
         QTRY_COMPARE_WITH_TIMEOUT(watcher->registeredItems, QStringList{item->serviceName()}, 10000);
         QTRY_VERIFY(item->isRegistered());
         QCOMPARE(registration.size(), 2);
@@ -146,7 +140,7 @@ private slots:
     }
 
     void answersItemProperties() {
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         item->setIcon({filledImage(16, QColor(0x11, 0x22, 0x33, 0x44)), QImage(), filledImage(32, Qt::red)});
@@ -208,7 +202,7 @@ private slots:
         QFETCH(int, y);
         QFETCH(bool, menu);
         QFETCH(QPoint, reported);
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         QSignalSpy activated(item.get(), &StatusNotifierItem::activated);
@@ -224,7 +218,7 @@ private slots:
     }
 
     void exportedMenuCarriesRowsAndRunsClicks() {
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         BusSignalCounter layoutUpdated;
@@ -346,7 +340,7 @@ private slots:
         QFETCH(QString, member);
         QFETCH(QVariantList, arguments);
         QFETCH(QString, error);
-        FakeStatusNotifierWatcher watcher(m_bus->address());
+        FakeStatusNotifierWatcher watcher(m_bus.address());
         auto item = makeItem();
         QTRY_VERIFY_WITH_TIMEOUT(item->isRegistered(), 10000);
         item->setMenuRows({{QStringLiteral("Open"), false}, {QStringLiteral("Quit"), true}});
@@ -367,6 +361,53 @@ private slots:
         QCOMPARE(after.type(), QDBusMessage::ReplyMessage);
         QCoreApplication::processEvents();
         QCOMPARE(activated.size() + menuRequested.size() + chosen.size(), 0);
+    }
+
+    // A peer that calls far more often than a host would gets an allowance, then a short error;
+    // another peer is still answered.
+    void aFloodingPeerIsTurnedAway_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("interface");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QVariantList>("arguments");
+        QTest::newRow("item") << "/StatusNotifierItem" << propertiesInterface << "GetAll"
+                              << QVariantList{itemInterface};
+        QTest::newRow("menu") << "/MenuBar" << menuInterface << "GetLayout" << QVariantList{0, -1, QStringList()};
+    }
+
+    void aFloodingPeerIsTurnedAway() {
+        QFETCH(QString, path);
+        QFETCH(QString, interface);
+        QFETCH(QString, member);
+        QFETCH(QVariantList, arguments);
+        auto item = makeItem();
+        item->setMenuRows({{QStringLiteral("Open"), false}, {QStringLiteral("Quit"), true}});
+        QDBusConnection stranger = m_bus.connect();
+        QDBusMessage message = QDBusMessage::createMethodCall(m_app.baseService(), path, interface, member);
+        message.setArguments(arguments);
+        // Ten times what the allowance gives back in a second, all at once.
+        constexpr int calls = 10 * DBusCallBudget::perSecond;
+        int answered = 0;
+        int turnedAway = 0;
+        int finished = 0;
+        QObject context;
+        for (int i = 0; i < calls; ++i) {
+            auto* pending = new QDBusPendingCallWatcher(stranger.asyncCall(message, 60000), &context);
+            connect(pending, &QDBusPendingCallWatcher::finished, &context, [&, pending] {
+                const QDBusMessage reply = pending->reply();
+                answered += reply.type() == QDBusMessage::ReplyMessage;
+                turnedAway += reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.LimitsExceeded");
+                ++finished;
+            });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(finished, calls, 60000);
+        QCOMPARE(answered + turnedAway, calls);
+        QVERIFY2(answered >= DBusCallBudget::burst, qPrintable(QString::number(answered)));
+        QVERIFY2(turnedAway > 0, "no call was turned away");
+        const QDBusMessage host = call(m_app.baseService(), QStringLiteral("/StatusNotifierItem"), propertiesInterface,
+                                       QStringLiteral("Get"), {itemInterface, QStringLiteral("Id")});
+        QCOMPARE(host.type(), QDBusMessage::ReplyMessage);
+        PrivateSessionBus::disconnect(stranger);
     }
 };
 

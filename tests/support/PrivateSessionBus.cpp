@@ -1,9 +1,11 @@
 #include "PrivateSessionBus.h"
 
 #include <QCoreApplication>
+#include <QDBusError>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -70,4 +72,51 @@ QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, c
         return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("No reply within the test's time"));
     }
     return pending.reply();
+}
+
+QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, const QString& service,
+                                                  const QString& path, const QString& interface, const QString& member,
+                                                  const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, member);
+    message.setArguments(arguments);
+    return callServingEvents(from, message, 5000);
+}
+
+bool PrivateBusFixture::start() {
+    stop();
+    m_bus = std::make_unique<PrivateSessionBus>();
+    if (m_bus->address().isEmpty()) {
+        m_error = m_bus->error();
+        return false;
+    }
+    m_app = connect();
+    if (!m_app.isConnected()) {
+        m_error = QStringLiteral("no connection to the private bus: ") + m_app.lastError().message();
+        return false;
+    }
+    return true;
+}
+
+void PrivateBusFixture::stop() {
+    for (const QDBusConnection& connection : std::as_const(m_connections)) {
+        PrivateSessionBus::disconnect(connection);
+    }
+    m_connections.clear();
+    m_app = QDBusConnection(QString());
+    m_bus.reset();
+}
+
+QDBusConnection PrivateBusFixture::connect() {
+    const QDBusConnection connection = m_bus->connect();
+    m_connections.append(connection);
+    return connection;
+}
+
+void PrivateBusTestCase::initTestCase() {
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+    m_app = m_bus.app();
+}
+
+void PrivateBusTestCase::cleanupTestCase() {
+    m_bus.stop();
 }

@@ -2,9 +2,12 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // A session bus of the test's own: a dbus-daemon on a socket in a temporary folder, ended (by its
 // process) with the object.
@@ -25,10 +28,54 @@ public:
     // reply arrives or `timeoutMs` pass (then an error message). Qt's own blocking call that
     // serves events can miss a reply that arrives at once and wait for ever.
     static QDBusMessage callServingEvents(const QDBusConnection& from, const QDBusMessage& message, int timeoutMs);
+    // The same for a call made of its parts, with 5 s to answer.
+    static QDBusMessage callServingEvents(const QDBusConnection& from, const QString& service, const QString& path,
+                                          const QString& interface, const QString& member,
+                                          const QVariantList& arguments = {});
 
 private:
     QTemporaryDir m_folder;
     QProcess m_daemon;
     QString m_address;
     QString m_error;
+};
+
+// A test class's private bus and the app's connection to it: start() in initTestCase(), stop() in
+// cleanupTestCase() (or the object's end). Connections made through it end with it.
+class PrivateBusFixture {
+public:
+    PrivateBusFixture() = default;
+    ~PrivateBusFixture() { stop(); }
+    PrivateBusFixture(const PrivateBusFixture&) = delete;
+    PrivateBusFixture& operator=(const PrivateBusFixture&) = delete;
+
+    // Starts the bus and connects the app; false, with why in error(), when either failed.
+    bool start();
+    // Disconnects every connection made through the fixture and ends the bus.
+    void stop();
+    QString error() const { return m_error; }
+    QString address() const { return m_bus ? m_bus->address() : QString(); }
+    // The app's connection, made by start().
+    QDBusConnection app() const { return m_app; }
+    // Another connection, ended at the latest by stop().
+    QDBusConnection connect();
+
+private:
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    QDBusConnection m_app{QString()};
+    QList<QDBusConnection> m_connections;
+    QString m_error;
+};
+
+// A test class whose tests share a private bus, started before the first and ended after the
+// last, with the app's connection to it in m_app.
+class PrivateBusTestCase : public QObject {
+    Q_OBJECT
+protected:
+    PrivateBusFixture m_bus;
+    QDBusConnection m_app{QString()};
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
 };

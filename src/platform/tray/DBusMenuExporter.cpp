@@ -74,6 +74,7 @@ QList<int> readIds(const QVariant& value) {
 DBusMenuExporter::DBusMenuExporter(const QDBusConnection& bus, const QString& path, QObject* parent)
     : QDBusVirtualObject(parent), m_bus(bus), m_path(path) {
     registerStatusNotifierTypes();
+    m_fullLayout = layout(0, -1, {});
     m_exported = m_bus.isConnected() && m_bus.registerVirtualObject(m_path, this);
     if (m_bus.isConnected() && !m_exported) {
         qCWarning(lcUi) << "Export status menu failed path=" << m_path;
@@ -92,6 +93,7 @@ void DBusMenuExporter::setRows(const QList<DBusMenuRow>& rows) {
     }
     m_rows = rows;
     ++m_revision;
+    m_fullLayout = layout(0, -1, {});
     if (m_exported) {
         QDBusMessage signal = QDBusMessage::createSignal(m_path, menuInterface, QStringLiteral("LayoutUpdated"));
         signal << m_revision << 0;
@@ -142,10 +144,13 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
-    const QVariantMap properties{{QStringLiteral("Version"), 3u},
-                                 {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
-                                 {QStringLiteral("Status"), QStringLiteral("normal")},
-                                 {QStringLiteral("IconThemePath"), QStringList()}};
+    if (!m_budget.admit(message, m_bus)) {
+        return true;
+    }
+    static const QVariantMap properties{{QStringLiteral("Version"), 3u},
+                                        {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
+                                        {QStringLiteral("Status"), QStringLiteral("normal")},
+                                        {QStringLiteral("IconThemePath"), QStringList()}};
     if (DBusObjectReplies::answerProperties(message, m_bus, menuInterface, properties) ||
         DBusObjectReplies::answerIntrospection(message, m_bus, interfaceXml)) {
         return true;
@@ -154,6 +159,10 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
     const QString member = message.member();
     const QString signature = message.signature();
     const bool ours = interface.isEmpty() || interface == menuInterface;
+    // Only events change anything: any other call that asks for no reply is dropped unread.
+    if (!message.isReplyRequired() && !(ours && member.startsWith(QLatin1String("Event")))) {
+        return true;
+    }
     if (ours && member == QLatin1String("GetLayout") && signature == QLatin1String("iias")) {
         answerGetLayout(message);
     } else if (ours && member == QLatin1String("GetGroupProperties") && signature == QLatin1String("aias")) {
@@ -166,7 +175,7 @@ bool DBusMenuExporter::handleMessage(const QDBusMessage& message, const QDBusCon
         answerEventGroup(message);
     } else if (ours && member == QLatin1String("AboutToShow") && signature == QLatin1String("i")) {
         if (isKnownId(message.arguments().at(0).toInt())) {
-            m_bus.send(message.createReply(false));
+            DBusObjectReplies::reply(message, m_bus, {false});
         } else {
             DBusObjectReplies::replyError(message, m_bus, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
                                           QStringLiteral("Unknown menu item"));
@@ -190,6 +199,11 @@ void DBusMenuExporter::answerGetLayout(const QDBusMessage& message) {
                                       QStringLiteral("Unknown menu item"));
         return;
     }
+    const bool whole = parentId == 0 && depth != 0 && names.isEmpty();
+    DBusObjectReplies::reply(message, m_bus, {m_revision, whole ? m_fullLayout : layout(parentId, depth, names)});
+}
+
+QVariant DBusMenuExporter::layout(int parentId, int depth, const QStringList& names) const {
     DBusMenuLayoutItem layout;
     layout.id = parentId;
     layout.properties = itemProperties(parentId, names);
@@ -203,9 +217,7 @@ void DBusMenuExporter::answerGetLayout(const QDBusMessage& message) {
             layout.children.append(DBusMenuLayoutItem{index + 1, itemProperties(index + 1, names), {}});
         }
     }
-    QDBusMessage reply = message.createReply();
-    reply << m_revision << QVariant::fromValue(layout);
-    m_bus.send(reply);
+    return QVariant::fromValue(layout);
 }
 
 void DBusMenuExporter::answerGetGroupProperties(const QDBusMessage& message) {
@@ -219,7 +231,7 @@ void DBusMenuExporter::answerGetGroupProperties(const QDBusMessage& message) {
             items.append(DBusMenuItemProperties{id, itemProperties(id, names)});
         }
     }
-    m_bus.send(message.createReply(QVariant::fromValue(items)));
+    DBusObjectReplies::reply(message, m_bus, {QVariant::fromValue(items)});
 }
 
 void DBusMenuExporter::answerGetProperty(const QDBusMessage& message) {
@@ -232,7 +244,7 @@ void DBusMenuExporter::answerGetProperty(const QDBusMessage& message) {
                                       QStringLiteral("Unknown menu item or property"));
         return;
     }
-    m_bus.send(message.createReply(QVariant::fromValue(QDBusVariant(properties.value(name)))));
+    DBusObjectReplies::reply(message, m_bus, {QVariant::fromValue(QDBusVariant(properties.value(name)))});
 }
 
 bool DBusMenuExporter::runEvent(int id, const QString& eventId, bool* clickRun) {
@@ -282,7 +294,7 @@ void DBusMenuExporter::answerEventGroup(const QDBusMessage& message) {
         }
         argument.endArray();
     }
-    m_bus.send(message.createReply(QVariant::fromValue(unknown)));
+    DBusObjectReplies::reply(message, m_bus, {QVariant::fromValue(unknown)});
 }
 
 void DBusMenuExporter::answerAboutToShowGroup(const QDBusMessage& message) {
@@ -292,7 +304,5 @@ void DBusMenuExporter::answerAboutToShowGroup(const QDBusMessage& message) {
             unknown.append(id);
         }
     }
-    QDBusMessage reply = message.createReply();
-    reply << QVariant::fromValue(QList<int>()) << QVariant::fromValue(unknown);
-    m_bus.send(reply);
+    DBusObjectReplies::reply(message, m_bus, {QVariant::fromValue(QList<int>()), QVariant::fromValue(unknown)});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/tray/DBusObjectReplies.h"
+
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
 #include <QList>
@@ -48,6 +50,8 @@ private:
     // Whether the id names the root or one of the rows or separators.
     bool isKnownId(int id) const;
     QVariantMap itemProperties(int id, const QStringList& names) const;
+    // The layout of the root and its children, with `names` of their properties (all when empty).
+    QVariant layout(int parentId, int depth, const QStringList& names) const;
     // Runs the event; false when the id is unknown. `clickRun` says whether the call has run a
     // click already, and is set when this one does.
     bool runEvent(int id, const QString& eventId, bool* clickRun);
@@ -57,4 +61,8 @@ private:
     bool m_exported = false;
     QList<DBusMenuRow> m_rows;
     quint32 m_revision = 1;
+    // The whole menu with every property, which hosts ask for each time they show it: built once
+    // for each change of the rows.
+    QVariant m_fullLayout;
+    DBusCallBudget m_budget;
 };

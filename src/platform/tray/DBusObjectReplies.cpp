@@ -4,9 +4,15 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 namespace {
 
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+// Peers whose allowance is full again are forgotten once more than this many are known; past the
+// upper bound (a flood from many connections) all are.
+constexpr int peersKept = 64;
+constexpr int peersLimit = 1024;
 
 } // namespace
 
@@ -14,6 +20,9 @@ bool DBusObjectReplies::answerProperties(const QDBusMessage& message, const QDBu
                                          const QString& interface, const QVariantMap& properties) {
     if (message.interface() != propertiesInterface) {
         return false;
+    }
+    if (!message.isReplyRequired()) {
+        return true;
     }
     const QString member = message.member();
     const QString signature = message.signature();
@@ -48,6 +57,9 @@ bool DBusObjectReplies::answerIntrospection(const QDBusMessage& message, const Q
     if (message.interface() != QLatin1String("org.freedesktop.DBus.Introspectable") &&
         !(message.interface().isEmpty() && message.member() == QLatin1String("Introspect"))) {
         return false;
+    }
+    if (!message.isReplyRequired()) {
+        return true;
     }
     if (message.member() != QLatin1String("Introspect") || !message.signature().isEmpty()) {
         replyError(message, bus, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
@@ -93,4 +105,47 @@ void DBusObjectReplies::replyEmpty(const QDBusMessage& message, const QDBusConne
         return;
     }
     bus.send(message.createReply());
+}
+
+void DBusObjectReplies::reply(const QDBusMessage& message, const QDBusConnection& bus,
+                              const QList<QVariant>& arguments) {
+    if (!message.isReplyRequired()) {
+        return;
+    }
+    bus.send(message.createReply(arguments));
+}
+
+DBusCallBudget::DBusCallBudget() {
+    m_clock.start();
+}
+
+bool DBusCallBudget::admit(const QDBusMessage& message, const QDBusConnection& bus) {
+    const qint64 now = m_clock.elapsed();
+    auto found = m_allowances.find(message.service());
+    if (found == m_allowances.end()) {
+        forgetIdlePeers(now);
+        found = m_allowances.insert(message.service(), Allowance{burst, now});
+    }
+    Allowance& allowance = *found;
+    allowance.calls = std::min<double>(burst, allowance.calls + double(now - allowance.at) * perSecond / 1000.0);
+    allowance.at = now;
+    if (allowance.calls >= 1) {
+        allowance.calls -= 1;
+        return true;
+    }
+    DBusObjectReplies::replyError(message, bus, QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
+                                  QStringLiteral("Too many calls"));
+    return false;
+}
+
+void DBusCallBudget::forgetIdlePeers(qint64 now) {
+    if (m_allowances.size() < peersKept) {
+        return;
+    }
+    const qint64 refill = 1000 * burst / perSecond;
+    m_allowances.removeIf(
+        [now, refill](const QHash<QString, Allowance>::iterator& entry) { return now - entry.value().at >= refill; });
+    if (m_allowances.size() >= peersLimit) {
+        m_allowances.clear();
+    }
 }

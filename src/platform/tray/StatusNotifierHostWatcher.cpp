@@ -34,9 +34,11 @@ StatusNotifierHostWatcher::StatusNotifierHostWatcher(const QDBusConnection& bus,
                     query();
                 }
             });
-    // From any sender: a signal only makes us ask the watcher itself, which a stranger cannot answer for.
+    // From the watcher alone: the bus then passes on no one else's, so that a flood of them from
+    // a stranger never reaches this process.
     for (const char* name : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
-        m_bus.connect(QString(), watcherPath, watcherService, QString::fromLatin1(name), this, SLOT(hostsChanged()));
+        m_bus.connect(watcherService, watcherPath, watcherService, QString::fromLatin1(name), this,
+                      SLOT(hostsChanged()));
     }
     query();
 }

@@ -93,6 +93,7 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection& bus, const QString
     m_toolTip.title = title;
     m_menu = new DBusMenuExporter(m_bus, QString::fromLatin1(menuPath), this);
     connect(m_menu, &DBusMenuExporter::rowChosen, this, &StatusNotifierItem::menuRowChosen);
+    updateProperties();
     if (!m_bus.isConnected()) {
         return;
     }
@@ -198,6 +199,7 @@ void StatusNotifierItem::setIcon(const QList<QImage>& pictures) {
         }
     }
     m_pixmaps = pixmaps;
+    updateProperties();
     emitSignal("NewIcon");
 }
 
@@ -207,6 +209,7 @@ void StatusNotifierItem::setToolTip(const QString& title, const QString& text) {
     }
     m_toolTip.title = title;
     m_toolTip.text = text;
+    updateProperties();
     emitSignal("NewToolTip");
 }
 
@@ -224,24 +227,24 @@ void StatusNotifierItem::emitSignal(const char* name, const QList<QVariant>& arg
     m_bus.send(signal);
 }
 
-QVariantMap StatusNotifierItem::properties() const {
+void StatusNotifierItem::updateProperties() {
     const QDBusObjectPath menu(m_menu->isExported() ? QString::fromLatin1(menuPath) : QStringLiteral("/NO_DBUSMENU"));
-    return {{QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
-            {QStringLiteral("Id"), m_id},
-            {QStringLiteral("Title"), m_title},
-            {QStringLiteral("Status"), QStringLiteral("Active")},
-            {QStringLiteral("WindowId"), 0},
-            {QStringLiteral("IconThemePath"), QString()},
-            {QStringLiteral("IconName"), QString()},
-            {QStringLiteral("IconPixmap"), QVariant::fromValue(m_pixmaps)},
-            {QStringLiteral("OverlayIconName"), QString()},
-            {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(QList<StatusNotifierPixmap>())},
-            {QStringLiteral("AttentionIconName"), QString()},
-            {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(QList<StatusNotifierPixmap>())},
-            {QStringLiteral("AttentionMovieName"), QString()},
-            {QStringLiteral("ToolTip"), QVariant::fromValue(m_toolTip)},
-            {QStringLiteral("ItemIsMenu"), false},
-            {QStringLiteral("Menu"), QVariant::fromValue(menu)}};
+    m_properties = {{QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+                    {QStringLiteral("Id"), m_id},
+                    {QStringLiteral("Title"), m_title},
+                    {QStringLiteral("Status"), QStringLiteral("Active")},
+                    {QStringLiteral("WindowId"), 0},
+                    {QStringLiteral("IconThemePath"), QString()},
+                    {QStringLiteral("IconName"), QString()},
+                    {QStringLiteral("IconPixmap"), QVariant::fromValue(m_pixmaps)},
+                    {QStringLiteral("OverlayIconName"), QString()},
+                    {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(QList<StatusNotifierPixmap>())},
+                    {QStringLiteral("AttentionIconName"), QString()},
+                    {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(QList<StatusNotifierPixmap>())},
+                    {QStringLiteral("AttentionMovieName"), QString()},
+                    {QStringLiteral("ToolTip"), QVariant::fromValue(m_toolTip)},
+                    {QStringLiteral("ItemIsMenu"), false},
+                    {QStringLiteral("Menu"), QVariant::fromValue(menu)}};
 }
 
 QString StatusNotifierItem::introspect(const QString&) const {
@@ -252,7 +255,10 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
     if (message.type() != QDBusMessage::MethodCallMessage) {
         return false;
     }
-    if (DBusObjectReplies::answerProperties(message, m_bus, itemInterface, properties()) ||
+    if (!m_budget.admit(message, m_bus)) {
+        return true;
+    }
+    if (DBusObjectReplies::answerProperties(message, m_bus, itemInterface, m_properties) ||
         DBusObjectReplies::answerIntrospection(message, m_bus, interfaceXml)) {
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tray/DBusMenuExporter.h"
+#include "platform/tray/DBusObjectReplies.h"
 #include "platform/tray/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
@@ -64,7 +65,8 @@ private:
     void registerWithWatcher();
     void setRegistration(Registration registration);
     void emitSignal(const char* name, const QList<QVariant>& arguments = {});
-    QVariantMap properties() const;
+    // Builds the properties anew; once for each change rather than for each call.
+    void updateProperties();
     void answerPointerCall(const QDBusMessage& message);
 
     QDBusConnection m_bus;
@@ -80,6 +82,8 @@ private:
     quint64 m_registrationCall = 0;
     QList<StatusNotifierPixmap> m_pixmaps;
     StatusNotifierToolTip m_toolTip;
+    QVariantMap m_properties;
+    DBusCallBudget m_budget;
     DBusMenuExporter* m_menu = nullptr;
     QDBusServiceWatcher* m_watcherPresence = nullptr;
 };
