@@ -126,9 +126,16 @@ std::optional<QByteArray> readLinkedFile(const QString& path, qint64 limit) {
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray content(qsizetype(limit + 1), Qt::Uninitialized);
+    // As large as the file says, and one byte more to see it grew; beyond that only up to the limit.
+    QByteArray content(qsizetype(info.st_size + 1), Qt::Uninitialized);
     qsizetype used = 0;
-    while (used < content.size()) {
+    for (;;) {
+        if (used == content.size()) {
+            if (content.size() > limit) {
+                break;
+            }
+            content.resize(qsizetype(std::min<qint64>(qint64(content.size()) * 2, limit + 1)));
+        }
         const ssize_t got = ::read(fd, content.data() + used, size_t(content.size() - used));
         if (got < 0 && errno == EINTR) {
             continue;
@@ -306,8 +313,9 @@ WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions
         return {resolvedTarget.error()};
     }
     const QString destination = resolvedTarget->path;
-    // A link someone turns to their own file after this is met by the check, which reads the
-    // file the rename displaces, not the one the link pointed to here.
+    // Through a link, the check reads the file the rename displaces, so a file rewritten after
+    // this is judged as it is then. A link turned elsewhere after this is not followed: the
+    // rename replaces the file it pointed to here.
     const bool checksLinkedFile = resolvedTarget->throughLink && bool(callerGuard.ownContent);
     const ReplaceGuard guard = checksLinkedFile ? throughLinkGuard(callerGuard) : callerGuard;
     const QFileInfo target(destination);
