@@ -220,6 +220,8 @@ void Runtime::reportStartIssues(const StartupFileRecovery::Counts& recovery) {
             kind = PromptConfigIssueKind::oversizedSettingsFile;
         } else if (refusal.reason == UserDefaults::FileRefusal::unreadable) {
             kind = PromptConfigIssueKind::unreadableSettingsFile;
+        } else if (refusal.reason == UserDefaults::FileRefusal::foreignFile) {
+            kind = PromptConfigIssueKind::foreignSettingsFile;
         }
         store->addStandingIssue(refusal.file, PromptConfigSourceKind::global, kind);
     });

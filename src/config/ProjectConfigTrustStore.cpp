@@ -69,6 +69,14 @@ LoadedProjectConfigTrust ProjectConfigTrustStore::read() const {
         return loaded;
     }
     const std::optional<QList<TrustedProjectConfig>> records = decode(*bytes);
+    if (!records && StateFiles::isSymbolicLink(trustFilePath())) {
+        // A link to someone else's file: not ours to move aside, and the save refuses to write
+        // through it.
+        qCWarning(lcPersistence).noquote()
+            << "Refuse trusted project configs: a link to a file that holds no trust records file=" +
+                   AppLog::fileContext(trustFilePath());
+        return loaded;
+    }
     if (!records) {
         loaded.unreadableFileOnDisk = true;
         qCWarning(lcPersistence).noquote()
@@ -142,8 +150,13 @@ Status ProjectConfigTrustStore::save() {
             return moved;
         }
     }
+    // Through a link only to the trust file itself; someone else's file there stays as it is, and
+    // the trust is not given.
+    SecureFileWriter::ReplaceGuard linked;
+    linked.ownContent = [](const QByteArray& content) { return decode(content).has_value(); };
+    linked.ownContentLimit = StateFiles::maximumBytes;
     return SecureFileWriter::writeData(encode(m_trustedConfigHashesByPath), trustFilePath(),
-                                       SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
+                                       SecureFileWriter::Permissions::ownerOnly, linked, m_writeFaults);
 }
 
 Status ProjectConfigTrustStore::moveUnreadableFileAside() {

@@ -78,29 +78,97 @@ mode_t defaultFileMode() {
 // a pipe, a device, a socket, or a link to one) is refused: a rename would put our file in its
 // place, and a device node or a pipe that someone made there is not ours to replace. A guarded
 // write leaves that answer to its guard, which reads what it would replace.
-Result<QString> writeTarget(const QString& path, bool guarded) {
+struct WriteTarget {
+    QString path;
+    bool throughLink = false;
+};
+
+Result<WriteTarget> writeTarget(const QString& path, bool guarded) {
     struct stat info {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) {
-        return path;
+        return WriteTarget{path};
     }
     if (!S_ISLNK(info.st_mode)) {
         if (guarded) {
-            return path;
+            return WriteTarget{path};
         }
         return StateFileErrors::notRegularFile();
     }
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) != 0) {
-        return path;
+        return WriteTarget{path};
     }
     if (!S_ISREG(target.st_mode)) {
         if (guarded) {
-            return path;
+            return WriteTarget{path};
         }
         return StateFileErrors::notRegularFile();
     }
     const QString resolved = QFileInfo(path).canonicalFilePath();
-    return resolved.isEmpty() ? path : resolved;
+    if (resolved.isEmpty()) {
+        return WriteTarget{path};
+    }
+    return WriteTarget{resolved, true};
+}
+
+// The content of the file a link pointed to, as it is about to be replaced: none when it is no
+// regular file, cannot be read or is larger than `limit`.
+std::optional<QByteArray> readLinkedFile(const QString& path, qint64 limit) {
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > limit) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // As large as the file says, and one byte more to see it grew; beyond that only up to the limit.
+    QByteArray content(qsizetype(info.st_size + 1), Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == content.size()) {
+            if (content.size() > limit) {
+                break;
+            }
+            content.resize(qsizetype(std::min<qint64>(qint64(content.size()) * 2, limit + 1)));
+        }
+        const ssize_t got = ::read(fd, content.data() + used, size_t(content.size() - used));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += got;
+    }
+    ::close(fd);
+    if (used > limit) {
+        return std::nullopt;
+    }
+    content.truncate(used);
+    return content;
+}
+
+// The guard of a write through a link: the file there must be this file's own, then whatever the
+// caller's guard asks.
+ReplaceGuard throughLinkGuard(const ReplaceGuard& guard) {
+    ReplaceGuard linked = guard;
+    linked.check = [&guard](const QString& replaced) -> Status {
+        const std::optional<QByteArray> content = readLinkedFile(replaced, guard.ownContentLimit);
+        if (!content || (!content->isEmpty() && !guard.ownContent(*content))) {
+            return StateFileErrors::foreignFile();
+        }
+        return guard.check ? guard.check(replaced) : Status();
+    };
+    return linked;
 }
 
 struct WriteOutcome {
@@ -238,13 +306,18 @@ WriteOutcome swapInGuarded(const QByteArray& temporary, const QByteArray& destin
     return {AppError::posix(lastError != 0 ? lastError : EAGAIN)};
 }
 
-WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions permissions, const ReplaceGuard& guard,
-                        const WriteFaults& faults) {
-    const Result<QString> resolvedTarget = writeTarget(path, bool(guard.check));
+WriteOutcome writeBytes(const QByteArray& data, const QString& path, Permissions permissions,
+                        const ReplaceGuard& callerGuard, const WriteFaults& faults) {
+    const Result<WriteTarget> resolvedTarget = writeTarget(path, bool(callerGuard.check));
     if (!resolvedTarget.ok()) {
         return {resolvedTarget.error()};
     }
-    const QString destination = *resolvedTarget;
+    const QString destination = resolvedTarget->path;
+    // Through a link, the check reads the file the rename displaces, so a file rewritten after
+    // this is judged as it is then. A link turned elsewhere after this is not followed: the
+    // rename replaces the file it pointed to here.
+    const bool checksLinkedFile = resolvedTarget->throughLink && bool(callerGuard.ownContent);
+    const ReplaceGuard guard = checksLinkedFile ? throughLinkGuard(callerGuard) : callerGuard;
     const QFileInfo target(destination);
     const QByteArray directory = QFile::encodeName(target.absolutePath());
     QByteArray temporary = directory + '/' + QFile::encodeName(temporaryFilePrefix) + "XXXXXX";

@@ -13,7 +13,9 @@
 // folder, created owner-only, is flushed to disk and then renamed over the target, so that a
 // failure at any step leaves the previous file exactly as it was and the new content is never
 // readable by others. A target that is a link to a regular file is written where the link points,
-// so the link stays. A target that is neither missing nor a regular file (a folder, a pipe, a
+// so the link stays; a state file's write replaces that file only while it holds the state file's
+// own data or nothing (ReplaceGuard::ownContent), and refuses with StateFileErrors::foreignFile()
+// otherwise. A target that is neither missing nor a regular file (a folder, a pipe, a
 // device, a socket, or a link to one) is refused with StateFileErrors::notRegularFile() and stays
 // as it is; a guarded write leaves that to its guard's check. Directories are never created here;
 // callers create them first.
@@ -58,6 +60,15 @@ struct ReplaceGuard {
     // so that a start after a crash between the swap and the check can tell the accepted file from
     // a refused one.
     QString acceptedContentHash;
+    // When the target is a link: whether the content of the file it points to is this file's own
+    // data, written by this system, so that it may be replaced through the link. An empty file
+    // always may. Anything else (the user's shell profile, another program's file) is refused with
+    // StateFileErrors::foreignFile() and stays as it is. The file is checked as it is displaced,
+    // so a file changed or a link turned elsewhere after the caller's read is met too. Unset: the
+    // file a link points to is replaced whatever it holds.
+    std::function<bool(const QByteArray& content)> ownContent;
+    // The largest linked file `ownContent` is asked about; a larger one is not ours.
+    qint64 ownContentLimit = 8 * 1024 * 1024;
 
     bool isActive() const { return bool(check) || whenMissing.has_value(); }
 };

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,6 +105,52 @@ Result<QByteArray> encode(const QVariantMap& values) {
         return AppError::posix(ENOENT);
     }
     return file.readAll();
+}
+
+bool isOwnText(const QByteArray& text) {
+    static constexpr QStringView keyPrefix = u"OrrisHollows.";
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(text);
+    if (decoder.hasError()) {
+        return false;
+    }
+    bool hasKey = false;
+    bool hasComment = false;
+    bool continues = false;
+    for (QStringView line : QStringView(decoded).split(u'\n')) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        // A line ending in an odd number of backslashes goes on in the next one.
+        const auto backslashes = std::find_if(line.rbegin(), line.rend(), [](QChar c) { return c != u'\\'; });
+        const bool nextContinues = (std::distance(line.rbegin(), backslashes) % 2) == 1;
+        const bool continuation = std::exchange(continues, nextContinues);
+        if (continuation) {
+            continue;
+        }
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed == u"[General]") {
+            continue;
+        }
+        if (trimmed.startsWith(u';')) {
+            hasComment = true;
+            continue;
+        }
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (equals < 0) {
+            return false;
+        }
+        const QStringView key = trimmed.first(equals).trimmed();
+        if (!key.startsWith(keyPrefix) || key.size() == keyPrefix.size() ||
+            !std::all_of(key.begin(), key.end(), [](QChar c) {
+                return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                       c == u'_' || c == u'-';
+            })) {
+            return false;
+        }
+        hasKey = true;
+    }
+    return hasKey || !hasComment;
 }
 
 } // namespace SettingsIniFormat

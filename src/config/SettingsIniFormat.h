@@ -16,4 +16,11 @@ namespace SettingsIniFormat {
 Result<QVariantMap> decode(const QByteArray& text);
 Result<QByteArray> encode(const QVariantMap& values);
 
+// Whether the text is settings text as this system writes it: nothing but blank lines, the
+// "[General]" section and lines "OrrisHollows.<name>=<value>" (with the continuation lines of a
+// long value), plus ";" comments in a file that holds at least one such line. An empty text is.
+// The INI reader takes any text and drops what it cannot read, so this is what tells a settings
+// file from a shell profile, a README, another program's INI or JSON file that a link points to.
+bool isOwnText(const QByteArray& text);
+
 } // namespace SettingsIniFormat

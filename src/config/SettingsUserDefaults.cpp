@@ -166,6 +166,11 @@ Result<std::optional<QByteArray>> SettingsUserDefaults::readFile() const {
     if (!data) {
         return data.error();
     }
+    // A link is followed to the user's own settings file (a dotfiles folder), never to a file of
+    // something else that the INI reader would take apart and a write would replace.
+    if (StateFiles::isSymbolicLink(m_filePath) && !SettingsIniFormat::isOwnText(*data)) {
+        return StateFiles::foreignFile();
+    }
     return std::optional<QByteArray>(std::move(*data));
 }
 
@@ -242,8 +247,13 @@ Status SettingsUserDefaults::writePending() {
                 guard.whenMissing = changedMeanwhile();
                 guard.acceptedContentHash = Sha256::hex(*current);
             }
+            guard.ownContent = SettingsIniFormat::isOwnText;
+            guard.ownContentLimit = maximumBytes;
             status = SecureFileWriter::writeData(*encoded, m_filePath, SecureFileWriter::Permissions::ownerOnly, guard,
                                                  m_writeFaults);
+            if (!status && status.error() == StateFiles::foreignFile()) {
+                refusedThere = status.error();
+            }
             if (refusedThere) {
                 refuse(*refusedThere);
                 return {};
@@ -274,6 +284,9 @@ void SettingsUserDefaults::refuse(const AppError& error) {
     if (error == StateFiles::notRegularFile()) {
         refusal.reason = FileRefusal::notRegularFile;
         qCCritical(lcPersistence).noquote() << "Refuse settings file: not a regular file" << file;
+    } else if (error == StateFiles::foreignFile()) {
+        refusal.reason = FileRefusal::foreignFile;
+        qCCritical(lcPersistence).noquote() << "Refuse settings file: a link to a file that holds no settings" << file;
     } else if (error == StateFiles::fileTooLarge()) {
         refusal.reason = FileRefusal::tooLarge;
         qCCritical(lcPersistence).noquote()

@@ -24,9 +24,9 @@
 // owner-only, and only while the file it replaces is still what was read.
 //
 // A file that turns out to be something the settings must not read or replace (a pipe, a device,
-// a socket, a folder, a link to one of them, a file over the size limit, or one that cannot be
-// read) is refused for the rest of the process: it is never read or written again, nothing there
-// is moved, and the settings go on in memory. Also when a usable file comes back later: the values
+// a socket, a folder, a link to one of them, a link to a file that holds no settings, a file over
+// the size limit, or one that cannot be read) is refused for the rest of the process: it is never read or written
+// again, nothing there is moved, and the settings go on in memory. Also when a usable file comes back later: the values
 // in memory were made without it, and writing them would overwrite what it holds.
 class SettingsUserDefaults final : public UserDefaults {
 public:

@@ -12,4 +12,9 @@ AppError fileTooLarge() {
                           QStringLiteral("File is too large"));
 }
 
+AppError foreignFile() {
+    return AppError::make(QStringLiteral("StateFileError"), QStringLiteral("orris-hollows.state-file"), 3,
+                          QStringLiteral("Linked file does not hold this app's data"));
+}
+
 } // namespace StateFileErrors

@@ -2,7 +2,7 @@
 
 #include "model/Result.h"
 
-// The two refusals that reading (StateFiles) and writing (SecureFileWriter) the files of the data
+// The refusals that reading (StateFiles) and writing (SecureFileWriter) the files of the data
 // folder give alike, apart from the system's own errors. Both include this file, so neither needs
 // the other for them.
 namespace StateFileErrors {
@@ -12,5 +12,8 @@ namespace StateFileErrors {
 AppError notRegularFile();
 // A file larger than the reader's limit.
 AppError fileTooLarge();
+// A link to a file that does not hold this system's own data: neither read as ours nor replaced
+// through the link.
+AppError foreignFile();
 
 } // namespace StateFileErrors

@@ -20,6 +20,11 @@ bool exists(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+bool isSymbolicLink(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 OpenedFile::OpenedFile(int descriptor, qint64 size, QDateTime modificationDate)
     : m_descriptor(descriptor), m_size(size), m_modificationDate(std::move(modificationDate)) {}
 

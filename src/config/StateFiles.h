@@ -17,6 +17,8 @@ constexpr qint64 maximumBytes = 8 * 1024 * 1024;
 // Whether anything is at the path, a dangling symbolic link included, so that a broken link is
 // reported as unreadable instead of being taken for a missing file and replaced.
 bool exists(const QString& path);
+// Whether the path itself is a symbolic link (to anything, or to nothing).
+bool isSymbolicLink(const QString& path);
 
 // A regular file opened for reading (a link to one is followed). The open does not block, so a
 // folder, FIFO or device is refused at once; size and modification date come from the opened
@@ -58,8 +60,9 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 limit = maximumBy
 // the current user (0700) whether it was created or already there.
 Status createPrivateDirectory(const QString& path);
 
-// Its refusals, which the writer gives too.
+// Its refusals, which the writer gives too; foreignFile() is the callers' to give when reading.
 using StateFileErrors::fileTooLarge;
+using StateFileErrors::foreignFile;
 using StateFileErrors::notRegularFile;
 
 } // namespace StateFiles

@@ -403,8 +403,12 @@ Status ContextBindingStore::saveAgentWorkspaceBindings() {
     const QByteArray data =
         encodeAgentWorkspaceBindingFile(m_agentWorkspaceBindings, m_preservedAgentWorkspaceBindingObjects,
                                         m_lastSelectedWorkspaceIDs, legacyFileExists);
+    // Through a link only to the bindings file itself: someone else's file there stays as it is.
+    SecureFileWriter::ReplaceGuard linked;
+    linked.ownContent = [](const QByteArray& content) { return decodeAgentWorkspaceBindingFile(content).ok(); };
+    linked.ownContentLimit = StateFiles::maximumBytes;
     Status written = SecureFileWriter::writeData(data, agentBindingsFilePath(),
-                                                 SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
+                                                 SecureFileWriter::Permissions::ownerOnly, linked, m_writeFaults);
     if (written) {
         ++m_stateVersion;
     }
@@ -419,8 +423,11 @@ Status ContextBindingStore::saveLegacyBindings() {
         !directory) {
         return directory;
     }
+    SecureFileWriter::ReplaceGuard linked;
+    linked.ownContent = [](const QByteArray& content) { return decodeLegacyBindings(content).ok(); };
+    linked.ownContentLimit = StateFiles::maximumBytes;
     Status written = SecureFileWriter::writeData(encodeLegacyBindings(m_bindings), legacyBindingsFilePath(),
-                                                 SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
+                                                 SecureFileWriter::Permissions::ownerOnly, linked, m_writeFaults);
     if (written) {
         m_legacyBindingsOnDisk = m_bindings;
         ++m_stateVersion;
@@ -723,13 +730,15 @@ QByteArray ContextBindingStore::titleHashSalt() const {
     if (stored && isValidTitleHashSalt(*stored)) {
         return *stored;
     }
-    if (!stored && stored.error() == StateFiles::notRegularFile()) {
-        // A pipe or a device at the salt's name is not ours to replace. Said once: every hashed
-        // keyword asks for the salt.
+    // A pipe or a device at the salt's name is not ours to replace, nor is a file of something
+    // else that a link there points to. Said once: every hashed keyword asks for the salt.
+    if ((!stored && stored.error() == StateFiles::notRegularFile()) ||
+        (stored && !stored->isEmpty() && StateFiles::isSymbolicLink(path))) {
         if (!m_saltRefusalLogged) {
             m_saltRefusalLogged = true;
-            qCCritical(lcContext).noquote() << "Refuse title hash salt file=" + AppLog::fileContext(path)
-                                            << "error=" + AppLog::errorSummary(stored.error());
+            qCCritical(lcContext).noquote()
+                << "Refuse title hash salt file=" + AppLog::fileContext(path)
+                << "error=" + AppLog::errorSummary(stored ? StateFiles::foreignFile() : stored.error());
         }
         return fallbackTitleHashSalt;
     }
@@ -748,7 +757,19 @@ QByteArray ContextBindingStore::titleHashSalt() const {
     const QByteArray salt(reinterpret_cast<const char*>(words.data()), titleHashSaltLength);
     Status created = StateFiles::createPrivateDirectory(QFileInfo(path).absolutePath());
     if (created) {
-        created = SecureFileWriter::writeData(salt, path, SecureFileWriter::Permissions::ownerOnly, {}, m_writeFaults);
+        // A salt is only ever written where none is: through a link, only into an empty file.
+        SecureFileWriter::ReplaceGuard linked;
+        linked.ownContent = [](const QByteArray&) { return false; };
+        created =
+            SecureFileWriter::writeData(salt, path, SecureFileWriter::Permissions::ownerOnly, linked, m_writeFaults);
+    }
+    if (!created && created.error() == StateFiles::foreignFile()) {
+        if (!m_saltRefusalLogged) {
+            m_saltRefusalLogged = true;
+            qCCritical(lcContext).noquote() << "Refuse title hash salt file=" + AppLog::fileContext(path)
+                                            << "error=" + AppLog::errorSummary(created.error());
+        }
+        return fallbackTitleHashSalt;
     }
     if (!created) {
         qCCritical(lcContext).noquote() << "Create title hash salt failed file=" + AppLog::fileContext(path)

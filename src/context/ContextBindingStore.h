@@ -126,7 +126,7 @@ public:
 
     // The salt of hashed title keywords, read anew on every call; created when missing, and
     // replaced with a log line when it is not a valid salt. A file there that is not a regular
-    // file is left alone and the fixed fallback salt is used.
+    // file, or a link to a file that is no salt, is left alone and the fixed fallback salt is used.
     QByteArray titleHashSalt() const;
     QString hashedTitleKeyword(const QString& text) const;
 

@@ -57,8 +57,12 @@ QString messageKey(PromptConfigIssueKind kind) {
         return L10N("config.issue.oversized.settings.file");
     case PromptConfigIssueKind::unreadableSettingsFile:
         return L10N("config.issue.unreadable.settings.file");
+    case PromptConfigIssueKind::foreignSettingsFile:
+        return L10N("config.issue.foreign.settings.file");
     case PromptConfigIssueKind::refusedUsageFile:
         return L10N("config.issue.refused.usage.file");
+    case PromptConfigIssueKind::foreignUsageFile:
+        return L10N("config.issue.foreign.usage.file");
     }
     return {};
 }

@@ -38,8 +38,14 @@ enum class PromptConfigIssueKind {
     refusedSettingsFile,
     oversizedSettingsFile,
     unreadableSettingsFile,
-    // the usage file is not a regular file, so the usage was not read and is kept in memory only.
-    refusedUsageFile
+    // the settings file is a link to a file that holds no settings, so the settings are neither
+    // read from it nor written through the link, at start or from the moment it became so;
+    foreignSettingsFile,
+    // the usage file is not a regular file, so the usage was not read and is kept in memory only;
+    refusedUsageFile,
+    // the usage file is a link to a file that holds no usage records, so the usage is neither read
+    // from it nor written through the link and is kept in memory only.
+    foreignUsageFile
 };
 
 namespace PromptConfigIssueKinds {

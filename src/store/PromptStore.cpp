@@ -238,11 +238,14 @@ PromptStore::PromptStore(const AppEnvironment& environment, std::function<AppLan
             m_environment, this, loadsOnInit ? PromptUsageStore::Loading::later : PromptUsageStore::Loading::now);
     }
     if (m_usageStore->refusesFile()) {
-        addStandingIssue(m_usageStore->filePath(), PromptConfigSourceKind::global,
-                         PromptConfigIssueKind::refusedUsageFile);
+        addStandingIssue(m_usageStore->filePath(), PromptConfigSourceKind::global, usageFileIssueKind());
     }
     // An order by use that showed a change the disk refused goes back with the records.
     connect(m_usageStore, &PromptUsageStore::changesUndone, this, &PromptStore::usageChanged);
+    // A link to someone else's file, made while the app runs, is named from then on.
+    connect(m_usageStore, &PromptUsageStore::fileRefused, this, [this] {
+        addStandingIssue(m_usageStore->filePath(), PromptConfigSourceKind::global, usageFileIssueKind());
+    });
     if (!m_bindingStore) {
         m_bindingStore = new ContextBindingStore(
             m_environment, this, loadsOnInit ? ContextBindingStore::Loading::later : ContextBindingStore::Loading::now);
@@ -432,7 +435,7 @@ void PromptStore::applyLoadResult(PromptLoadResult result, StateFilesRead stateF
     }
     if (m_usageStore->refusesFile()) {
         rememberStandingIssue(PromptConfigIssue::make(m_usageStore->filePath(), PromptConfigSourceKind::global,
-                                                      PromptConfigIssueKind::refusedUsageFile, language));
+                                                      usageFileIssueKind(), language));
     }
 
     QString status = result.statusMessage;
@@ -523,6 +526,11 @@ void PromptStore::addStandingIssue(const QString& fileURL, PromptConfigSourceKin
     }
     m_configIssues.append(issue);
     emit configIssuesChanged();
+}
+
+PromptConfigIssueKind PromptStore::usageFileIssueKind() const {
+    return m_usageStore->refusesForeignFile() ? PromptConfigIssueKind::foreignUsageFile
+                                              : PromptConfigIssueKind::refusedUsageFile;
 }
 
 bool PromptStore::rememberStandingIssue(const PromptConfigIssue& issue) {

@@ -275,6 +275,8 @@ private:
                          const std::optional<QString>& preservedStatus);
     // Keeps an issue for every later load; false when it is kept already.
     bool rememberStandingIssue(const PromptConfigIssue& issue);
+    // Why the usage file is refused, as the issue that names it.
+    PromptConfigIssueKind usageFileIssueKind() const;
     void forgetUsageOfRemovedPrompts(const QList<PromptItem>& newGlobalPrompts,
                                      const QList<PromptWorkspace>& newWorkspaces);
     void clearProjectWorkspaceCaches();

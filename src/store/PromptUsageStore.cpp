@@ -51,6 +51,19 @@ LoadedPromptUsage PromptUsageStore::read(const QString& filePath) {
     }
     Result<QHash<QString, PromptUsageRecord>> decoded =
         data ? decode(*data) : Result<QHash<QString, PromptUsageRecord>>(data.error());
+    // A link to a file that holds no usage records points at someone else's file: it is neither
+    // read as ours, moved aside nor replaced. An empty one holds nothing, and is written through.
+    if (data && StateFiles::isSymbolicLink(filePath) && !decoded) {
+        if (data->isEmpty()) {
+            return loaded;
+        }
+        qCCritical(lcPersistence).noquote()
+            << "Refuse prompt usage file: a link to a file that holds no usage records file=" +
+                   AppLog::fileContext(filePath);
+        loaded.refusesFile = true;
+        loaded.foreignFile = true;
+        return loaded;
+    }
     if (!decoded) {
         qCCritical(lcPersistence).noquote()
             << "Load prompt usage failed error=" + AppLog::errorSummary(decoded.error());
@@ -69,6 +82,7 @@ bool PromptUsageStore::adopt(LoadedPromptUsage loaded) {
     // No write has been queued before the load: the writes' own state is not in use yet.
     m_disk->unreadableFileOnDisk = loaded.unreadableFileOnDisk;
     m_refusesFile = loaded.refusesFile;
+    m_refusesForeignFile = loaded.foreignFile;
     m_records = std::move(loaded.records);
     m_recordsOnDisk = m_records;
     if (!m_records.isEmpty()) {
@@ -209,8 +223,16 @@ Status PromptUsageStore::write(const QHash<QString, PromptUsageRecord>& records,
         }
     }
     if (saved) {
-        saved = SecureFileWriter::writeData(encode(records), filePath, SecureFileWriter::Permissions::ownerOnly, {},
+        // Through a link only to the usage file itself: a link made meanwhile to someone else's
+        // file is met here, and the file stays as it is.
+        SecureFileWriter::ReplaceGuard linked;
+        linked.ownContent = [](const QByteArray& content) { return decode(content).ok(); };
+        linked.ownContentLimit = StateFiles::maximumBytes;
+        saved = SecureFileWriter::writeData(encode(records), filePath, SecureFileWriter::Permissions::ownerOnly, linked,
                                             faults);
+        if (!saved && saved.error() == StateFiles::foreignFile()) {
+            return saved;
+        }
     }
     if (!saved) {
         qCCritical(lcPersistence).noquote() << "Save prompt usage failed recordCount=" + QString::number(records.size())
@@ -225,6 +247,20 @@ void PromptUsageStore::writeFinished(quint64 sequence, const Status& status) {
         written = m_queued.takeFirst().second;
     }
     const bool latest = sequence == m_writes->latest();
+    if (!status && status.error() == StateFiles::foreignFile()) {
+        // Not a failed write: the file is not ours to write. The usage goes on in memory, as with
+        // a file refused at the load, and what was asked for stands.
+        if (!m_refusesForeignFile) {
+            qCCritical(lcPersistence).noquote()
+                << "Refuse prompt usage file: a link to a file that holds no usage records file=" +
+                       AppLog::fileContext(m_filePath);
+            m_refusesFile = true;
+            m_refusesForeignFile = true;
+            emit fileRefused();
+        }
+        deliverOutcomes(sequence, Status());
+        return;
+    }
     if (status) {
         m_recordsOnDisk = std::move(written);
     } else if (latest) {
@@ -238,6 +274,10 @@ void PromptUsageStore::writeFinished(quint64 sequence, const Status& status) {
         // A newer write holds these changes too: its outcome is theirs.
         return;
     }
+    deliverOutcomes(sequence, status);
+}
+
+void PromptUsageStore::deliverOutcomes(quint64 sequence, const Status& status) {
     QList<Outcome> due;
     for (qsizetype i = 0; i < m_outcomes.size();) {
         if (m_outcomes.at(i).sequence <= sequence) {

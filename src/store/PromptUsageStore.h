@@ -22,8 +22,10 @@ struct LoadedPromptUsage {
     QHash<QString, PromptUsageRecord> records;
     // The file was there but could not be read.
     bool unreadableFileOnDisk = false;
-    // The file is there but is not a regular file.
+    // The file is there but is not a regular file, or is a link to a file that holds no usage
+    // records (foreignFile).
     bool refusesFile = false;
+    bool foreignFile = false;
 };
 
 // Counts every successful copy per prompt id, with the time of the last one, for the recent
@@ -37,7 +39,10 @@ struct LoadedPromptUsage {
 // end of the process calls it).
 //
 // A file there that is not a regular file (a pipe, a device, a socket, a folder) is refused: it is
-// neither read, moved nor replaced, and the usage lives in memory until the process ends.
+// neither read, moved nor replaced, and the usage lives in memory until the process ends. So is a
+// link to a file that holds no usage records, found at the load or by a write (a link made while
+// the app runs): the file it points to is left as it is. A link to the usage file itself (a
+// dotfiles folder) is read and written through.
 // Main thread only, but for read(); `recordsChanged` follows every change of the records.
 class PromptUsageStore : public QObject {
     Q_OBJECT
@@ -64,8 +69,11 @@ public:
 
     const QHash<QString, PromptUsageRecord>& records() const { return m_records; }
     QString filePath() const { return m_filePath; }
-    // The file is there but is not a regular file, so the usage is not kept on disk.
+    // The file is there but is not a regular file, or a link to a file of something else, so the
+    // usage is not kept on disk.
     bool refusesFile() const { return m_refusesFile; }
+    // It is refused as a link to a file that holds no usage records.
+    bool refusesForeignFile() const { return m_refusesForeignFile; }
 
     void recordSuccessfulCopy(const QString& promptID, const QDateTime& at);
     void remove(const QString& promptID);
@@ -92,6 +100,9 @@ signals:
     // A write failed and nothing newer was on its way: the records went back to what the file
     // holds, after recordsChanged.
     void changesUndone();
+    // A write met a link to a file that holds no usage records: from now on the usage is kept in
+    // memory only (refusesFile()), and the records stay as they are.
+    void fileRefused();
 
 private:
     struct DiskState;
@@ -107,6 +118,7 @@ private:
     // nothing is written.
     quint64 persist(QHash<QString, PromptUsageRecord> candidate);
     void writeFinished(quint64 sequence, const Status& status);
+    void deliverOutcomes(quint64 sequence, const Status& status);
     static Status write(const QHash<QString, PromptUsageRecord>& records, const QString& filePath, DiskState& disk,
                         const QString& stamp, const WriteFaults& faults);
 
@@ -124,5 +136,6 @@ private:
     std::shared_ptr<DiskState> m_disk;
     std::unique_ptr<StateWriteQueue> m_writes;
     bool m_refusesFile = false;
+    bool m_refusesForeignFile = false;
     bool m_loaded = false;
 };

@@ -1,5 +1,6 @@
 #include "FakeRuntimePlatform.h"
 #include "FakeShellPorts.h"
+#include "ForeignFiles.h"
 #include "TestEnvironment.h"
 
 #include "app/HotKeyService.h"
@@ -585,12 +586,24 @@ private slots:
         QTest::addColumn<PromptConfigIssueKind>("issue");
         QTest::newRow("too large at start") << true << PromptConfigIssueKind::oversizedSettingsFile;
         QTest::newRow("a pipe while running") << false << PromptConfigIssueKind::refusedSettingsFile;
+        QTest::newRow("a link to a shell profile at start") << true << PromptConfigIssueKind::foreignSettingsFile;
+        QTest::newRow("a link to a shell profile while running")
+            << false << PromptConfigIssueKind::foreignSettingsFile;
     }
     void aRefusedSettingsFileIsNamedInThePanel() {
         QFETCH(bool, atStart);
         QFETCH(PromptConfigIssueKind, issue);
         TestEnvironment env(TestEnvironment::Settings::iniFile);
         const QString file = env.settingsFile();
+        // The user's own file, which a link at the settings file points to.
+        const bool linked = issue == PromptConfigIssueKind::foreignSettingsFile;
+        const QByteArray profile = foreignFiles().first().second;
+        const QString theirs = env.writeFile(QStringLiteral(".bashrc"), profile);
+        const auto linkSettings = [&] {
+            return QFile::link(theirs, file + QStringLiteral(".new")) &&
+                   ::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                            QFile::encodeName(file).constData()) == 0;
+        };
         const auto refusedIssues = [&](const Runtime& runtime) {
             QList<PromptConfigIssue> found;
             for (const PromptConfigIssue& each : runtime.promptStore().configIssues()) {
@@ -600,7 +613,10 @@ private slots:
             }
             return found;
         };
-        if (atStart) {
+        if (atStart && linked) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()) && linkSettings());
+            env.environment().defaults = std::make_shared<SettingsUserDefaults>(file);
+        } else if (atStart) {
             QFile large(file);
             QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(SettingsUserDefaults::maximumBytes + 1));
             large.close();
@@ -612,15 +628,79 @@ private slots:
         QVERIFY(launched.wait(5000));
         if (!atStart) {
             QVERIFY(refusedIssues(runtime).isEmpty());
-            QVERIFY(QFile::remove(file));
-            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+            if (linked) {
+                QVERIFY(linkSettings());
+            } else {
+                QVERIFY(QFile::remove(file));
+                QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+            }
         }
         runtime.promptStore().setSortMode(PromptSortMode::frequent);
         QTRY_COMPARE(refusedIssues(runtime).size(), 1);
         QCOMPARE(refusedIssues(runtime).first().kind, issue);
         QCOMPARE(env.defaults()->stringValue(QStringLiteral("OrrisHollows.promptSortMode.v1")),
                  std::optional<QString>(QStringLiteral("frequent")));
-        QCOMPARE(QFileInfo(file).isFile(), atStart);
+        if (linked) {
+            QCOMPARE(QFile::symLinkTarget(file), theirs);
+            QCOMPARE(env.readFile(QStringLiteral(".bashrc")), profile);
+        } else {
+            QCOMPARE(QFileInfo(file).isFile(), atStart);
+        }
+    }
+
+    // The usage file made a link to a file of something else, before the start or while the app
+    // runs: a copy is counted in memory, the panel's issues name the file, and that file is left
+    // byte for byte as it was.
+    void aLinkedUsageFileOfSomethingElseIsNamedInThePanel_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("at start") << true;
+        QTest::newRow("while running") << false;
+    }
+    void aLinkedUsageFileOfSomethingElseIsNamedInThePanel() {
+        QFETCH(bool, atStart);
+        TestEnvironment env;
+        env.writeFile(QStringLiteral(".orris-hollows/global.yaml"),
+                      "prompts:\n  - id: \"plain\"\n    title: \"Plain\"\n    text: \"Plain text\"\n");
+        const QString file = env.dataDirectory() + QStringLiteral("/prompt-usage.json");
+        const QByteArray theirsContent = foreignFiles().at(3).second;
+        const QString theirs = env.writeFile(QStringLiteral("other-program.json"), theirsContent);
+        const auto linkUsage = [&] {
+            return QFile::link(theirs, file + QStringLiteral(".new")) &&
+                   ::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                            QFile::encodeName(file).constData()) == 0;
+        };
+        if (atStart) {
+            QVERIFY(linkUsage());
+        }
+        const auto usageIssues = [&](const Runtime& runtime) {
+            QList<PromptConfigIssueKind> found;
+            for (const PromptConfigIssue& each : runtime.promptStore().configIssues()) {
+                if (each.fileURL == file) {
+                    found << each.kind;
+                }
+            }
+            return found;
+        };
+        Runtime runtime(env.environment(), fakeRuntimePlatform());
+        QSignalSpy launched(&runtime, &Runtime::launched);
+        runtime.start();
+        QVERIFY(launched.wait(5000));
+        if (!atStart) {
+            QVERIFY(usageIssues(runtime).isEmpty());
+            QVERIFY(linkUsage());
+        }
+        PromptUsageStore& usage = runtime.promptStore().usageStore();
+        usage.recordSuccessfulCopy(QStringLiteral("plain"), QDateTime::currentDateTimeUtc());
+        usage.waitForWrites();
+        QTRY_COMPARE(usageIssues(runtime), QList<PromptConfigIssueKind>{PromptConfigIssueKind::foreignUsageFile});
+        QCOMPARE(usage.records().value(QStringLiteral("plain")).successfulCopyCount, 1);
+        // A reload keeps the issue.
+        const QFuture<void> reloaded = runtime.promptStore().reloadAndWait();
+        QTRY_VERIFY_WITH_TIMEOUT(reloaded.isFinished(), 10000);
+        QCOMPARE(usageIssues(runtime), QList<PromptConfigIssueKind>{PromptConfigIssueKind::foreignUsageFile});
+        runtime.shutDown();
+        QCOMPARE(QFile::symLinkTarget(file), theirs);
+        QCOMPARE(env.readFile(QStringLiteral("other-program.json")), theirsContent);
     }
 
     // A lock that cannot be taken is not another instance: it is said once (the log and an issue

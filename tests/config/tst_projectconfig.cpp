@@ -1,9 +1,11 @@
 #include "FileInspection.h"
+#include "ForeignFiles.h"
 #include "TestEnvironment.h"
 
 #include "config/ProjectConfigTrustStore.h"
 #include "config/ProjectPromptConfigLoader.h"
 #include "config/PromptConfigLoader.h"
+#include "config/StateFiles.h"
 #include "model/Sha256.h"
 
 #include <QDir>
@@ -337,6 +339,50 @@ private slots:
         QVERIFY(::lstat(QFile::encodeName(trustPath).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
         QCOMPARE(QDir(env.dataDirectory()).entryList({"trusted-project-configs.json*"}, QDir::System | QDir::Files),
                  QStringList{"trusted-project-configs.json"});
+    }
+
+    // A link at the trust file, made before the start or while the app runs: to a file of
+    // something else, nothing is trusted and that file is neither moved aside nor written; to the
+    // trust file itself (a dotfiles folder), the trust is written through. The link stays.
+    void aLinkedTrustFileIsWrittenOnlyWhenItIsOurs_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("to a shell profile at start") << true << false;
+        QTest::newRow("to a shell profile while running") << false << false;
+        QTest::newRow("to its own file") << false << true;
+    }
+    void aLinkedTrustFileIsWrittenOnlyWhenItIsOurs() {
+        QFETCH(bool, atStart);
+        QFETCH(bool, own);
+        TestEnvironment env;
+        const QString first = env.writeFile("p/.orris-hollows.yaml", projectFile);
+        const QString second = env.writeFile("q/.orris-hollows.yaml", projectFile);
+        QVERIFY(ProjectConfigTrustStore(env.environment()).trust(first).ok());
+        const QString trustPath = env.dataDirectory() + "/trusted-project-configs.json";
+        const QByteArray theirs =
+            own ? env.readFile(".orris-hollows/trusted-project-configs.json") : foreignFiles().first().second;
+        const QString target = env.writeFile("dotfiles/trust.json", theirs);
+        const auto link = [&] { return QFile::remove(trustPath) && QFile::link(target, trustPath); };
+        if (atStart) {
+            QVERIFY(link());
+        }
+        ProjectConfigTrustStore trust(env.environment());
+        if (!atStart) {
+            QVERIFY(link());
+        }
+        const Status trusted = trust.trust(second);
+        QCOMPARE(fileTypeOf(trustPath), mode_t(S_IFLNK));
+        QCOMPARE(QDir(env.dataDirectory()).entryList({"trusted-project-configs.json*"}),
+                 QStringList{"trusted-project-configs.json"});
+        if (!own) {
+            QCOMPARE(trusted.error(), StateFiles::foreignFile());
+            QVERIFY(!trust.isTrusted(second));
+            QCOMPARE(env.readFile("dotfiles/trust.json"), theirs);
+            return;
+        }
+        QVERIFY(trusted.ok());
+        const ProjectConfigTrustStore reread(env.environment());
+        QVERIFY(reread.isTrusted(first) && reread.isTrusted(second));
     }
 
     void readableTrustFiles() {

@@ -175,6 +175,59 @@ private slots:
         QCOMPARE(contentOf(dangling), QByteArray("data"));
     }
 
+    // A state file's write through a link replaces the file there only while it holds the state
+    // file's own data, or nothing, and is at most the limit: the file is judged as the rename finds
+    // it, also when it changed after the write began, and a refused one stays byte for byte with
+    // nothing beside it.
+    void aLinkedFileIsReplacedOnlyWhenItIsOurs_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("changedTo");
+        QTest::addColumn<bool>("exchange");
+        QTest::addColumn<bool>("replaced");
+        for (const bool exchange : {true, false}) {
+            const QByteArray how = exchange ? "" : ", without swaps";
+            QTest::newRow("ours" + how) << QByteArray("ours 1") << QByteArray() << exchange << true;
+            QTest::newRow("empty" + how) << QByteArray() << QByteArray() << exchange << true;
+            QTest::newRow("someone else's" + how) << QByteArray("theirs") << QByteArray() << exchange << false;
+            QTest::newRow("ours, over the limit" + how)
+                << QByteArray("ours 12345") << QByteArray() << exchange << false;
+        }
+        // Without swaps the check is made right before the rename: nothing can be later.
+        QTest::newRow("ours, theirs by the rename") << QByteArray("ours 1") << QByteArray("theirs") << true << false;
+    }
+    void aLinkedFileIsReplacedOnlyWhenItIsOurs() {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, changedTo);
+        QFETCH(bool, exchange);
+        QFETCH(bool, replaced);
+        TestEnvironment env;
+        const QString real = env.writeFile("dotfiles/state.json", content);
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        const QString link = env.dataDirectory() + "/state.json";
+        QVERIFY(QFile::link(real, link));
+        SecureFileWriter::ReplaceGuard guard;
+        guard.ownContent = [](const QByteArray& data) { return data.startsWith("ours"); };
+        guard.ownContentLimit = 8;
+        WriteFaults faults;
+        faults.withoutExchange = [exchange] { return !exchange; };
+        faults.beforeReplace = [&](const QString&) {
+            if (!changedTo.isEmpty()) {
+                env.writeFile("dotfiles/state.json", changedTo);
+            }
+        };
+        const Status written =
+            SecureFileWriter::writeData("ours 2", link, SecureFileWriter::Permissions::ownerOnly, guard, faults);
+        QCOMPARE(fileTypeOf(link), mode_t(S_IFLNK));
+        QCOMPARE(entriesOf(QFileInfo(real).absolutePath()), QStringList{"state.json"});
+        if (replaced) {
+            QVERIFY(written.ok());
+            QCOMPARE(contentOf(real), QByteArray("ours 2"));
+        } else {
+            QCOMPARE(written.error(), StateFiles::foreignFile());
+            QCOMPARE(contentOf(real), changedTo.isEmpty() ? content : changedTo);
+        }
+    }
+
     void writingOverADirectoryFails() {
         TestEnvironment env;
         const QString folder = QDir(env.home()).filePath("x.yaml");

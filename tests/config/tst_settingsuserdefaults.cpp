@@ -1,7 +1,9 @@
 #include "FileInspection.h"
+#include "ForeignFiles.h"
 #include "TestEnvironment.h"
 
 #include "config/SecureFileWriter.h"
+#include "config/SettingsIniFormat.h"
 #include "config/SettingsUserDefaults.h"
 #include "config/StateFiles.h"
 
@@ -77,6 +79,18 @@ void refusedKinds() {
     }
     QTest::newRow("oversized") << QStringLiteral("oversized") << Reason::tooLarge;
     QTest::newRow("dangling link") << QStringLiteral("dangling link") << Reason::unreadable;
+}
+
+// Puts a link to `target` at `path` in one step, over whatever is there, as `ln -sfT` does.
+bool linkInPlace(const QString& target, const QString& path) {
+    const QString link = path + QStringLiteral(".new-link");
+    return QFile::link(target, link) &&
+           ::rename(QFile::encodeName(link).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 bool needsRoot(const QString& kind) {
@@ -194,6 +208,140 @@ private slots:
         QVERIFY(defaults.sync().ok());
         QCOMPARE(contentOf(path), stored);
         QCOMPARE(heard.size(), 1);
+        QCOMPARE(entriesOf(dir.path()).filter(QStringLiteral(".orris-hollows")), QStringList());
+    }
+
+    // A link to a file that holds no settings, made before the start or while the settings are in
+    // use: that file is neither taken for settings nor written, byte for byte, the link stays, the
+    // observer is told, and the settings go on in memory.
+    void refusesALinkToAFileOfSomethingElse_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QByteArray>("content");
+        for (const auto& [name, content] : foreignFiles()) {
+            QTest::addRow("%s at start", qPrintable(name)) << true << content;
+            QTest::addRow("%s while running", qPrintable(name)) << false << content;
+        }
+    }
+    void refusesALinkToAFileOfSomethingElse() {
+        QFETCH(bool, atStart);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QString theirs = dir.filePath(QStringLiteral("theirs"));
+        QVERIFY(writeFile(theirs, content));
+        QVERIFY(atStart ? QFile::link(theirs, path) : writeFile(path, stored));
+        LogCapture log;
+        SettingsUserDefaults defaults(path);
+        QList<Reason> heard;
+        defaults.setRefusalObserver([&heard](const UserDefaults::Refusal& refusal) { heard << refusal.reason; });
+        if (!atStart) {
+            QVERIFY(heard.isEmpty());
+            QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("recent")));
+            QVERIFY(linkInPlace(theirs, path));
+        }
+        defaults.setString(key, QStringLiteral("frequent"));
+        QVERIFY(defaults.sync().ok());
+        QCOMPARE(heard, QList<Reason>{Reason::foreignFile});
+        QCOMPARE(defaults.refusal()->file, path);
+        QCOMPARE(contentOf(theirs), content);
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
+        QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
+        QVERIFY(!defaults.contains(QStringLiteral("HISTSIZE")));
+        QVERIFY(!defaults.contains(QStringLiteral("lastFolder")));
+        QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("settings.ini"), QStringLiteral("theirs")}));
+        QVERIFY(log.contains(QStringLiteral("Refuse settings file: a link to a file that holds no settings")));
+    }
+
+    // A link to the settings file itself (a dotfiles folder) is read and written through, whoever
+    // wrote the file: this version, QSettings in earlier ones, or the user by hand.
+    void writesThroughALinkToItsOwnFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVariant>("sortMode");
+        const QVariantMap values{
+            {key, QStringLiteral("recent")},
+            {QStringLiteral("OrrisHollows.promptVariableRecentValues.v1"),
+             QByteArray("[{\"value\":\"\xE4\xB8\xAD =;[x]\\n\"}]\n\x01\\")},
+            {QStringLiteral("OrrisHollows.copySoundName.v1"), QStringLiteral(" a=b; c \"d\"\n[e] 中 \\")},
+            {QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), true},
+            {QStringLiteral("OrrisHollows.togglePanelShortcut.v1"), QByteArray(300, 'k')}};
+        QTemporaryDir dir;
+        const QString earlierFile = dir.filePath(QStringLiteral("earlier.ini"));
+        {
+            QSettings earlier(earlierFile, QSettings::IniFormat);
+            for (auto value = values.cbegin(); value != values.cend(); ++value) {
+                earlier.setValue(value.key(), value.value());
+            }
+        }
+        QTest::newRow("empty") << QByteArray() << QVariant();
+        QTest::newRow("written by this version") << SettingsIniFormat::encode(values).value() << QVariant("recent");
+        QTest::newRow("written by QSettings") << contentOf(earlierFile) << QVariant("recent");
+        QTest::newRow("edited by hand")
+            << QByteArray("; mine\r\n\r\n[General]\r\n OrrisHollows.promptSortMode.v1 = recent\r\n")
+            << QVariant("recent");
+    }
+    void writesThroughALinkToItsOwnFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QVariant, sortMode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QString own = dir.filePath(QStringLiteral("dotfiles-settings.ini"));
+        QVERIFY(writeFile(own, content));
+        QVERIFY(QFile::link(own, path));
+        SettingsUserDefaults defaults(path);
+        QVERIFY(!defaults.refusal());
+        QCOMPARE(defaults.value(key), sortMode);
+        defaults.setString(QStringLiteral("OrrisHollows.panelLayoutMode.v1"), QStringLiteral("list"));
+        QVERIFY(defaults.sync().ok());
+        QVERIFY(!defaults.refusal());
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
+        const QSettings reread(own, QSettings::IniFormat);
+        QCOMPARE(reread.value(QStringLiteral("OrrisHollows.panelLayoutMode.v1")).toString(), QStringLiteral("list"));
+        QCOMPARE(reread.value(key), sortMode);
+    }
+
+    // Between the read before a write and the replacement, the file the link points to takes
+    // someone else's text, or the link is turned to someone else's file: the file checked is the
+    // one the rename replaces, so theirs stays byte for byte. (Where two names cannot be swapped,
+    // the check is made right before the rename, and a file rewritten in between is not seen.)
+    void aLinkTurnedElsewhereDuringAWriteIsNotWrittenThrough_data() {
+        QTest::addColumn<bool>("retarget");
+        QTest::addColumn<bool>("exchange");
+        QTest::newRow("linked file rewritten") << false << true;
+        QTest::newRow("link turned elsewhere") << true << true;
+        QTest::newRow("link turned elsewhere, without swaps") << true << false;
+    }
+    void aLinkTurnedElsewhereDuringAWriteIsNotWrittenThrough() {
+        QFETCH(bool, retarget);
+        QFETCH(bool, exchange);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QString own = dir.filePath(QStringLiteral("own.ini"));
+        const QString theirs = retarget ? dir.filePath(QStringLiteral("theirs")) : own;
+        const QByteArray profile = foreignFiles().first().second;
+        QVERIFY(writeFile(own, stored));
+        QVERIFY(QFile::link(own, path));
+        std::function<void()> act;
+        WriteFaults faults;
+        faults.beforeReplace = [&act](const QString&) {
+            if (act) {
+                std::exchange(act, {})();
+            }
+        };
+        faults.withoutExchange = [exchange] { return !exchange; };
+        SettingsUserDefaults defaults(path, faults);
+        act = [&] {
+            QVERIFY(retarget ? writeFile(theirs, profile) && linkInPlace(theirs, path) : writeFile(own, profile));
+        };
+        defaults.setString(key, QStringLiteral("frequent"));
+        QVERIFY(defaults.sync().ok());
+        QVERIFY(!act);
+        // Turned elsewhere, the link's old file may take the write; the next one meets theirs.
+        defaults.setString(QStringLiteral("OrrisHollows.panelLayoutMode.v1"), QStringLiteral("list"));
+        QVERIFY(defaults.sync().ok());
+        QCOMPARE(defaults.refusal()->reason, Reason::foreignFile);
+        QCOMPARE(contentOf(theirs), profile);
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
+        QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
         QCOMPARE(entriesOf(dir.path()).filter(QStringLiteral(".orris-hollows")), QStringList());
     }
 

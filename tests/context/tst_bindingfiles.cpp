@@ -1,7 +1,9 @@
 #include "FileInspection.h"
+#include "ForeignFiles.h"
 #include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
+#include "config/StateFiles.h"
 #include "context/ContextBindingStore.h"
 #include "model/StateJson.h"
 
@@ -319,6 +321,72 @@ private slots:
         LogCapture log;
         QCOMPARE(blockedStore.titleHashSalt(), QByteArray("cobalt-wicker-seed-mix-backupsalt"));
         QVERIFY(log.contains("Create title hash salt failed file=.orris-hollows/title-hash-salt error="));
+    }
+
+    // A binding file or the salt turned into a link while the app runs: to a file of something
+    // else, the next write is refused and that file stays byte for byte; to a file of its own (a
+    // dotfiles folder), or an empty one, the write goes through. The link stays either way.
+    void aLinkIsWrittenThroughOnlyToItsOwnFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("own");
+        for (const QString& name :
+             {ContextBindingStore::agentBindingsFileName, ContextBindingStore::legacyBindingsFileName,
+              ContextBindingStore::titleHashSaltFileName}) {
+            QTest::addRow("%s to a shell profile", qPrintable(name)) << name << false;
+            QTest::addRow("%s to its own file", qPrintable(name)) << name << true;
+        }
+    }
+    void aLinkIsWrittenThroughOnlyToItsOwnFile() {
+        QFETCH(QString, name);
+        QFETCH(bool, own);
+        TestEnvironment env;
+        env.writeFile(".orris-hollows/context-bindings.json",
+                      R"([{"appName": "Cursor", "createdAt": 0, "id": "L", "windowKeyword": "shop",
+                           "workspaceID": "w"}])");
+        ContextBindingStore store(env.environment());
+        QVERIFY(store.addAgentWorkspaceBinding(AgentType::cursor, "Cursor", std::nullopt, "w", false).ok());
+        const bool salt = name == ContextBindingStore::titleHashSaltFileName;
+        const QString path = env.dataDirectory() + u'/' + name;
+        // Any 16 to 4096 bytes are a salt, and are only read; a shorter file would be replaced.
+        const QByteArray theirs = own    ? (salt ? QByteArray() : env.readFile(".orris-hollows/" + name))
+                                  : salt ? QByteArray("alias l=ls\n")
+                                         : foreignFiles().first().second;
+        const QString target = env.writeFile("dotfiles/" + name, theirs);
+        QFile::remove(path);
+        QVERIFY(QFile::link(target, path));
+
+        Status written;
+        QByteArray saltUsed;
+        if (name == ContextBindingStore::agentBindingsFileName) {
+            const auto added = store.addAgentWorkspaceBinding(AgentType::zed, "Zed", std::nullopt, "v", false);
+            written = added ? Status() : Status(added.error());
+        } else if (name == ContextBindingStore::legacyBindingsFileName) {
+            written = store.deleteWorkspaceReferences("w");
+        } else {
+            saltUsed = store.titleHashSalt();
+        }
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
+        if (!own) {
+            QCOMPARE(env.readFile("dotfiles/" + name), theirs);
+            if (salt) {
+                QCOMPARE(saltUsed, ContextBindingStore::fallbackTitleHashSalt);
+            } else {
+                QCOMPARE(written.error(), StateFiles::foreignFile());
+            }
+            return;
+        }
+        QVERIFY(written.ok());
+        const QByteArray now = env.readFile("dotfiles/" + name);
+        if (name == ContextBindingStore::agentBindingsFileName) {
+            QCOMPARE(store.agentWorkspaceBindings().size(), 2);
+            QVERIFY(now.contains("\"v\""));
+        } else if (name == ContextBindingStore::legacyBindingsFileName) {
+            QVERIFY(store.bindings().isEmpty());
+            QVERIFY(!now.contains("shop"));
+        } else {
+            QCOMPARE(now.size(), ContextBindingStore::titleHashSaltLength);
+            QCOMPARE(now, saltUsed);
+        }
     }
 };
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The settings file turns into something the app must not use while the app runs (a pipe, a file
-# far over the size limit, a link to a device), and a copy then writes a setting: the app keeps
+# far over the size limit, a link to a device, a link to the user's shell profile, the last with
+# the usage file made a link to another program's file too), and a copy then writes a setting and
+# counts the copy: the app keeps
 # answering (the copy, a second launch, SIGTERM), shows the refused file in the panel, and leaves
 # whatever stands there exactly as it was. A 2 GiB settings file at start is refused
 # the same way, without being read: the app starts and answers, and the file is not touched.
@@ -8,7 +10,7 @@ set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
 binary=$1
-kinds=(fifo oversized)
+kinds=(fifo oversized foreign_link)
 [ "$(id -u)" -eq 0 ] && kinds+=(device_link)
 
 # A hung app ignores SIGTERM: a failed case must still end, so it is killed outright.
@@ -32,6 +34,10 @@ replace_settings() {
         fifo) mkfifo "$new" ;;
         oversized) truncate -s 2G "$new" ;;
         device_link) mknod "$app_home/null-device" c 1 3 && ln -s "$app_home/null-device" "$new" ;;
+        foreign_link)
+            printf '# ~/.bashrc\nexport PATH="$HOME/bin:$PATH"\nHISTSIZE=1000\n' >"$app_home/.bashrc" &&
+                cp "$app_home/.bashrc" "$app_home/.bashrc.expected" &&
+                ln -s "$app_home/.bashrc" "$new" ;;
     esac || fail "could not make a $1"
     mv -fT "$new" "$app_settings" || fail "could not put the $1 in place"
 }
@@ -69,6 +75,13 @@ for kind in "${kinds[@]}"; do
 
     replace_settings "$kind"
     before=$(describe "$app_settings")
+    usage="$app_home/.orris-hollows/prompt-usage.json"
+    if [ "$kind" = foreign_link ]; then
+        printf '[\n  {\n    "name" : "editor"\n  }\n]\n' >"$app_home/other.json"
+        cp "$app_home/other.json" "$app_home/other.json.expected"
+        ln -sfT "$app_home/other.json" "$usage" || fail "could not link the usage file"
+        usage_before=$(describe "$usage")
+    fi
     # The copy marks the first-run copy step, a setting the app writes at once.
     open_panel "$panel"
     xdotool key Return
@@ -86,6 +99,14 @@ for kind in "${kinds[@]}"; do
     kill -TERM "$app_pid"
     wait_for_exit 10
     check_left_alone "$kind"
+    if [ "$kind" = foreign_link ]; then
+        cmp -s "$app_home/.bashrc" "$app_home/.bashrc.expected" || fail "$kind: the shell profile was written"
+        cmp -s "$app_home/other.json" "$app_home/other.json.expected" || fail "$kind: the other program's file was written"
+        [ "$(describe "$usage")" = "$usage_before" ] ||
+            fail "$kind: the usage link changed: $usage_before -> $(describe "$usage")"
+        grep -q 'Refuse prompt usage file: a link to a file that holds no usage records' "$app_log" ||
+            fail "$kind: the usage file was not refused"
+    fi
     cleanup_app
     app_home=""
     app_pid=""

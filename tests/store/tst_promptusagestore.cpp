@@ -1,4 +1,5 @@
 #include "FileInspection.h"
+#include "ForeignFiles.h"
 #include "model/UtcTime.h"
 #include "TestEnvironment.h"
 
@@ -22,6 +23,13 @@ const QString usageFile = QStringLiteral(".orris-hollows/prompt-usage.json");
 
 QDateTime at(int seconds) {
     return QDateTime(QDate(2026, 1, 15), QTime(9, 30), UtcTime::zone()).addSecs(seconds);
+}
+
+// Puts a link to `target` at `path` in one step, over whatever is there, as `ln -sfT` does.
+bool linkInPlace(const QString& target, const QString& path) {
+    const QString link = path + QStringLiteral(".new-link");
+    return QFile::link(target, link) &&
+           ::rename(QFile::encodeName(link).constData(), QFile::encodeName(path).constData()) == 0;
 }
 
 QStringList unreadableCopies(const TestEnvironment& env) {
@@ -401,6 +409,82 @@ private slots:
         QCOMPARE(fileTypeOf(path), type);
         QCOMPARE(entriesOf(env.dataDirectory()), QStringList{"prompt-usage.json"});
         QVERIFY(!log.contains("Save prompt usage failed"));
+    }
+
+    // A link to a file that holds no usage records, made before the start or while the app runs:
+    // that file is neither read nor replaced nor moved aside, byte for byte, the link stays, the
+    // store says so once, and the usage goes on in memory.
+    void aLinkToAFileOfSomethingElseIsRefused_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QByteArray>("content");
+        for (const auto& [name, content] : foreignFiles()) {
+            QTest::addRow("%s at start", qPrintable(name)) << true << content;
+            QTest::addRow("%s while running", qPrintable(name)) << false << content;
+        }
+    }
+    void aLinkToAFileOfSomethingElseIsRefused() {
+        QFETCH(bool, atStart);
+        QFETCH(QByteArray, content);
+        TestEnvironment env;
+        const QString path = QDir(env.home()).filePath(usageFile);
+        const QString theirs = env.writeFile(QStringLiteral("theirs"), content);
+        if (atStart) {
+            QVERIFY(QDir().mkpath(env.dataDirectory()) && QFile::link(theirs, path));
+        } else {
+            env.writeFile(usageFile, R"([{"lastUsedAt": 1, "promptID": "p", "successfulCopyCount": 4}])");
+        }
+        LogCapture log;
+        PromptUsageStore store(env.environment());
+        QSignalSpy refused(&store, &PromptUsageStore::fileRefused);
+        QCOMPARE(store.refusesFile(), atStart);
+        QCOMPARE(store.refusesForeignFile(), atStart);
+        if (!atStart) {
+            QVERIFY(linkInPlace(theirs, path));
+        }
+        store.recordSuccessfulCopy("q", at(0));
+        store.waitForWrites();
+        store.recordSuccessfulCopy("q", at(1));
+        store.waitForWrites();
+        QVERIFY(store.refusesFile());
+        QVERIFY(store.refusesForeignFile());
+        QCOMPARE(refused.count(), atStart ? 0 : 1);
+        QCOMPARE(store.records().value("q"), (PromptUsageRecord{"q", at(1), 2}));
+        QCOMPARE(store.records().value("p").successfulCopyCount, atStart ? 0 : 4);
+        QVERIFY(clearAndWait(store));
+        QVERIFY(store.records().isEmpty());
+
+        QCOMPARE(env.readFile(QStringLiteral("theirs")), content);
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
+        QCOMPARE(QFile::symLinkTarget(path), theirs);
+        QCOMPARE(entriesOf(env.dataDirectory()), QStringList{"prompt-usage.json"});
+        QCOMPARE(log.lines().filter("Refuse prompt usage file: a link to a file that holds no usage records").size(), 1);
+        QVERIFY(!log.contains("Save prompt usage failed"));
+    }
+
+    // A link to the usage file itself (a dotfiles folder), or to an empty file, is read and
+    // written through; the link stays.
+    void aLinkToItsOwnFileIsWrittenThrough_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("empty") << QByteArray() << qint64(1);
+        QTest::newRow("no records") << QByteArray("[\n\n]") << qint64(1);
+        QTest::newRow("records") << PromptUsageStore::encode({{"q", PromptUsageRecord{"q", at(-5), 6}}}) << qint64(7);
+    }
+    void aLinkToItsOwnFileIsWrittenThrough() {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, count);
+        TestEnvironment env;
+        const QString path = QDir(env.home()).filePath(usageFile);
+        const QString own = env.writeFile(QStringLiteral("dotfiles/prompt-usage.json"), content);
+        QVERIFY(QDir().mkpath(env.dataDirectory()) && QFile::link(own, path));
+        PromptUsageStore store(env.environment());
+        QVERIFY(!store.refusesFile());
+        store.recordSuccessfulCopy("q", at(0));
+        store.waitForWrites();
+        QVERIFY(!store.refusesFile());
+        QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
+        QCOMPARE(PromptUsageStore::decode(env.readFile(QStringLiteral("dotfiles/prompt-usage.json")))->value("q"),
+                 (PromptUsageRecord{"q", at(0), count}));
     }
 };
 

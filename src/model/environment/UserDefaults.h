@@ -35,7 +35,8 @@ public:
     enum class FileRefusal {
         notRegularFile, // a pipe, a device, a socket or a folder, or a link to one
         tooLarge,
-        unreadable
+        unreadable,
+        foreignFile // a link to a file that does not hold these settings
     };
     struct Refusal {
         QString file;
