@@ -351,6 +351,11 @@ bool PanelViewModel::openSelectedTileMenu() {
     return true;
 }
 
+bool PanelViewModel::selectionTakesMenuKeys() const {
+    return m_deps.morphState.contentVisible() && !m_deps.morphState.isInteractionLocked() && m_selectedPromptID &&
+           m_visiblePromptIDs.contains(*m_selectedPromptID);
+}
+
 // ---- hover preview ----
 
 void PanelViewModel::handleTileHover(const PromptItem& prompt, bool hovering) {

@@ -133,6 +133,9 @@ public:
     // The selected tile's edit menu, asked for from the keyboard (the Menu key, Shift+F10): true
     // when the panel takes keys and the selected prompt is editable; tileMenuRequested follows.
     bool openSelectedTileMenu();
+    // True while the keys for an item's menu belong to the selected tile, whether or not it has a
+    // menu (a global prompt has none): they then open nothing else, such as the search field's own.
+    bool selectionTakesMenuKeys() const;
     void handleTileHover(const PromptItem& prompt, bool hovering);
     void cancelHoverPreview();
     void setShowDebugDetails(bool show);

@@ -815,13 +815,14 @@ bool PromptPanelWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::ContextMenu) {
         // The Menu key, which the X11 platform also sends as a context-menu request to the focused
-        // control: on the search field it is the selected tile's, not the field's own menu.
+        // control: on the search field it is the selected tile's, not the field's own menu, also
+        // when the tile has none (as Shift+F10).
         return static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
-               m_model.openSelectedTileMenu();
+               (m_model.openSelectedTileMenu() || m_model.selectionTakesMenuKeys());
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyPress && isMenuKey(*keyEvent)) {
-        if (m_model.openSelectedTileMenu()) {
+        if (m_model.openSelectedTileMenu() || m_model.selectionTakesMenuKeys()) {
             keyEvent->accept();
             return true;
         }

@@ -242,6 +242,16 @@ void OrrisHollowsStyle::drawComplexControl(ComplexControl control, const QStyleO
     const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
     if (control != CC_ScrollBar || !bar) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ToolButton && (option->state & State_HasFocus) && (option->state & State_AutoRaise)) {
+            // The base style draws no focus frame on a tool button without a frame of its own (an
+            // icon button): ring it in the accent, so the keyboard is seen where it is.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(QPen(IslandDesignTokens::withOpacity(IslandDesignTokens::Brand::accent, 0.9), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+            painter->restore();
+        }
         return;
     }
     if (bar->maximum <= bar->minimum) {

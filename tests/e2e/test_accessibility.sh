@@ -91,7 +91,7 @@ renamed=$(echo "$events" | grep -c "accessible-name")
 $events"
 
 # The full-text preview that the pointer resting on a tile opens is a tool tip named by the prompt,
-# among the app's windows; it goes when the pointer leaves the tile.
+# once among the app's windows; it goes when the pointer leaves the tile.
 tile=$(probe extents frame "push button" | grep -F " Prompt 3, Shortcut Ctrl+3" | head -n 1)
 [ -n "$tile" ] || fail "the third tile cannot be found"
 read -r tile_x tile_y tile_w tile_h _ <<<"$tile"
@@ -102,6 +102,8 @@ preview_role() { role=$(probe role "Prompt 3" 2>/dev/null); }
 role=""
 poll_10s preview_role
 [ "$role" = "tool tip" ] || fail "the preview is not a tool tip named by its prompt: '$role'"
+previews=$(probe windows "Prompt 3")
+[ "$previews" = "tool tip" ] || fail "the preview is not one object among the app's windows: $previews"
 screenshot accessibility-preview-tool-tip
 read -r panel_x panel_y _ _ < <(window_geometry "$panel")
 xdotool mousemove $((panel_x + 60)) $((panel_y + 40))
@@ -187,16 +189,11 @@ probe names "Welcome to Orris Hollows" || fail "the welcome guide has unnamed co
 [ "$(probe role "Welcome to Orris Hollows")" = frame ] || fail "the welcome guide is no frame"
 probe press "Orris Hollows Settings" "push button" "Manage Workspaces" || fail "could not ask for the manager"
 wait_for_window --onlyvisible --name 'Workspace Manager' >/dev/null || exit 1
-manager_list_focused() { case "$(probe focused "Workspace Manager" 2>/dev/null)" in "[list]"*) return 0 ;; esac; return 1; }
-manager_focused() { case "$(probe focused "Workspace Manager" 2>/dev/null)" in "" | "[none]") return 1 ;; esac; }
-poll_10s manager_focused || fail "nothing in the workspace manager has the focus"
-for _ in $(seq 1 12); do
-    manager_list_focused && break
-    before=$(probe focused "Workspace Manager" 2>/dev/null)
-    xdotool key Tab
-    poll_10s eval '[ "$(probe focused "Workspace Manager" 2>/dev/null)" != "$before" ]'
-done
-manager_list_focused || fail "Tab never reached the workspace list: $(probe focused "Workspace Manager")"
+# The manager opens with the keyboard in its search field; Tab goes on to the list.
+poll_10s focused_is "Workspace Manager" "[text] 'Search workspaces'" ||
+    fail "the workspace manager did not open with the keyboard in its search field: $(probe focused "Workspace Manager")"
+tab_to "Workspace Manager" "[list] 'Workspace Manager'" ||
+    fail "Tab never reached the workspace list: $(probe focused "Workspace Manager")"
 xdotool key Down Return
 poll_10s eval 'probe find "Workspace Manager" label "Prompts: 1" >/dev/null 2>&1' || fail "the manager did not show Alpha"
 screenshot accessibility-6-manager

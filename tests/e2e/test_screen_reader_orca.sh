@@ -7,8 +7,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-command -v orca >/dev/null 2>&1 || fail "orca is not installed (script/deps test installs it)"
-
 make_home
 mkdir -p "$app_home/.orris-hollows"
 {
@@ -19,55 +17,7 @@ mkdir -p "$app_home/.orris-hollows"
     printf '  - id: "p4"\n    title: "Greeting"\n    text: "Hello {{name|friend}} in {{place|here}}"\n'
 } >"$app_home/.orris-hollows/global.yaml"
 
-# Orca with its own settings in the temporary home and a speech service that fails at once.
-orca_dir="$app_home/orca"
-speech="$orca_dir/debug.log"
-mkdir -p "$orca_dir/prefs"
-orca_pid=""
-stop_orca() {
-    # Orca may not end on a polite signal while the bus goes away.
-    [ -n "$orca_pid" ] && kill -KILL "$orca_pid" 2>/dev/null && wait "$orca_pid" 2>/dev/null
-    orca_pid=""
-}
-trap 'stop_orca; cleanup_app' EXIT
-start_orca() {
-    HOME="$app_home" XDG_CONFIG_HOME="$app_home/.config" XDG_DATA_HOME="$app_home/.local/share" \
-        SPEECHD_ADDRESS="unix_socket:$orca_dir/no-speech" SPEECHD_CMD=/bin/false \
-        /usr/bin/python3 "$(dirname "$0")/helpers/orca_speech.py" --debug-file="$speech" -u "$orca_dir/prefs" \
-        >"$orca_dir/orca.out" 2>&1 &
-    orca_pid=$!
-}
-# Orca runs once per user: another run of this test may hold it for a while.
-started=""
-for _ in $(seq 1 60); do
-    if pgrep -u "$(id -u)" -x orca >/dev/null; then
-        sleep 1
-        continue
-    fi
-    start_orca
-    for _ in $(seq 1 300); do
-        grep -q "SPEECH OUTPUT" "$speech" 2>/dev/null && started=yes && break
-        kill -0 "$orca_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -n "$started" ] && break
-    kill -0 "$orca_pid" 2>/dev/null && fail "Orca started but said nothing: $(cat "$orca_dir/orca.out")"
-    wait "$orca_pid" 2>/dev/null
-    orca_pid=""
-done
-[ -n "$started" ] || fail "Orca did not start (another Orca of this user runs?): $(cat "$orca_dir/orca.out")"
-
-# spoken_after LINE TEXT: the speech after line LINE of the debug file holds TEXT (a fixed
-# string); waits up to 20 s.
-spoken_after() {
-    for _ in $(seq 1 200); do
-        grep -qF -- "$2" <<<"$(tail -n +"$(($1 + 1))" "$speech" | grep "SPEECH OUTPUT: ")" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-mark() { wc -l <"$speech"; }
-said() { grep "SPEECH OUTPUT: " "$speech" | sed -e "s/^.*SPEECH OUTPUT: //" -e "s/{'established'.*//" | tail -n "${1:-12}"; }
+source "$(dirname "$0")/orca.sh"
 
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"

@@ -23,12 +23,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -183,6 +186,20 @@ private slots:
             QTest::keyClick(h.search(), Qt::Key_F10, Qt::ShiftModifier);
             QTest::keyClick(h.search(), Qt::Key_Menu);
             QVERIFY(QApplication::activePopupWidget() == nullptr);
+            // The X11 platform also sends the Menu key as a context-menu request to the focused
+            // control: the search field's own menu does not open in the tile's place either. (A
+            // menu that opened would run its own loop; the timer closes it and tells.)
+            QPointer<QWidget> opened;
+            QTimer::singleShot(0, [&opened] {
+                opened = QApplication::activePopupWidget();
+                if (opened != nullptr) {
+                    opened->close();
+                }
+            });
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4), h.search()->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(h.search(), &menuKey);
+            QCoreApplication::processEvents();
+            QVERIFY2(opened == nullptr, "the Menu key opened the search field's own menu");
         }
         TileKeysHarness h(12, true);
         h.model->copySelectedPrompt();

@@ -1,6 +1,7 @@
 // The island's scroll bars: arrowless, a handle sized by the visible share, a click on the track
 // jumps there, and a real scroll area still scrolls with them. Check boxes and radio buttons can
-// be seen on every dark surface, and ticking one keeps its size.
+// be seen on every dark surface, and ticking one keeps its size. An icon button shows where the
+// keyboard is.
 
 #include "widgets/OrrisHollowsAppearance.h"
 #include "widgets/OrrisHollowsStyle.h"
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QStyleOptionToolButton>
 #include <QTest>
 
 #include <cmath>
@@ -144,6 +146,30 @@ private slots:
         }
         const double contrast = strongestContrast(image, surface);
         QVERIFY2(contrast >= 3, qPrintable(QStringLiteral("%1:1").arg(contrast, 0, 'f', 2)));
+    }
+
+    // A tool button drawn without a frame of its own (an icon button) is ringed while it has the
+    // keyboard: the ring stands out from the dark surface as a check box's outline must, and
+    // without the keyboard nothing but the icon is drawn.
+    void anIconButtonShowsTheKeyboardFocus() {
+        const QColor surface(0x1c, 0x1c, 0x1e);
+        const auto draw = [&surface](bool focused) {
+            QImage image(28, 28, QImage::Format_RGB32);
+            image.fill(surface);
+            QStyleOptionToolButton option;
+            option.rect = image.rect();
+            option.palette = QApplication::palette();
+            option.state = QStyle::State_Enabled | QStyle::State_AutoRaise |
+                           (focused ? QStyle::State_HasFocus : QStyle::State_None);
+            option.subControls = QStyle::SC_ToolButton;
+            option.toolButtonStyle = Qt::ToolButtonIconOnly;
+            QPainter painter(&image);
+            QApplication::style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter);
+            return image;
+        };
+        QCOMPARE(strongestContrast(draw(false), surface), 1.0);
+        const double ring = strongestContrast(draw(true), surface);
+        QVERIFY2(ring >= 3, qPrintable(QStringLiteral("%1:1").arg(ring, 0, 'f', 2)));
     }
 
     void aTickedIndicatorIsAsLargeAsAnUntickedOne_data() {

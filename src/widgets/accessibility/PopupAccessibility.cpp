@@ -8,17 +8,9 @@ namespace {
 
 constexpr char exposedProperty[] = "orrisExposedPopup";
 
-QList<QWidget*> shownPopups() {
-    QList<QWidget*> popups;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->property(exposedProperty).toBool()) {
-            popups.append(widget);
-        }
-    }
-    return popups;
-}
-
-// The application as Qt presents it, followed by the marked popups that are shown.
+// The application as Qt presents it, followed by the marked popups that are shown and that Qt
+// does not list itself (it lists a tool tip window already: listed twice, a reader would meet the
+// same window twice).
 class ApplicationAccessible final : public QAccessibleApplication {
 public:
     int childCount() const override { return QAccessibleApplication::childCount() + int(shownPopups().size()); }
@@ -40,6 +32,18 @@ public:
         }
         const qsizetype popup = shownPopups().indexOf(qobject_cast<QWidget*>(child->object()));
         return popup < 0 ? -1 : QAccessibleApplication::childCount() + int(popup);
+    }
+
+private:
+    QList<QWidget*> shownPopups() const {
+        QList<QWidget*> popups;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->property(exposedProperty).toBool() &&
+                QAccessibleApplication::indexOfChild(QAccessible::queryAccessibleInterface(widget)) < 0) {
+                popups.append(widget);
+            }
+        }
+        return popups;
     }
 };
 

@@ -834,6 +834,9 @@ void WorkspaceManagerView::showEvent(QShowEvent* event) {
         m_appeared = true;
         // The list is fresh whenever the window is opened.
         m_model.reload();
+        // The keyboard starts in the search field, as in the panel, rather than on the first
+        // control in the tab order (the reload button).
+        m_searchField->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "model/seams/UrlOpening.h"
 #include "services/LaunchAtLoginController.h"
 #include "widgets/accessibility/AccessibleText.h"
+#include "widgets/accessibility/GroupAccessibility.h"
 #include "widgets/accessibility/NamedComboBoxAccessible.h"
 #include "widgets/BrandButton.h"
 #include "widgets/IslandDesignTokens.h"
@@ -58,6 +59,8 @@ SettingsGeneralPage::SettingsGeneralPage(const SettingsDependencies& dependencie
 
             auto* segments = new QWidget(card);
             segments->setObjectName(QStringLiteral("settingsTextSizePicker"));
+            // Named by the row's label (render): the group its choices are said in.
+            GroupAccessibility::mark(segments);
             auto* line = new QHBoxLayout(segments);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(0);

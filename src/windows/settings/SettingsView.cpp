@@ -4,6 +4,7 @@
 #include "model/environment/TextSizeStore.h"
 #include "services/AppUpdateController.h"
 #include "services/LaunchAtLoginController.h"
+#include "widgets/accessibility/GroupAccessibility.h"
 #include "widgets/FirstRunRoundedFrame.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandDesignTokens.h"
@@ -86,6 +87,8 @@ SettingsView::SettingsView(const SettingsDependencies& dependencies, QWidget* pa
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("settingsDetail"));
+    // Only the page shows: the stack is layout, not a place a reader names.
+    GroupAccessibility::mark(m_stack);
     split->addWidget(m_stack, 1);
 
     m_gettingStarted = new SettingsGettingStartedPage(m_deps);

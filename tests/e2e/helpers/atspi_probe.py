@@ -6,6 +6,7 @@
   atspi_probe.py press WINDOW ROLE NAME  does the first action (Press) of the first such object
   atspi_probe.py focused WINDOW          prints the object of the window that has keyboard focus
   atspi_probe.py role WINDOW             prints the role of the window (its top-level object)
+  atspi_probe.py windows NAME            prints the role of each showing top-level object so named
   atspi_probe.py with-state WINDOW ROLE STATE  prints each showing object of that role in that state
   atspi_probe.py events KEYS...          presses the keys with xdotool and prints the events that follow
   atspi_probe.py extents WINDOW_ROLE ROLE  prints "x y width height name" of each showing object of
@@ -132,6 +133,14 @@ def command_role(name):
     print(role_name(window(name)))
 
 
+def command_windows(name):
+    root = app()
+    for i in range(root.get_child_count()):
+        child = root.get_child_at_index(i)
+        if child is not None and child.get_name() == name and "showing" in states(child):
+            print(role_name(child))
+
+
 def command_with_state(name, role, state):
     for acc in walk(window(name)):
         if role_name(acc) == role and state in states(acc):
@@ -202,6 +211,8 @@ def main():
         command_focused(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "role":
         command_role(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "windows":
+        command_windows(sys.argv[2])
     elif len(sys.argv) == 5 and sys.argv[1] == "with-state":
         command_with_state(*sys.argv[2:])
     elif len(sys.argv) == 4 and sys.argv[1] == "extents":
