@@ -587,8 +587,7 @@ private slots:
         QTest::newRow("too large at start") << true << PromptConfigIssueKind::oversizedSettingsFile;
         QTest::newRow("a pipe while running") << false << PromptConfigIssueKind::refusedSettingsFile;
         QTest::newRow("a link to a shell profile at start") << true << PromptConfigIssueKind::foreignSettingsFile;
-        QTest::newRow("a link to a shell profile while running")
-            << false << PromptConfigIssueKind::foreignSettingsFile;
+        QTest::newRow("a link to a shell profile while running") << false << PromptConfigIssueKind::foreignSettingsFile;
     }
     void aRefusedSettingsFileIsNamedInThePanel() {
         QFETCH(bool, atStart);

@@ -57,9 +57,7 @@ class GnomeShellTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-    }
+    void initTestCase() { QVERIFY2(m_bus.start(), qPrintable(m_bus.error())); }
 
     // Each test its own connection: the bridge knows the app by it.
     void init() {

@@ -457,7 +457,8 @@ private slots:
         QCOMPARE(fileTypeOf(path), mode_t(S_IFLNK));
         QCOMPARE(QFile::symLinkTarget(path), theirs);
         QCOMPARE(entriesOf(env.dataDirectory()), QStringList{"prompt-usage.json"});
-        QCOMPARE(log.lines().filter("Refuse prompt usage file: a link to a file that holds no usage records").size(), 1);
+        QCOMPARE(log.lines().filter("Refuse prompt usage file: a link to a file that holds no usage records").size(),
+                 1);
         QVERIFY(!log.contains("Save prompt usage failed"));
     }
 
