@@ -192,6 +192,11 @@ wait_for_window --onlyvisible --name 'Workspace Manager' >/dev/null || exit 1
 # The manager opens with the keyboard in its search field; Tab goes on to the list.
 poll_10s focused_is "Workspace Manager" "[text] 'Search workspaces'" ||
     fail "the workspace manager did not open with the keyboard in its search field: $(probe focused "Workspace Manager")"
+# Shift+Tab goes back to the reload button, which shows a ring while it has the keyboard.
+xdotool key shift+Tab
+poll_10s focused_is "Workspace Manager" "[push button] 'Reload Prompt Files'" ||
+    fail "Shift+Tab from the search field did not reach the reload button: $(probe focused "Workspace Manager")"
+screenshot accessibility-6-manager-reload-focused
 tab_to "Workspace Manager" "[list] 'Workspace Manager'" ||
     fail "Tab never reached the workspace list: $(probe focused "Workspace Manager")"
 xdotool key Down Return
