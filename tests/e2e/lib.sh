@@ -397,6 +397,16 @@ poll_10s() {
     done
 }
 
+# poll_30s COMMAND...: as poll_10s, for 30 s: for a check through AT-SPI, of which one round alone
+# can take seconds on a loaded machine (a walk of a window asks the app for every object in it).
+poll_30s() {
+    local deadline=$(($(now_ms) + 30000))
+    until "$@"; do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
 # wait_clipboard TEXT: polls until the clipboard holds TEXT; status 1 after 10 s.
 clipboard_holds() { [ "$(clipboard)" = "$1" ]; }
 wait_clipboard() { poll_10s clipboard_holds "$1"; }

@@ -25,7 +25,7 @@ tab_to() {
         focused_is "$window" "$2" && return 0
         before=$(probe focused "$window" 2>/dev/null)
         xdotool key Tab
-        poll_10s eval '[ "$(probe focused "$window" 2>/dev/null)" != "$before" ]' || return 1
+        poll_30s eval '[ "$(probe focused "$window" 2>/dev/null)" != "$before" ]' || return 1
     done
     focused_is "$window" "$2"
 }
@@ -100,14 +100,14 @@ sleep 0.2
 xdotool mousemove $((tile_x + tile_w / 2 + 2)) $((tile_y + tile_h / 2 + 2))
 preview_role() { role=$(probe role "Prompt 3" 2>/dev/null); }
 role=""
-poll_10s preview_role
+poll_30s preview_role
 [ "$role" = "tool tip" ] || fail "the preview is not a tool tip named by its prompt: '$role'"
 previews=$(probe windows "Prompt 3")
 [ "$previews" = "tool tip" ] || fail "the preview is not one object among the app's windows: $previews"
 screenshot accessibility-preview-tool-tip
 read -r panel_x panel_y _ _ < <(window_geometry "$panel")
 xdotool mousemove $((panel_x + 60)) $((panel_y + 40))
-poll_10s eval '! preview_role' || fail "the preview stayed when the pointer left the tile"
+poll_30s eval '! preview_role' || fail "the preview stayed when the pointer left the tile"
 
 # The environment card: Shift+Tab from the search field reaches its button and Space opens it; the
 # card takes the focus, is among the app's windows and reads as rows of title and value. Escape
@@ -119,7 +119,7 @@ probe names "Current environment" || fail "the card has unnamed controls"
 probe find "Current environment" label "Binding: None" >/dev/null || fail "the card's rows are not readable"
 screenshot accessibility-2-environment
 xdotool key Escape
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the card did not give the focus back to the panel: $(probe focused "Orris Hollows")"
 
 # The layout picker: a radio choice whose current case is checked and "Selected"; Tab reaches the
@@ -129,7 +129,7 @@ grep -q "^states:.* checked" <<<"$grid" || fail "the current layout is not check
 grep -qx "description: Selected" <<<"$grid" || fail "the current layout is not Selected: $grid"
 tab_to "Orris Hollows" "[radio button] 'List'" || fail "Tab never reached the List layout"
 xdotool key space
-poll_10s found_with "radio button" List "description: Selected"
+poll_30s found_with "radio button" List "description: Selected"
 list=$(probe find "Orris Hollows" "radio button" "List") || fail "the List layout went away"
 grep -qx "description: Selected" <<<"$list" || fail "Space did not pick the List layout: $list"
 screenshot accessibility-3-list-layout
@@ -138,7 +138,7 @@ wait_file_matches "panelLayoutMode.v1=list" "$app_settings" || fail "the List la
 # The variable form: a modal dialog named by its title, its controls named, the panel behind it
 # out of use until it closes.
 xdotool key ctrl+4
-poll_10s focused_is "Orris Hollows" "[text] 'name'" || fail "the form's first field has no focus"
+poll_30s focused_is "Orris Hollows" "[text] 'name'" || fail "the form's first field has no focus"
 screenshot accessibility-4-form
 form=$(probe find "Orris Hollows" dialog "Fill in the variables") || fail "the form is not a dialog named by its title"
 grep -q "^states:.* modal" <<<"$form" || fail "the form is not modal: $form"
@@ -147,7 +147,7 @@ probe names "Orris Hollows" || fail "the form has unnamed controls"
 behind=$(probe find "Orris Hollows" "push button" "Prompt 1, Shortcut Ctrl+1") || fail "no first tile"
 grep -q "^states:.* enabled" <<<"$behind" && fail "the tiles behind the form are still in use: $behind"
 xdotool key Escape
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the form did not give the focus back to the search field: $(probe focused "Orris Hollows")"
 
 # The settings window: every page's controls are named; the combo boxes by their row labels, to
@@ -158,13 +158,13 @@ settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exi
 # page list focused.
 wait_unmapped "$panel" 10000 || fail "the panel did not close when the settings opened"
 xdotool windowactivate "$settings" 2>/dev/null
-poll_10s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
+poll_30s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
     fail "the settings page list has no focus: $(probe focused "Orris Hollows Settings")"
 [ "$(probe role "Orris Hollows Settings")" = frame ] || fail "the settings window is no frame"
 # page_is PAGE: the page list's chosen row is PAGE.
 page_is() { probe with-state "Orris Hollows Settings" "list item" selected 2>/dev/null | grep -q "^\[list item\] '$1"; }
 for page in "Getting Started" General Prompts Shortcuts Updates; do
-    poll_10s page_is "$page" || fail "the settings do not show the page $page"
+    poll_30s page_is "$page" || fail "the settings do not show the page $page"
     probe names "Orris Hollows Settings" || fail "the settings page $page has unnamed controls"
     [ "$page" = General ] && screenshot accessibility-5-settings-general
     xdotool key Down
@@ -184,23 +184,23 @@ probe find "Orris Hollows Settings" "push button" "Prompt number keys" >/dev/nul
 # The welcome guide, and the workspace manager with a workspace chosen from its list by keyboard.
 probe press "Orris Hollows Settings" "push button" "Show the Welcome Guide" || fail "could not ask for the guide"
 wait_for_window --onlyvisible --name 'Welcome to Orris Hollows' >/dev/null || exit 1
-poll_10s probe role "Welcome to Orris Hollows" >/dev/null 2>&1 || fail "the welcome guide is not among the app's windows"
+poll_30s probe role "Welcome to Orris Hollows" >/dev/null 2>&1 || fail "the welcome guide is not among the app's windows"
 probe names "Welcome to Orris Hollows" || fail "the welcome guide has unnamed controls"
 [ "$(probe role "Welcome to Orris Hollows")" = frame ] || fail "the welcome guide is no frame"
 probe press "Orris Hollows Settings" "push button" "Manage Workspaces" || fail "could not ask for the manager"
 wait_for_window --onlyvisible --name 'Workspace Manager' >/dev/null || exit 1
 # The manager opens with the keyboard in its search field; Tab goes on to the list.
-poll_10s focused_is "Workspace Manager" "[text] 'Search workspaces'" ||
+poll_30s focused_is "Workspace Manager" "[text] 'Search workspaces'" ||
     fail "the workspace manager did not open with the keyboard in its search field: $(probe focused "Workspace Manager")"
 # Shift+Tab goes back to the reload button, which shows a ring while it has the keyboard.
 xdotool key shift+Tab
-poll_10s focused_is "Workspace Manager" "[push button] 'Reload Prompt Files'" ||
+poll_30s focused_is "Workspace Manager" "[push button] 'Reload Prompt Files'" ||
     fail "Shift+Tab from the search field did not reach the reload button: $(probe focused "Workspace Manager")"
 screenshot accessibility-6-manager-reload-focused
 tab_to "Workspace Manager" "[list] 'Workspace Manager'" ||
     fail "Tab never reached the workspace list: $(probe focused "Workspace Manager")"
 xdotool key Down Return
-poll_10s eval 'probe find "Workspace Manager" label "Prompts: 1" >/dev/null 2>&1' || fail "the manager did not show Alpha"
+poll_30s eval 'probe find "Workspace Manager" label "Prompts: 1" >/dev/null 2>&1' || fail "the manager did not show Alpha"
 screenshot accessibility-6-manager
 probe names "Workspace Manager" || fail "the workspace manager has unnamed controls"
 probe find "Workspace Manager" "push button" "Clear Search" >/dev/null || fail "the search's clear button has no name"

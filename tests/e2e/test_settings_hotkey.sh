@@ -19,7 +19,7 @@ recorder_reads() {
 # start_recording: a click on the recorder, which then waits for keys.
 start_recording() {
     xdotool mousemove --window "$settings" 660 66 click 1
-    poll_10s recorder_reads "description: Recording….*" || fail "the recorder did not start recording"
+    poll_30s recorder_reads "description: Recording….*" || fail "the recorder did not start recording"
 }
 
 make_home
@@ -82,7 +82,7 @@ does_not_toggle() {
 # Positions inside the 760x640 window (its layout is fixed): the sidebar's Shortcuts row, the
 # panel hot key's recorder and the Reset button below the status line.
 xdotool mousemove --window "$settings" 60 90 click 1
-poll_10s recorder_reads "states:.* showing.*" || fail "the Shortcuts page did not open"
+poll_30s recorder_reads "states:.* showing.*" || fail "the Shortcuts page did not open"
 screenshot settings-hotkey-1-default
 wait_for_colour "$green" "green for the default"
 
