@@ -12,7 +12,6 @@
 #include "panel/header/SearchIslandView.h"
 #include "panel/header/WorkspacePickerView.h"
 #include "panel/OverlaySheetHost.h"
-#include "panel/PanelConfirmationSheet.h"
 #include "panel/PromptVariableSheet.h"
 #include "panel/tiles/PromptSectionsView.h"
 #include "panel/tiles/PromptTileView.h"
@@ -24,6 +23,7 @@
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptStore.h"
 #include "widgets/ConfigIssueBanner.h"
+#include "widgets/ConfirmationSheet.h"
 #include "widgets/InterfaceEnvironment.h"
 
 #include <QApplication>
@@ -738,7 +738,7 @@ void PromptPanelWidget::showPendingDeletion() {
         }
         return;
     }
-    auto* sheet = new PanelConfirmationSheet(
+    auto* sheet = new ConfirmationSheet(
         text(L10N("title.confirm.delete.prompt")), pending->prompt.title.toString(), text(L10N("action.delete")),
         text(L10N("action.cancel")), [this] { m_model.confirmDelete(); }, [this] { m_model.cancelDelete(); });
     m_openSheet = sheet;
