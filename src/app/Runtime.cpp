@@ -43,6 +43,7 @@
 #include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/ReduceMotion.h"
+#include "widgets/SheetConfirmer.h"
 #include "windows/firstrun/FirstRunWelcomeView.h"
 #include "windows/manager/WorkspaceManagerView.h"
 #include "windows/settings/SettingsView.h"
@@ -147,7 +148,7 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
     m_textSizeStore = std::make_unique<TextSizeStore>(m_environment.defaults);
     m_morphState = std::make_unique<IslandMorphState>(m_environment.scheduler);
     m_fileChooser = std::make_unique<DialogFileChooser>();
-    m_confirmer = std::make_unique<MessageBoxConfirmer>();
+    m_confirmer = std::make_unique<SheetConfirmer>();
     m_fileRevealer = std::make_unique<DesktopFileRevealer>();
     m_urlOpener = m_platform.urlOpener ? m_platform.urlOpener : std::make_shared<DesktopUrlOpener>();
     m_applicationCommands = std::make_unique<ApplicationCommands>(m_requests);

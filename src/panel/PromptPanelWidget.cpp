@@ -12,7 +12,6 @@
 #include "panel/header/SearchIslandView.h"
 #include "panel/header/WorkspacePickerView.h"
 #include "panel/OverlaySheetHost.h"
-#include "panel/PanelConfirmationSheet.h"
 #include "panel/PromptVariableSheet.h"
 #include "panel/tiles/PromptSectionsView.h"
 #include "panel/tiles/PromptTileView.h"
@@ -24,6 +23,7 @@
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptStore.h"
 #include "widgets/ConfigIssueBanner.h"
+#include "widgets/ConfirmationSheet.h"
 #include "widgets/InterfaceEnvironment.h"
 
 #include <QApplication>
@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -129,6 +130,9 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     m_contentScroll->setFrameShape(QFrame::NoFrame);
     m_contentScroll->setWidgetResizable(true);
     m_contentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The panel's own scroll bar stands for it (followScrollingBar): a bar of the area's would
+    // narrow the column, and move the header, whenever it showed.
+    m_contentScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_contentScroll->setFocusPolicy(Qt::NoFocus);
     m_column = new ContentColumn(m_contentScroll);
     m_column->setObjectName(QStringLiteral("panelContentColumn"));
@@ -185,6 +189,7 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     m_stage->setFrameShape(QFrame::NoFrame);
     m_stage->setWidgetResizable(true);
     m_stage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_stage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Only a container: the keyboard stays in the search field and the tiles are reached by keys.
     m_stage->setFocusPolicy(Qt::NoFocus);
     m_stage->setMinimumHeight(stageMinimumHeight);
@@ -267,7 +272,16 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
     m_column->installEventFilter(this);
     // The stage makes tiles for what is in view: it hears of every scroll, resize and move.
     connect(m_stage->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptPanelWidget::updateStageArea);
+    connect(m_contentScroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &PromptPanelWidget::updateStageArea);
     m_stage->viewport()->installEventFilter(this);
+    m_contentScroll->viewport()->installEventFilter(this);
+    // In the trailing margin, outside every line of content, so the content keeps its width and
+    // its edges line up whether or not anything scrolls.
+    m_scrollBar = new QScrollBar(Qt::Vertical, this);
+    m_scrollBar->setObjectName(QStringLiteral("panelScrollBar"));
+    m_scrollBar->setFocusPolicy(Qt::NoFocus);
+    m_scrollBar->hide();
+    followScrollingBar();
     m_stageContent->installEventFilter(this);
     m_sections->installEventFilter(this);
 
@@ -608,7 +622,109 @@ bool PromptPanelWidget::isTileInView(const QString& promptID) const {
         return false;
     }
     const QRect tile(m_sections->mapTo(m_stageContent, rect->topLeft()), rect->size());
-    return QRect(QPoint(0, -m_stageContent->y()), m_stage->viewport()->size()).intersects(tile);
+    return visibleStageRect().intersects(tile);
+}
+
+QRect PromptPanelWidget::visibleStageRect() const {
+    const QWidget* stage = m_stage->viewport();
+    const QWidget* column = m_contentScroll->viewport();
+    const QRect inStage(m_stageContent->mapFrom(stage, QPoint(0, 0)), stage->size());
+    return inStage.intersected(QRect(m_stageContent->mapFrom(column, QPoint(0, 0)), column->size()));
+}
+
+QScrollBar* PromptPanelWidget::scrollingBar() const {
+    return m_columnScrolls ? m_contentScroll->verticalScrollBar() : m_stage->verticalScrollBar();
+}
+
+void PromptPanelWidget::scheduleScrollModeUpdate() {
+    if (m_scrollModePending) {
+        return;
+    }
+    m_scrollModePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scrollModePending = false;
+            updateScrollMode();
+        },
+        Qt::QueuedConnection);
+}
+
+void PromptPanelWidget::updateScrollMode() {
+    const QWidget* viewport = m_contentScroll->viewport();
+    const int width = viewport->width();
+    if (width <= 0) {
+        return;
+    }
+    // What the header, the banners and the search row take, the stage left out: it does not
+    // depend on the mode, so the choice settles at once.
+    const int total = m_columnLayout->hasHeightForWidth() ? m_columnLayout->totalHeightForWidth(width)
+                                                          : m_columnLayout->totalSizeHint().height();
+    const int aboveStage = total - m_stage->sizeHint().height();
+    const bool columnScrolls = aboveStage + stageMinimumHeight > viewport->height();
+    int stageHeight = stageMinimumHeight;
+    if (columnScrolls) {
+        const int contentWidth = m_stage->viewport()->width();
+        const int content = m_stageLayout->hasHeightForWidth() ? m_stageLayout->totalHeightForWidth(contentWidth)
+                                                               : m_stageLayout->totalSizeHint().height();
+        stageHeight = std::max(stageMinimumHeight, content);
+    }
+    if (m_stage->minimumHeight() != stageHeight) {
+        m_stage->setMinimumHeight(stageHeight);
+    }
+    if (columnScrolls != m_columnScrolls) {
+        m_columnScrolls = columnScrolls;
+        // The stage shows all of itself now, or scrolls on its own again from its top.
+        m_stage->verticalScrollBar()->setValue(0);
+        m_contentScroll->verticalScrollBar()->setValue(0);
+        followScrollingBar();
+    }
+    placeScrollBar();
+}
+
+void PromptPanelWidget::followScrollingBar() {
+    QScrollBar* source = scrollingBar();
+    if (m_followedBar == source) {
+        return;
+    }
+    for (const QMetaObject::Connection& connection : std::as_const(m_followConnections)) {
+        disconnect(connection);
+    }
+    m_followConnections.clear();
+    m_followedBar = source;
+    m_followConnections << connect(source, &QScrollBar::rangeChanged, this, &PromptPanelWidget::placeScrollBar);
+    m_followConnections << connect(source, &QScrollBar::valueChanged, this, [this](int value) {
+        const QSignalBlocker blocker(m_scrollBar);
+        m_scrollBar->setValue(value);
+    });
+    m_followConnections << connect(m_scrollBar, &QScrollBar::valueChanged, source, &QScrollBar::setValue);
+    placeScrollBar();
+}
+
+void PromptPanelWidget::placeScrollBar() {
+    QScrollBar* source = m_followedBar;
+    if (source == nullptr || m_scrollBar == nullptr) {
+        return;
+    }
+    {
+        const QSignalBlocker blocker(m_scrollBar);
+        m_scrollBar->setRange(source->minimum(), source->maximum());
+        m_scrollBar->setPageStep(source->pageStep());
+        m_scrollBar->setSingleStep(source->singleStep());
+        m_scrollBar->setValue(source->value());
+    }
+    const QWidget* area = m_columnScrolls ? m_contentScroll->viewport() : m_stage->viewport();
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollBar);
+    const int margin = PromptSectionsView::horizontalInset;
+    const QPoint top = area->mapTo(this, QPoint(0, 0));
+    // The whole column starts at the island's rounded top edge: the bar starts below the curve.
+    const int below = m_columnScrolls ? margin / 2 : 0;
+    m_scrollBar->setGeometry(width() - margin + (margin - extent) / 2, top.y() + below, extent, area->height() - below);
+    const bool shown = source->maximum() > source->minimum();
+    if (m_scrollBar->isVisibleTo(this) != shown) {
+        m_scrollBar->setVisible(shown);
+    }
+    m_scrollBar->raise();
 }
 
 void PromptPanelWidget::revealSelection() {
@@ -616,14 +732,17 @@ void PromptPanelWidget::revealSelection() {
     if (!selected) {
         return;
     }
-    // Where the column scrolls too (banners that fill the panel), a selection the keys moved brings
-    // the stage into view; the panel opens on its header and banners.
-    if (!m_model.isOpeningSelection() && m_contentScroll->verticalScrollBar()->maximum() > 0) {
-        m_contentScroll->ensureWidgetVisible(m_stage, 0, 0);
+    // Where the whole column scrolls (banners that fill the panel), the panel opens on its header
+    // and banners; only a selection the keys moved scrolls it.
+    if (m_columnScrolls && m_model.isOpeningSelection()) {
+        return;
     }
+    // Either bar moves the stage's content by as many pixels as its value changes.
+    QScrollBar* bar = scrollingBar();
+    const QRect visible = visibleStageRect();
     if (!m_revealedOrder.isEmpty() && m_revealedOrder.first() == *selected) {
         // The first tile: the whole top of the stage, its section's title included.
-        m_stage->verticalScrollBar()->setValue(0);
+        bar->setValue(bar->value() - visible.top());
         return;
     }
     m_stageContent->layout()->activate();
@@ -634,18 +753,16 @@ void PromptPanelWidget::revealSelection() {
     // The tile's place in the scrolled content, with a margin of half a row gap, so the selected
     // tile's ring is not cut at the stage's edge. The tile itself may not exist until it is in view.
     QRect target(m_sections->mapTo(m_stageContent, rect->topLeft()), rect->size());
-    const QRect visible(QPoint(0, -m_stageContent->y()), m_stage->viewport()->size());
     if (visible.contains(target)) {
         return;
     }
     target.adjust(0, -8, 0, 8);
-    QScrollBar* bar = m_stage->verticalScrollBar();
     if (target.height() > visible.height()) {
-        bar->setValue(target.center().y() - visible.height() / 2);
+        bar->setValue(bar->value() + target.center().y() - visible.center().y());
     } else if (target.bottom() > visible.bottom()) {
-        bar->setValue(target.bottom() - visible.height());
+        bar->setValue(bar->value() + target.bottom() - visible.bottom());
     } else if (target.top() < visible.top()) {
-        bar->setValue(target.top());
+        bar->setValue(bar->value() + target.top() - visible.top());
     }
 }
 
@@ -682,8 +799,9 @@ bool PromptPanelWidget::isMenuKey(const QKeyEvent& event) {
 }
 
 void PromptPanelWidget::updateStageArea() {
-    QWidget* viewport = m_stage->viewport();
-    m_sections->setVisibleArea(QRect(m_sections->mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+    const QRect visible = visibleStageRect();
+    m_sections->setVisibleArea(QRect(m_sections->mapFrom(m_stageContent, visible.topLeft()), visible.size()));
+    placeScrollBar();
     // A tile brought into view may have made its menu button just now.
     placeTileMenuTabStop();
 }
@@ -738,7 +856,7 @@ void PromptPanelWidget::showPendingDeletion() {
         }
         return;
     }
-    auto* sheet = new PanelConfirmationSheet(
+    auto* sheet = new ConfirmationSheet(
         text(L10N("title.confirm.delete.prompt")), pending->prompt.title.toString(), text(L10N("action.delete")),
         text(L10N("action.cancel")), [this] { m_model.confirmDelete(); }, [this] { m_model.cancelDelete(); });
     m_openSheet = sheet;
@@ -788,11 +906,26 @@ bool PromptPanelWidget::eventFilter(QObject* watched, QEvent* event) {
         ++m_layoutRequestsDelivered;
     }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
-        (watched == m_stage->viewport() || watched == m_stageContent || watched == m_sections)) {
+        (watched == m_stage->viewport() || watched == m_stageContent || watched == m_sections ||
+         watched == m_contentScroll->viewport())) {
+        if (watched == m_stage->viewport() && event->type() == QEvent::Resize) {
+            // Never wider than the stage: a view that asks for more at a larger text size (the empty
+            // state's two buttons) gives up some of its own margin rather than push the card and
+            // the tiles past the panel's edge.
+            m_stageContent->setMaximumWidth(m_stage->viewport()->width());
+        }
         updateStageArea();
+        if (watched == m_contentScroll->viewport() && event->type() == QEvent::Resize) {
+            scheduleScrollModeUpdate();
+        }
         return false;
     }
+    if (event->type() == QEvent::LayoutRequest && watched == m_stageContent && m_columnScrolls) {
+        // The stage shows all its content while the column scrolls: it follows the content's height.
+        scheduleScrollModeUpdate();
+    }
     if (event->type() == QEvent::LayoutRequest && watched == m_column) {
+        scheduleScrollModeUpdate();
         // The scroll area measures the column again only when told; after the column's layout has
         // run, so it measures the new heights.
         QCoreApplication::postEvent(m_contentScroll, new QEvent(QEvent::LayoutRequest));

@@ -22,6 +22,7 @@ class BrandButton;
 class QKeyEvent;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 class QVBoxLayout;
 class SearchIslandView;
 class SheetHost;
@@ -106,6 +107,17 @@ private:
     static bool isMenuKey(const QKeyEvent& event);
     void settleLayouts();
     void updateStageArea();
+    // The stage scrolls, under a header that stays; only when the header, the banners and the
+    // search row leave the stage less than a row of tiles does the whole column scroll instead,
+    // with the stage at its full height. Either way one scroll bar shows.
+    void updateScrollMode();
+    void scheduleScrollModeUpdate();
+    QScrollBar* scrollingBar() const;
+    // The part of the stage's content in view, in the content's coordinates.
+    QRect visibleStageRect() const;
+    // The panel's one scroll bar, in the trailing margin beside what scrolls, follows that bar.
+    void followScrollingBar();
+    void placeScrollBar();
     void scheduleAnnouncement();
     void announce();
 
@@ -123,6 +135,11 @@ private:
     QWidget* m_column = nullptr;
     QVBoxLayout* m_columnLayout = nullptr;
     QScrollArea* m_stage = nullptr;
+    QScrollBar* m_scrollBar = nullptr;
+    QPointer<QScrollBar> m_followedBar;
+    QList<QMetaObject::Connection> m_followConnections;
+    bool m_columnScrolls = false;
+    bool m_scrollModePending = false;
     QWidget* m_stageContent = nullptr;
     QVBoxLayout* m_stageLayout = nullptr;
     FirstRunChecklistView* m_checklist = nullptr;

@@ -14,9 +14,3 @@ public:
     virtual bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& confirmTitle,
                          const QString& cancelTitle, bool destructive) = 0;
 };
-
-class MessageBoxConfirmer final : public Confirmer {
-public:
-    bool confirm(QWidget* parent, const QString& title, const QString& message, const QString& confirmTitle,
-                 const QString& cancelTitle, bool destructive) override;
-};

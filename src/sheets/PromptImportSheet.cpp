@@ -1,4 +1,5 @@
 #include "sheets/PromptImportSheet.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include "model/environment/AppLanguageStore.h"
 #include "services/SheetHost.h"
@@ -88,8 +89,7 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
             QString rest = shown.mid(line.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             const bool cut = text.size() > shown.size();
-            lines << metrics.elidedText(rest.trimmed() + (cut ? QStringLiteral(" …") : QString()), Qt::ElideRight,
-                                        width);
+            lines << ElidedText::right(metrics, rest.trimmed() + (cut ? QStringLiteral("…") : QString()), width);
             break;
         }
         QString part = shown.mid(line.textStart(), line.textLength());
@@ -132,7 +132,7 @@ public:
         painter->setPen(option.palette.color(QPalette::WindowText));
         const QFontMetrics titleMetrics(titleFont);
         painter->drawText(QRect(row.left() + cardPadding, y, width, titleMetrics.height()), Qt::AlignLeft,
-                          titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+                          ElidedText::right(titleMetrics, index.data(Qt::DisplayRole).toString(), width));
         y += titleMetrics.height() + 4;
         painter->setFont(textFont);
         painter->setPen(secondaryText);
@@ -392,8 +392,7 @@ void PromptImportSheet::refresh() {
     if (pack) {
         const int cardWidth = contentWidth - 2 * cardPadding;
         const QString separator = L10n::string(L10N("list.separator"), language);
-        m_packName->setText(
-            QFontMetrics(m_packName->font()).elidedText(pack->pack.metadata.name, Qt::ElideRight, cardWidth));
+        m_packName->setText(ElidedText::right(QFontMetrics(m_packName->font()), pack->pack.metadata.name, cardWidth));
         m_packDescription->setVisible(!pack->pack.metadata.description.isEmpty());
         m_packDescription->setText(
             wrappedLines(pack->pack.metadata.description, m_packDescription->font(), cardWidth, 2)

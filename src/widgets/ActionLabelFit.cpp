@@ -1,4 +1,5 @@
 #include "widgets/ActionLabelFit.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include <QFontMetricsF>
 
@@ -24,6 +25,6 @@ ActionLabelFit ActionLabelFit::fit(const QString& title, const QFont& font, qrea
         return result;
     }
     result.scale = minimumScale;
-    result.text = tightMetrics.elidedText(title, Qt::ElideRight, std::max(0.0, width / minimumScale));
+    result.text = ElidedText::right(tightMetrics, title, std::max(0.0, width / minimumScale));
     return result;
 }

@@ -1,4 +1,5 @@
 #include "widgets/BrandButton.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include "widgets/ActionLabelFit.h"
 #include "widgets/InterfaceEnvironment.h"
@@ -177,7 +178,7 @@ ActionLabelFit BrandButton::titleFit(const ButtonLook& l, const QRectF& content)
     const QFont font = labelFont(l);
     ActionLabelFit fit;
     if (m_label == Label::plain) {
-        fit.text = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, content.width());
+        fit.text = ElidedText::right(QFontMetricsF(font), text(), content.width());
         return fit;
     }
     const qreal spacing = m_label == Label::bottomToolbar ? 7 : 8;
@@ -185,7 +186,7 @@ ActionLabelFit BrandButton::titleFit(const ButtonLook& l, const QRectF& content)
     if (m_label == Label::panelAction) {
         return ActionLabelFit::fit(text(), font, available);
     }
-    fit.text = QFontMetricsF(font).elidedText(text(), Qt::ElideRight, available);
+    fit.text = ElidedText::right(QFontMetricsF(font), text(), available);
     return fit;
 }
 

@@ -54,7 +54,7 @@ ButtonLook ButtonLook::make(Kind kind, State state, bool emphasis) {
         look.cornerRadius = 8;
         look.fontRole = FontRole::body;
         look.weight = QFont::Medium;
-        const QColor text = !enabled ? Brand::steel : (destructive ? systemRed : Brand::textPrimary);
+        const QColor text = !enabled ? Brand::steel : (destructive ? destructiveText : Brand::textPrimary);
         look.foreground = withOpacity(text, enabled ? 0.98 : 0.38);
         look.horizontalPadding = 12;
         look.minimumHeight = 30;

@@ -13,6 +13,30 @@ constexpr qsizetype charactersPerLineBound = 400;
 
 } // namespace
 
+namespace ElidedText {
+
+QString tidied(QString text) {
+    const QChar ellipsis(0x2026);
+    if (!text.endsWith(ellipsis)) {
+        return text;
+    }
+    qsizetype end = text.size() - 1;
+    while (end > 0 && text.at(end - 1).isSpace()) {
+        --end;
+    }
+    if (end < text.size() - 1) {
+        text.remove(end, text.size() - 1 - end);
+    }
+    return text;
+}
+
+QString right(const QFontMetricsF& metrics, const QString& text, qreal width) {
+    const QString elided = metrics.elidedText(text, Qt::ElideRight, width);
+    return elided == text ? elided : tidied(elided);
+}
+
+} // namespace ElidedText
+
 void ElidedTextBlock::setText(const QString& text, const QFont& font, qreal width, int maxLines, qreal lineSpacing,
                               qreal lastLineWidth) {
     Shape shape;
@@ -76,7 +100,7 @@ void ElidedTextBlock::setText(const QString& text, const QFont& font, const Shap
         lastStart = line.textStart();
         QString kept = source.mid(line.textStart(), line.textLength());
         if (line.naturalTextWidth() > lineWidth + 0.5) {
-            kept = metrics.elidedText(kept.trimmed(), Qt::ElideRight, lineWidth);
+            kept = ElidedText::right(metrics, kept.trimmed(), lineWidth);
             m_elided = true;
             m_cutsWord = true;
         }
@@ -99,7 +123,7 @@ void ElidedTextBlock::setText(const QString& text, const QFont& font, const Shap
             elided = metrics.elidedText(rest, Qt::ElideRight, lastWidth - metrics.horizontalAdvance(QChar(0x2026)));
             elided.append(QChar(0x2026));
         }
-        m_lines.back() = elided;
+        m_lines.back() = ElidedText::tidied(elided);
         m_elided = true;
     }
 }

@@ -6,7 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+class QFontMetricsF;
 class QPainter;
+
+namespace ElidedText {
+// The text cut at its end to the width: the ellipsis follows the last kept character directly,
+// never a blank that stood before the cut (Qt keeps it: "Review the …").
+QString right(const QFontMetricsF& metrics, const QString& text, qreal width);
+// The same tidying for a text that already ends in an ellipsis.
+QString tidied(QString text);
+} // namespace ElidedText
 
 // A text wrapped to a width and cut after a number of lines, the last kept line ending in an
 // ellipsis when text was left out. Laid out once through QTextLayout; painting only draws lines.

@@ -1,8 +1,6 @@
 #include "widgets/FirstRunLook.h"
 #include "widgets/IslandDesignTokens.h"
 
-#include <QPushButton>
-
 namespace FirstRunLook {
 
 QColor secondary(const QPalette& palette) {
@@ -64,15 +62,6 @@ QFont font(TextRole role, const QFont& base) {
     result.setPixelSize(style.pixelSize);
     result.setWeight(style.weight);
     return result;
-}
-
-void stylePrimaryButton(QPushButton* button) {
-    QPalette palette = button->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, accent(palette));
-        palette.setColor(group, QPalette::ButtonText, onAccent(palette));
-    }
-    button->setPalette(palette);
 }
 
 } // namespace FirstRunLook

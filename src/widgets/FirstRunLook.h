@@ -4,8 +4,6 @@
 #include <QFont>
 #include <QPalette>
 
-class QPushButton;
-
 // The colours and fonts of the first-run card and welcome guide, kept in one place so that the
 // brand colours and the interface text size can replace them without touching the views.
 namespace FirstRunLook {
@@ -30,8 +28,5 @@ enum class TextRole {
 
 // The one place the two views take their fonts from; sizes are in pixels.
 QFont font(TextRole role, const QFont& base);
-
-// Buttons: the secondary look follows the palette; the primary one is filled with the accent.
-void stylePrimaryButton(QPushButton* button);
 
 } // namespace FirstRunLook

@@ -57,6 +57,11 @@ inline const QColor systemOrange = QColor(255, 159, 10);
 inline const QColor secondaryText = QColor(235, 235, 245, 153);
 // A form's error line: a lighter red that stays legible at caption size on the dark surfaces.
 inline const QColor errorText = QColor(255, 105, 97);
+// The title of a destructive button on its red wash: the red lightened so that the title keeps
+// 4.5:1 against the wash, pressed or not, on the windows' cards and the panel's sheets.
+inline const QColor destructiveText = QColor(255, 138, 130);
+// Placeholders of text fields on the dark fields: dimmer than typed text, still 4.5:1 or more.
+inline constexpr qreal placeholderOpacity = 0.58;
 
 // The surfaces of the dark appearance, under the brand's own fills.
 namespace Surface {

@@ -23,7 +23,7 @@ QPalette darkPalette() {
     palette.setColor(QPalette::AlternateBase, alternate);
     palette.setColor(QPalette::ToolTipBase, alternate);
     palette.setColor(QPalette::ToolTipText, Brand::textPrimary);
-    palette.setColor(QPalette::PlaceholderText, withOpacity(Brand::textPrimary, 0.45));
+    palette.setColor(QPalette::PlaceholderText, withOpacity(Brand::textPrimary, placeholderOpacity));
     palette.setColor(QPalette::Text, Brand::textPrimary);
     palette.setColor(QPalette::Button, button);
     palette.setColor(QPalette::ButtonText, Brand::textPrimary);

@@ -1,4 +1,5 @@
 #include "widgets/OrrisHollowsStyle.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include "widgets/CheckIndicator.h"
 #include "widgets/IslandDesignTokens.h"
@@ -23,6 +24,23 @@ constexpr qreal menuChevronWidth = 14;
 
 constexpr const char* brandKindProperty = "orrisBrandButtonKind";
 constexpr const char* brandEmphasisProperty = "orrisBrandButtonEmphasis";
+constexpr const char* brandIconTrailingProperty = "orrisBrandButtonIconTrailing";
+
+// The font a brand-look button draws its title in: the button's own, in the look's weight unless
+// the look keeps the surroundings' font.
+QFont brandFont(const ButtonLook& look, const QWidget* widget) {
+    QFont font = widget->font();
+    if (look.fontRole != ButtonLook::FontRole::inherit) {
+        font.setWeight(look.weight);
+    }
+    return font;
+}
+
+// The width an icon takes beside the title, its spacing included; none without an icon.
+int brandIconWidth(const QStyleOptionButton* button) {
+    return button != nullptr && !button->icon.isNull() ? button->iconSize.width() + OrrisHollowsStyle::brandIconSpacing
+                                                       : 0;
+}
 
 // The brand look a push button asked for, in the state the option describes.
 std::optional<ButtonLook> brandLook(const QStyleOption* option, const QWidget* widget) {
@@ -45,9 +63,11 @@ std::optional<ButtonLook> brandLook(const QStyleOption* option, const QWidget* w
 OrrisHollowsStyle::OrrisHollowsStyle(QStyle* base)
     : QProxyStyle(base ? base : QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-void OrrisHollowsStyle::setBrandLook(QPushButton* button, ButtonLook::Kind kind, bool emphasis) {
+void OrrisHollowsStyle::setBrandLook(QPushButton* button, ButtonLook::Kind kind, bool emphasis,
+                                     IconPlacement iconPlacement) {
     button->setProperty(brandKindProperty, int(kind));
     button->setProperty(brandEmphasisProperty, emphasis);
+    button->setProperty(brandIconTrailingProperty, iconPlacement == IconPlacement::trailing);
     button->setFlat(false);
     button->updateGeometry();
     button->update();
@@ -107,8 +127,7 @@ void OrrisHollowsStyle::drawControl(ControlElement element, const QStyleOption* 
         ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), std::max(radius - 1, 0.0), std::max(radius - 1, 0.0));
         painter->drawPath(ring);
     }
-    QFont font = widget->font();
-    font.setWeight(look->weight);
+    const QFont font = brandFont(*look, widget);
     painter->setFont(font);
     painter->setPen(look->foreground);
     QRectF content = bounds.adjusted(look->horizontalPadding, 0, -look->horizontalPadding, 0);
@@ -126,8 +145,26 @@ void OrrisHollowsStyle::drawControl(ControlElement element, const QStyleOption* 
         painter->drawPath(chevron);
         painter->setPen(look->foreground);
     }
-    const QString shown = QFontMetricsF(font).elidedText(button->text, Qt::ElideRight, content.width());
-    painter->drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+    const int icon = brandIconWidth(button);
+    const QString shown = ElidedText::right(QFontMetricsF(font), button->text, content.width() - icon);
+    if (icon == 0) {
+        painter->drawText(content, Qt::AlignCenter | Qt::TextShowMnemonic, shown);
+        painter->restore();
+        return;
+    }
+    // The icon and the title as one row in the middle, the spacing between them.
+    const qreal titleWidth = QFontMetricsF(font).horizontalAdvance(shown);
+    const QSize iconSize = button->iconSize;
+    const qreal left = content.center().x() - (icon + titleWidth) / 2;
+    const bool trailing = widget->property(brandIconTrailingProperty).toBool();
+    const qreal iconLeft = trailing ? left + titleWidth + brandIconSpacing : left;
+    const qreal titleLeft = trailing ? left : left + icon;
+    const QRectF iconRect(iconLeft, content.center().y() - iconSize.height() / 2.0, iconSize.width(),
+                          iconSize.height());
+    button->icon.paint(painter, iconRect.toAlignedRect(), Qt::AlignCenter,
+                       (option->state & State_Enabled) ? QIcon::Normal : QIcon::Disabled);
+    painter->drawText(QRectF(titleLeft, content.top(), titleWidth + 1, content.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, shown);
     painter->restore();
 }
 
@@ -138,13 +175,12 @@ QSize OrrisHollowsStyle::sizeFromContents(ContentsType type, const QStyleOption*
     if (!look) {
         return size;
     }
-    QFont font = widget->font();
-    font.setWeight(look->weight);
+    const QFont font = brandFont(*look, widget);
     const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
     const int text = button != nullptr ? int(std::ceil(QFontMetricsF(font).horizontalAdvance(button->text))) + 1 : 0;
     const int chevron =
         button != nullptr && (button->features & QStyleOptionButton::HasMenu) ? int(menuChevronWidth) : 0;
-    size.setWidth(std::max(size.width(), text + chevron + int(2 * look->horizontalPadding)));
+    size.setWidth(std::max(size.width(), text + brandIconWidth(button) + chevron + int(2 * look->horizontalPadding)));
     const int height =
         look->fixedHeight > 0 ? int(look->fixedHeight) : std::max(size.height(), int(std::ceil(look->minimumHeight)));
     size.setHeight(height);

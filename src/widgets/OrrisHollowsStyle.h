@@ -23,8 +23,15 @@ public:
     static constexpr int scrollBarExtent = 10;
     static constexpr int minimumHandleLength = 28;
 
-    // Draws the button from ButtonLook's `kind` (primary, secondary or settingsAction) from now on.
-    static void setBrandLook(QPushButton* button, ButtonLook::Kind kind, bool emphasis = false);
+    // Where a brand-look button draws its icon: before its title, as a label does, or after it.
+    enum class IconPlacement { leading, trailing };
+    // Room between a brand-look button's icon and its title.
+    static constexpr int brandIconSpacing = 8;
+
+    // Draws the button from ButtonLook's `kind` (primary, secondary or settingsAction) from now on,
+    // its icon, when it has one, beside the title.
+    static void setBrandLook(QPushButton* button, ButtonLook::Kind kind, bool emphasis = false,
+                             IconPlacement iconPlacement = IconPlacement::leading);
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;

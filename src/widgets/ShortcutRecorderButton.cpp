@@ -3,6 +3,7 @@
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandDesignTokens.h"
+#include "widgets/OrrisHollowsStyle.h"
 
 #include "model/Localization.h"
 
@@ -68,6 +69,9 @@ ShortcutRecorderButton::ShortcutRecorderButton(RecorderState::ValueAdapter adapt
     m_recordButton->setObjectName(QStringLiteral("shortcutRecordButton"));
     m_recordButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_recordButton->setAutoDefault(false);
+    // The title, then its symbol, on the brand's secondary button.
+    OrrisHollowsStyle::setBrandLook(m_recordButton, ButtonLook::Kind::secondary, false,
+                                    OrrisHollowsStyle::IconPlacement::trailing);
     QFont titleFont = SheetLook::baseFont(SheetLook::TextSize::system);
     titleFont.setWeight(QFont::DemiBold);
     InterfaceEnvironment::setScaledFont(m_recordButton, titleFont);
@@ -78,6 +82,7 @@ ShortcutRecorderButton::ShortcutRecorderButton(RecorderState::ValueAdapter adapt
         m_clearButton = new QPushButton(this);
         m_clearButton->setObjectName(QStringLiteral("shortcutClearButton"));
         m_clearButton->setAutoDefault(false);
+        OrrisHollowsStyle::setBrandLook(m_clearButton, ButtonLook::Kind::secondary);
         // A click must not take the focus from a recording button (that would stop it).
         m_clearButton->setFocusPolicy(Qt::TabFocus);
         m_clearButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -152,10 +157,8 @@ void ShortcutRecorderButton::fitRecordButton() {
     // Room around the title at every text size: the style's own hint leaves the larger sizes
     // touching the border.
     const QFontMetrics metrics(m_recordButton->font());
-    const int iconWidth = m_recordButton->iconSize().width() + 6;
-    m_recordButton->setMinimumSize(
-        std::max(m_options.minimumWidth, metrics.horizontalAdvance(m_recordButton->text()) + iconWidth + 2 * 14),
-        metrics.height() + 2 * 6);
+    m_recordButton->setMinimumSize(std::max(m_options.minimumWidth, m_recordButton->sizeHint().width()),
+                                   std::max(m_recordButton->sizeHint().height(), metrics.height() + 2 * 6));
 }
 
 void ShortcutRecorderButton::hideEvent(QHideEvent* event) {

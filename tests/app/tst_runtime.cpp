@@ -16,6 +16,7 @@
 #include "model/environment/TextSizeStore.h"
 #include "model/environment/UserDefaults.h"
 #include "panel/header/ProjectConfigTrustBanner.h"
+#include "panel/header/WorkspacePickerView.h"
 #include "panel/tiles/PromptTileView.h"
 #include "store/FirstRunChecklistStore.h"
 #include "store/PromptStore.h"
@@ -363,9 +364,43 @@ private slots:
         if (textSize == QStringLiteral("large") && revealFailed) {
             QVERIFY(overflow > 0);
         }
+        // One scroll bar shows, whichever part scrolls, in the margin beside the content: the lines
+        // of the panel keep their width, and their trailing edges line up with the toolbar's.
+        QList<const QScrollBar*> bars;
+        for (const QScrollBar* bar : window->findChildren<QScrollBar*>()) {
+            if (bar->isVisible()) {
+                bars.append(bar);
+            }
+        }
+        QVERIFY2(bars.size() <= 1, qPrintable(QString::number(bars.size()) + QStringLiteral(" scroll bars")));
         if (overflow > 0) {
             QCOMPARE(window->height(), runtime.statusController().maximumAvailablePanelHeight());
-            QVERIFY(content->verticalScrollBar()->isVisible());
+            QCOMPARE(bars.size(), 1);
+        }
+        const auto trailingEdge = [window](const QWidget* widget) {
+            return widget->mapTo(window, QPoint(widget->width(), 0)).x();
+        };
+        auto* importButton = window->findChild<QWidget*>(QStringLiteral("importButton"));
+        QVERIFY(importButton != nullptr);
+        const int edge = trailingEdge(importButton);
+        QList<const QWidget*> lines = {window->findChild<QWidget*>(QStringLiteral("debugToggle")),
+                                       unbound,
+                                       trust,
+                                       issues.first(),
+                                       window->findChild<QWidget*>(QStringLiteral("searchIsland")),
+                                       window->findChild<WorkspacePickerView*>(),
+                                       window->findChild<QWidget*>(QStringLiteral("firstRunChecklistCard"))};
+        for (const QWidget* line : lines) {
+            QVERIFY(line != nullptr && line->isVisible());
+            QVERIFY2(trailingEdge(line) == edge,
+                     qPrintable(QStringLiteral("%1 ends at %2, the toolbar at %3")
+                                    .arg(QString::fromLatin1(line->metaObject()->className()) + QLatin1Char(' ') +
+                                         line->objectName())
+                                    .arg(trailingEdge(line))
+                                    .arg(edge)));
+        }
+        for (const QScrollBar* bar : bars) {
+            QVERIFY2(bar->mapTo(window, QPoint(0, 0)).x() >= edge, "the scroll bar stands over the content");
         }
     }
 

@@ -1,5 +1,5 @@
 #include "panel/OverlaySheetHost.h"
-#include "panel/PanelConfirmationSheet.h"
+#include "widgets/ConfirmationSheet.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -28,7 +28,7 @@ private slots:
 
         OverlaySheetHost host(&window);
         int confirmed = 0;
-        auto* sheet = new PanelConfirmationSheet(
+        auto* sheet = new ConfirmationSheet(
             QStringLiteral("Delete this prompt?"), QStringLiteral("Drop me"), QStringLiteral("Delete"),
             QStringLiteral("Cancel"), [&confirmed] { ++confirmed; }, [] {});
         host.present(sheet);

@@ -5,13 +5,14 @@
 #include "context/ContextBindingStore.h"
 #include "model/environment/AppLanguageStore.h"
 #include "panel/OverlaySheetHost.h"
-#include "panel/PanelConfirmationSheet.h"
 #include "services/Confirmer.h"
 #include "sheets/PromptEditorSheet.h"
 #include "sheets/WorkspaceEditorSheet.h"
 #include "sheets/WorkspaceEditSheet.h"
+#include "widgets/ConfirmationSheet.h"
 #include "widgets/DialogSheetHost.h"
 #include "widgets/InterfaceEnvironment.h"
+#include "widgets/SheetConfirmer.h"
 #include "widgets/ShortcutRecorderButton.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -491,14 +491,15 @@ private slots:
             window.show();
             QHash<QString, int> pixels;
             QTimer::singleShot(0, [&] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box != nullptr);
-                pixels.insert("dialog text", QFontInfo(box->findChild<QLabel*>("qt_msgbox_label")->font()).pixelSize());
-                QPushButton* cancel = box->findChild<QPushButton*>("cancelButton");
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box != nullptr && box->objectName() == QStringLiteral("confirmationDialog"));
+                pixels.insert("dialog text",
+                              QFontInfo(box->findChild<QLabel*>("confirmationMessage")->font()).pixelSize());
+                QPushButton* cancel = box->findChild<QPushButton*>("confirmationCancel");
                 pixels.insert("dialog button", QFontInfo(cancel->font()).pixelSize());
                 cancel->click();
             });
-            MessageBoxConfirmer confirmer;
+            SheetConfirmer confirmer;
             const bool confirmed = confirmer.confirm(view, "Delete this prompt?", "Review", "Delete", "Cancel", true);
             pixels.insert("cancelled", confirmed ? 0 : 1);
 
@@ -506,7 +507,7 @@ private slots:
             panel.resize(600, 640);
             applyInterfaceTextSize(&panel, size);
             OverlaySheetHost host(&panel);
-            auto* sheet = new PanelConfirmationSheet("Delete this prompt?", "Review", "Delete", "Cancel", {}, {});
+            auto* sheet = new ConfirmationSheet("Delete this prompt?", "Review", "Delete", "Cancel", {}, {});
             host.present(sheet);
             pixels.insert("sheet title", QFontInfo(child<QLabel>(sheet, "confirmationTitle")->font()).pixelSize());
             pixels.insert("sheet text", QFontInfo(child<QLabel>(sheet, "confirmationMessage")->font()).pixelSize());

@@ -1,13 +1,20 @@
+#include "panel/header/SearchIslandView.h"
 #include "widgets/ActionLabelFit.h"
 #include "widgets/BrandButton.h"
 #include "widgets/BrandLineEdit.h"
 #include "widgets/ButtonLook.h"
+#include "widgets/FirstRunLook.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandDesignTokens.h"
+#include "widgets/OrrisHollowsAppearance.h"
 
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 using Kind = ButtonLook::Kind;
 using namespace IslandDesignTokens;
@@ -26,6 +33,32 @@ bool opacityIs(const QColor& colour, qreal opacity) {
 // The colour values that describe the look, without scale and animation.
 QList<QColor> colours(const ButtonLook& look) {
     return {look.foreground, look.fillTop, look.fillBottom, look.tint, look.outline};
+}
+
+// The colour seen where `layers` lie one over the other, the first (opaque) at the bottom.
+QColor flattened(const QList<QColor>& layers) {
+    double red = 0, green = 0, blue = 0;
+    for (const QColor& layer : layers) {
+        const double alpha = layer.alphaF();
+        red = layer.redF() * alpha + red * (1 - alpha);
+        green = layer.greenF() * alpha + green * (1 - alpha);
+        blue = layer.blueF() * alpha + blue * (1 - alpha);
+    }
+    return QColor::fromRgbF(float(red), float(green), float(blue));
+}
+
+// WCAG's relative luminance of an opaque colour.
+double luminance(const QColor& colour) {
+    const auto channel = [](double value) {
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
 }
 
 } // namespace
@@ -110,6 +143,41 @@ private slots:
         QVERIFY(sameRgb(plain.fillTop, Qt::white));
         QVERIFY(opacityIs(plain.fillTop, 0.14));
         QVERIFY(opacityIs(ButtonLook::make(Kind::settingsAction, {true, true, false}).fillTop, 0.22));
+    }
+
+    // Text of these colours reaches 4.5:1 against what lies under it: destructive titles on their
+    // red wash (the windows' cards, the panel's sheets), pressed or not, and field placeholders.
+    void textIsLegible_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        const QPalette palette = OrrisHollowsAppearance::darkPalette();
+        const QColor settingsCard = flattened({Surface::window, withOpacity(FirstRunLook::secondary(palette), 0.08)});
+        for (const bool pressed : {false, true}) {
+            const ButtonLook destructive = ButtonLook::make(Kind::settingsAction, {true, pressed, false}, true);
+            const char* state = pressed ? "pressed" : "at rest";
+            QTest::addRow("destructive title on a settings card, %s", state)
+                << destructive.foreground << flattened({settingsCard, destructive.fillTop});
+            QTest::addRow("destructive title on a sheet, %s", state)
+                << destructive.foreground << flattened({Brand::surface, destructive.fillTop});
+        }
+        QTest::addRow("placeholder in a window's field")
+            << palette.color(QPalette::PlaceholderText) << palette.color(QPalette::Base);
+        QTest::addRow("placeholder in a sheet's brand field")
+            << palette.color(QPalette::PlaceholderText)
+            << flattened({Brand::surface, withOpacity(Brand::neutral, 0.72)});
+        // The search field on the island's glass, where its sheen and top highlight are brightest
+        // (the highlight's middle stop: the field never stands higher).
+        SearchIslandView search([](const QString&) {});
+        QTest::addRow("search placeholder on the island")
+            << search.field()->palette().color(QPalette::PlaceholderText)
+            << flattened({Surface::island, blackAlpha(int(0.74 * 255)), whiteAlpha(int(0.07 * 255)),
+                          whiteAlpha(int(0.045 * 255)), whiteAlpha(22)});
+    }
+    void textIsLegible() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const double ratio = contrast(flattened({background, text}), background);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
     }
 
     void toolbarButtonsLookTheSameWhenDisabled() {

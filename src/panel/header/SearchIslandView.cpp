@@ -68,7 +68,7 @@ SearchIslandView::SearchIslandView(std::function<void(const QString&)> onSearchQ
     QPalette palette = m_field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, IslandDesignTokens::white());
-    palette.setColor(QPalette::PlaceholderText, IslandDesignTokens::whiteAlpha(120));
+    palette.setColor(QPalette::PlaceholderText, IslandDesignTokens::white(IslandDesignTokens::placeholderOpacity));
     m_field->setPalette(palette);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         updateClearButton();

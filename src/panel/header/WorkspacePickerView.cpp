@@ -1,4 +1,5 @@
 #include "panel/header/WorkspacePickerView.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include "model/Localization.h"
 #include "store/PromptStore.h"
@@ -56,7 +57,7 @@ protected:
         const QRectF textBox(10, 0, width() - 10 - 8 - 10 - 10, height());
         painter.setPen(IslandDesignTokens::white(0.9 * opacity));
         painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
-                         QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textBox.width()));
+                         ElidedText::right(QFontMetricsF(font()), text(), textBox.width()));
         painter.setPen(QPen(IslandDesignTokens::white(0.72 * opacity), 1.6, Qt::SolidLine, Qt::RoundCap));
         const qreal x = width() - 10 - 5;
         const qreal y = height() / 2.0;

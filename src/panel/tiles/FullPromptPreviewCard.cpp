@@ -1,4 +1,5 @@
 #include "panel/tiles/FullPromptPreviewCard.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/IslandDesignTokens.h"
@@ -198,8 +199,8 @@ void FullPromptPreviewCard::paintEvent(QPaintEvent*) {
     painter.setFont(caption);
     painter.setPen(IslandDesignTokens::white(0.72));
     const qreal captionWidth = cardSize.width() - 2 * padding - (m_showsCopyAction ? m_copy->width() + spacing : 0);
-    const QString captionText = QFontMetricsF(caption).elidedText(
-        L10n::string(L10N("title.preview.full.prompt"), m_language), Qt::ElideRight, captionWidth);
+    const QString captionText = ElidedText::right(
+        QFontMetricsF(caption), L10n::string(L10N("title.preview.full.prompt"), m_language), captionWidth);
     painter.drawText(QRectF(padding, padding, captionWidth, header), Qt::AlignLeft | Qt::AlignVCenter, captionText);
 
     const qreal separatorY = padding + header + spacing;

@@ -1,4 +1,5 @@
 #include "panel/tiles/PromptSectionView.h"
+#include "widgets/ElidedTextBlock.h"
 
 #include "panel/tiles/PromptPanelLayoutPicker.h"
 #include "panel/tiles/PromptStageLayout.h"
@@ -52,7 +53,7 @@ void PromptSectionView::setHeader(const QString& title, bool showsLayoutPicker, 
         m_picker->hide();
     }
     const qreal available = blockWidth - (showsLayoutPicker ? m_picker->width() + spacing : 0);
-    const QString elided = QFontMetricsF(headerFont()).elidedText(title, Qt::ElideRight, available);
+    const QString elided = ElidedText::right(QFontMetricsF(headerFont()), title, available);
     if (title != m_title || elided != m_elidedTitle) {
         m_title = title;
         m_elidedTitle = elided;

@@ -7,6 +7,7 @@
 #include "widgets/FirstRunRoundedFrame.h"
 #include "widgets/InterfaceEnvironment.h"
 #include "widgets/IslandIcons.h"
+#include "widgets/OrrisHollowsStyle.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -21,8 +22,6 @@ namespace {
 
 constexpr int buttonSymbolSize = 16;
 constexpr int privacySymbolSize = 14;
-constexpr int buttonPadding = 8;
-constexpr int buttonHeight = 30;
 
 // The step icon of the welcome guide: the symbol on a tinted circle, with the number badge over its
 // top-left corner, shifted out by `stepBadgeShift`.
@@ -140,6 +139,10 @@ FirstRunWelcomeView::FirstRunWelcomeView(const ShortcutSettingsStore* shortcutSt
     m_createButton =
         addButton(QStringLiteral("firstRunWelcomeCreateWorkspaceButton"), FirstRunWelcomeFinish::createWorkspace);
     m_createButton->setDefault(true);
+    // The brand's own buttons, as in every other window: the default one filled with the accent.
+    OrrisHollowsStyle::setBrandLook(m_laterButton, ButtonLook::Kind::secondary);
+    OrrisHollowsStyle::setBrandLook(m_openPanelButton, ButtonLook::Kind::secondary);
+    OrrisHollowsStyle::setBrandLook(m_createButton, ButtonLook::Kind::primary);
     buttons->addWidget(m_laterButton);
     buttons->addStretch(1);
     buttons->addWidget(m_openPanelButton);
@@ -235,19 +238,18 @@ void FirstRunWelcomeView::render() {
     setText(m_laterButton, L10n::string(L10N("first.welcome.later"), language));
     setText(m_openPanelButton, L10n::string(L10N("first.welcome.open.panel"), language));
     setText(m_createButton, L10n::string(L10N("action.create.first.workspace"), language));
-    FirstRunLook::stylePrimaryButton(m_createButton);
+    // Each icon in the colour of its button's title.
     const qreal ratio = devicePixelRatioF();
+    const auto iconColour = [](ButtonLook::Kind kind) { return ButtonLook::make(kind, {}).foreground; };
     m_openPanelButton->setIcon(IslandIcons::pixmap(QStringLiteral("menubar.rectangle"),
-                                                   colours.color(QPalette::ButtonText), buttonSymbolSize, ratio,
+                                                   iconColour(ButtonLook::Kind::secondary), buttonSymbolSize, ratio,
                                                    {.style = IslandIcons::Style::guide}));
     m_createButton->setIcon(IslandIcons::pixmap(QStringLiteral("folder.badge.plus"),
-                                                m_createButton->palette().color(QPalette::ButtonText), buttonSymbolSize,
-                                                ratio, {.style = IslandIcons::Style::guide}));
+                                                iconColour(ButtonLook::Kind::primary), buttonSymbolSize, ratio,
+                                                {.style = IslandIcons::Style::guide}));
     for (QPushButton* button : {m_laterButton, m_openPanelButton, m_createButton}) {
-        // Room around the text, which the style's own margins leave tight.
-        button->setMinimumSize(0, 0);
-        const QSize hint = button->sizeHint();
-        button->setMinimumSize(hint.width() + 2 * buttonPadding, qMax(hint.height(), buttonHeight));
+        button->setIconSize(QSize(buttonSymbolSize, buttonSymbolSize));
+        button->updateGeometry();
     }
     // A larger text size makes the guide taller, never cut.
     if (QLayout* column = layout()) {

@@ -124,14 +124,14 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(primary);
     const int nameWidth = content.width() - countWidth - gap;
     painter->drawText(QRect(content.left(), y, nameWidth, headlineMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      headlineMetrics.elidedText(row->name, Qt::ElideRight, nameWidth));
+                      ElidedText::right(headlineMetrics, row->name, nameWidth));
     y += headlineMetrics.height() + lineSpacing;
 
     painter->setFont(fonts.caption);
     painter->setPen(secondary);
     painter->drawText(QRect(content.left(), y, content.width(), countMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
-                      countMetrics.elidedText(row->detailLine, Qt::ElideRight, content.width()));
+                      ElidedText::right(countMetrics, row->detailLine, content.width()));
     y += countMetrics.height() + lineSpacing;
 
     const QFontMetrics pathMetrics(fonts.path);

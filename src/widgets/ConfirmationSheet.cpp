@@ -1,4 +1,4 @@
-#include "panel/PanelConfirmationSheet.h"
+#include "widgets/ConfirmationSheet.h"
 
 #include "widgets/accessibility/AccessibleText.h"
 #include "widgets/InterfaceEnvironment.h"
@@ -12,11 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-PanelConfirmationSheet::PanelConfirmationSheet(const QString& title, const QString& message,
-                                               const QString& confirmTitle, const QString& cancelTitle,
-                                               std::function<void()> onConfirm, std::function<void()> onCancel,
-                                               QWidget* parent)
-    : QWidget(parent), m_onConfirm(std::move(onConfirm)), m_onCancel(std::move(onCancel)) {
+ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& message, const QString& confirmTitle,
+                                     const QString& cancelTitle, std::function<void()> onConfirm,
+                                     std::function<void()> onCancel, QWidget* parent, bool destructive)
+    : QWidget(parent), m_onConfirm(std::move(onConfirm)), m_onCancel(std::move(onCancel)), m_destructive(destructive) {
     setObjectName(QStringLiteral("confirmationSheet"));
     AccessibleText::setName(this, title);
     SheetLook::styleCard(this);
@@ -48,8 +47,12 @@ PanelConfirmationSheet::PanelConfirmationSheet(const QString& title, const QStri
     confirm->setObjectName(QStringLiteral("confirmationConfirm"));
     AccessibleText::setName(confirm, confirmTitle);
     OrrisHollowsStyle::setBrandLook(cancel, ButtonLook::Kind::secondary);
-    // The delete it confirms cannot be undone: the red wash of a destructive action.
-    OrrisHollowsStyle::setBrandLook(confirm, ButtonLook::Kind::settingsAction, true);
+    if (destructive) {
+        // What it confirms cannot be undone: the red wash of a destructive action.
+        OrrisHollowsStyle::setBrandLook(confirm, ButtonLook::Kind::settingsAction, true);
+    } else {
+        OrrisHollowsStyle::setBrandLook(confirm, ButtonLook::Kind::primary);
+    }
     connect(confirm, &QPushButton::clicked, this, [this] {
         if (m_onConfirm) {
             m_onConfirm();
@@ -63,19 +66,31 @@ PanelConfirmationSheet::PanelConfirmationSheet(const QString& title, const QStri
     buttons->addWidget(confirm);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Return is the sheet's to decide, also inside a dialog, whose buttons would take it otherwise.
+    cancel->setAutoDefault(false);
+    confirm->setAutoDefault(false);
     m_cancelButton = cancel;
+    m_confirmButton = confirm;
     setTabOrder(confirm, cancel);
 }
 
-QSize PanelConfirmationSheet::sizeHint() const {
+QSize ConfirmationSheet::sizeHint() const {
     return QSize(360, QWidget::sizeHint().height());
 }
 
-void PanelConfirmationSheet::keyPressEvent(QKeyEvent* event) {
+void ConfirmationSheet::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!m_destructive) {
+            if (m_onConfirm) {
+                m_onConfirm();
+            }
+            event->accept();
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_Escape:
         if (m_onCancel) {
             m_onCancel();
         }
@@ -86,7 +101,8 @@ void PanelConfirmationSheet::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void PanelConfirmationSheet::showEvent(QShowEvent* event) {
+void ConfirmationSheet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, m_cancelButton, [button = m_cancelButton] { button->setFocus(Qt::OtherFocusReason); });
+    QWidget* first = m_destructive ? m_cancelButton : m_confirmButton;
+    QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
 }
