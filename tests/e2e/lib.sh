@@ -388,24 +388,19 @@ open_panel() {
 # would hold the reader for ever: it gives up after 5 s.
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 
-# poll_10s COMMAND...: runs the command every 50 ms until it succeeds; status 1 after 10 s.
-poll_10s() {
-    local deadline=$(($(now_ms) + 10000))
-    until "$@"; do
-        [ "$(now_ms)" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
-
-# poll_30s COMMAND...: as poll_10s, for 30 s: for a check through AT-SPI, of which one round alone
+# poll_for SECONDS COMMAND...: runs the command every 50 ms until it succeeds; status 1 after
+# SECONDS. poll_10s waits 10 s; poll_30s 30 s, for a check through AT-SPI, of which one round alone
 # can take seconds on a loaded machine (a walk of a window asks the app for every object in it).
-poll_30s() {
-    local deadline=$(($(now_ms) + 30000))
+poll_for() {
+    local deadline=$(($(now_ms) + $1 * 1000))
+    shift
     until "$@"; do
         [ "$(now_ms)" -lt "$deadline" ] || return 1
         sleep 0.05
     done
 }
+poll_10s() { poll_for 10 "$@"; }
+poll_30s() { poll_for 30 "$@"; }
 
 # wait_clipboard TEXT: polls until the clipboard holds TEXT; status 1 after 10 s.
 clipboard_holds() { [ "$(clipboard)" = "$1" ]; }
