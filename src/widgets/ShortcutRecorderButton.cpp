@@ -29,7 +29,7 @@ QIcon symbol(bool recording) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = recording ? IslandDesignTokens::errorText : IslandDesignTokens::secondaryText;
+    const QColor tint = IslandDesignTokens::Brand::steel;
     painter.setPen(QPen(tint, 1.4));
     if (recording) {
         painter.drawEllipse(QRectF(1.5, 1.5, 13, 13));
