@@ -6,7 +6,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -18,6 +17,12 @@ check_trust_button() {
     read -r top bottom < <(colour_rows "$panel" FF4D7E 30) || fail "$1: no Trust button in the panel"
     height=$((bottom - top + 1))
     [ "$height" -ge 24 ] && [ "$height" -le 28 ] || fail "$1: the Trust button shows $height rows, not 26"
+}
+# trust_button_whole: check_trust_button's test, without failing.
+trust_button_whole() {
+    local top bottom
+    read -r top bottom < <(colour_rows "$panel" FF4D7E 30) || return 1
+    [ $((bottom - top + 1)) -ge 24 ] && [ $((bottom - top + 1)) -le 28 ]
 }
 
 run_case() { # LANGUAGE SIZE NAME SHOW_IN_FOLDER BINARY NOTE
@@ -39,7 +44,7 @@ run_case() { # LANGUAGE SIZE NAME SHOW_IN_FOLDER BINARY NOTE
     xdotool key super+shift+p
     wait_mapped "$panel" 10000 || fail "$3: the hot key did not open the panel"
     wait_geometry_settled "$panel"
-    sleep 0.5
+    poll_10s trust_button_whole
     screenshot "panel-banners-$3-1"
     check_trust_button "$3"
 
@@ -50,8 +55,8 @@ run_case() { # LANGUAGE SIZE NAME SHOW_IN_FOLDER BINARY NOTE
         [ "$(now_ms)" -lt "$deadline" ] || fail "$3: the banner did not say that the folder could not be shown"
         sleep 0.2
     done
-    sleep 1
     wait_geometry_settled "$panel"
+    poll_10s trust_button_whole
     screenshot "panel-banners-$3-2-show-in-folder-failed"
     check_trust_button "$3 after Show in Folder failed"
     read -r _ _ _ height < <(window_geometry "$panel")

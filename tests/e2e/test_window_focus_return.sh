@@ -30,7 +30,6 @@ open_settings_from_panel() {
 
 for key in Escape ctrl+w; do
     settings=$(open_settings_from_panel) || exit 1
-    sleep 0.3
     xdotool key "$key"
     wait_unmapped "$settings" 10000 || fail "$key did not close the settings window"
     poll_10s focus_on "$terminal" ||

@@ -51,7 +51,6 @@ xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Settings$') || exit 1
 wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
 poll_10s focus_on "$settings" || fail "the settings window did not take the keys (active: $(xdotool getactivewindow))"
-sleep 0.3
 xdotool key Escape
 wait_unmapped "$settings" 10000 || fail "Escape did not close the settings window"
 poll_10s focus_on "$terminal" ||
