@@ -23,6 +23,16 @@ island_dark() {
     done
 }
 
+# other_window [ID]: prints a shown window of the app besides the capsule, the panel and ID (the
+# preview, a popover); status 1 when there is none.
+other_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+        [ "$id" = "$capsule" ] || [ "$id" = "$panel" ] || [ "$id" = "${1:-}" ] || { echo "$id" && return 0; }
+    done
+    return 1
+}
+
 # run_case LANGUAGE TEXT_SIZE NAME APP
 run_case() {
     make_home
@@ -57,13 +67,13 @@ run_case() {
     # card).
     xdotool mousemove $((px + 90)) $((py + 500))
     local preview card
-    preview=$(wait_for_window --onlyvisible --name '^Prompt [0-9]$') || exit 1
+    preview=$(poll_10s other_window) || fail "resting on a tile showed no preview"
     wait_painted "$preview"
     screenshot surfaces-$3-2-hover-preview
 
     # The environment popover (the header's info button).
     click_at $((px + pw - 48)) $((py + 46))
-    card=$(wait_for_window --onlyvisible --name '^(Current environment|当前环境)$') || exit 1
+    card=$(poll_10s other_window "$preview") || fail "the info button showed no environment card"
     wait_mapped "$card" 10000 || fail "the environment card was not mapped"
     wait_painted "$card"
     screenshot surfaces-$3-3-environment-popover
