@@ -48,7 +48,8 @@ wait_unmapped "$panel" 10000 || fail "Ctrl+Alt+1 left text in the search (Escape
 # between the search row and the toolbar, and Return copies what is seen.
 open_panel "$panel"
 poll_10s selected_tile_is "Prompt 1" || fail "the first tile was not selected after the panel opened"
-# ring_in_view: the selected tile's ring lies wholly between the search row and the toolbar.
+# ring_in_view: the selected tile's ring lies wholly between the search row and the toolbar; sets
+# ring, ring_top and ring_bottom (ring empty when no ring shows).
 ring_in_view() {
     ring=$(colour_rows "$panel" ff4d7e 60) || return 1
     read -r ring_top ring_bottom <<<"$ring"
@@ -64,8 +65,7 @@ done
 poll_10s selected_tile_is "Prompt 60" || fail "Down x30 did not select the last tile"
 poll_10s ring_in_view
 screenshot keyboard-only-3-down-30
-ring=$(colour_rows "$panel" ff4d7e 60) || fail "after Down x30 no selected tile is in view"
-read -r ring_top ring_bottom <<<"$ring"
+[ -n "$ring" ] || fail "after Down x30 no selected tile is in view"
 [ $((ring_bottom - ring_top)) -ge 80 ] || fail "only part of the selected tile is in view ($ring_top..$ring_bottom)"
 [ "$ring_top" -ge $((panel_y + 150)) ] || fail "the selected tile is above the stage (top $ring_top)"
 [ "$ring_bottom" -le $((panel_y + panel_height - 80)) ] ||
@@ -81,8 +81,7 @@ done
 poll_10s selected_tile_is "Prompt 1" || fail "Up x30 did not select the first tile"
 poll_10s ring_in_view
 screenshot keyboard-only-4-up-30
-ring=$(colour_rows "$panel" ff4d7e 60) || fail "after Up x30 no selected tile is in view"
-read -r ring_top ring_bottom <<<"$ring"
+[ -n "$ring" ] || fail "after Up x30 no selected tile is in view"
 [ $((ring_bottom - ring_top)) -ge 80 ] && [ "$ring_top" -ge $((panel_y + 150)) ] ||
     fail "after Up x30 the selected tile is not wholly in view ($ring_top..$ring_bottom)"
 echo "PASS"
