@@ -25,6 +25,8 @@ open_settings_from_panel() {
     settings=$(wait_for_window --onlyvisible --name 'Settings$') || exit 1
     wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
     poll_10s focus_on "$settings" || fail "the settings window did not take the keys (active: $(xdotool getactivewindow))"
+    # The panel hands over to the settings: it closes by itself before the next step opens it again.
+    wait_unmapped "$panel" 10000 || fail "the panel stayed open over the settings"
     echo "$settings"
 }
 
