@@ -225,7 +225,9 @@ await_burst() {
         [ "$(now_ms)" -lt "$deadline" ] || fail "$label: only $ended of $((starts - 1)) launches ended"
         sleep 0.2
     done
-    sleep 1
+    # A status file is there before its text.
+    statuses_written() { [ -z "$(find "$statuses" -type f -empty)" ]; }
+    poll_10s statuses_written || fail "$label: a launch that ended wrote no status"
     running=$(app_processes "$binary" | wc -l)
     [ "$running" -eq 1 ] || fail "$label: $running instances run in one home"
     [ "$(find "$statuses" -type f | wc -l)" -eq $((starts - 1)) ] || fail "$label: a second instance stayed"
@@ -358,6 +360,39 @@ wait_geometry_settled() {
     done
 }
 
+# screen_pixels X Y W H: a hash of what that part of the screen shows, "plain" when it shows a
+# single colour.
+screen_pixels() {
+    import -window root -crop "${3}x${4}+${1}+${2}" +repage ppm:- 2>/dev/null |
+        convert ppm:- -format '%k %#\n' info: 2>/dev/null | awk '{print ($1 > 1 ? $2 : "plain")}'
+}
+
+# wait_screen_settled X Y W H [PLAIN_TOO]: polls until that part of the screen stays the same for
+# half a second, showing more than one colour unless PLAIN_TOO is given (a window paints after it
+# maps, a list fills after a pause); fails after 10 s. A blinking text caret inside never settles.
+wait_screen_settled() {
+    local deadline=$(($(now_ms) + 10000)) last="" current since
+    since=$(now_ms)
+    while :; do
+        current=$(screen_pixels "$1" "$2" "$3" "$4")
+        if [ "$current" != "$last" ] || { [ "$current" = plain ] && [ -z "${5:-}" ]; }; then
+            last=$current
+            since=$(now_ms)
+        elif [ $(($(now_ms) - since)) -ge 500 ]; then
+            return 0
+        fi
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the screen at $1,$2 ${3}x${4} kept changing"
+        sleep 0.05
+    done
+}
+
+# wait_painted ID: wait_screen_settled over the window.
+wait_painted() {
+    local x y width height
+    read -r x y width height < <(window_geometry "$1")
+    wait_screen_settled "$x" "$y" "$width" "$height"
+}
+
 # click_at X Y / click_in ID X Y: a left click at X,Y on the screen / within the window. The
 # pointer rests first: a click that arrives with the pointer's first motion over a window can be
 # lost.
@@ -401,6 +436,29 @@ poll_for() {
 }
 poll_10s() { poll_for 10 "$@"; }
 poll_30s() { poll_for 30 "$@"; }
+
+# probe COMMAND ARGS...: reads the app through AT-SPI, as a screen reader does (see
+# helpers/atspi_probe.py); the app speaks AT-SPI when QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 is exported
+# before launch_app. Check its output in a here-string, not through 'probe | grep -q': grep leaves
+# at its match, the probe's next line then fails with a broken pipe, and pipefail fails the check.
+probe() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/helpers/atspi_probe.py" "$@"; }
+# focused_is WINDOW OBJECT: the object that has the keyboard focus in the app's window titled
+# WINDOW reads OBJECT, as the probe prints it ("[role] 'name'").
+focused_is() { [ "$(probe focused "$1" 2>/dev/null)" = "$2" ]; }
+# in_state WINDOW ROLE NAME STATE: the first object of that role and name in the app's window
+# titled WINDOW is in that AT-SPI state ("focused", "checked", "showing"...).
+in_state() { grep -Eq "^states:(.* )?$4( |\$)" <<<"$(probe find "$1" "$2" "$3" 2>/dev/null)"; }
+# has_keyboard ID: the X input focus is on the window ID.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# has_focus WINDOW: some object in the app's window titled WINDOW has the keyboard focus.
+has_focus() { case "$(probe focused "$1" 2>/dev/null)" in "" | "[none]") return 1 ;; esac; }
+
+# selected_tile_is TITLE: the panel's selected tile is the prompt titled TITLE.
+selected_tile_is() {
+    grep -q "^\[push button\] '$1[,']" <<<"$(probe with-state "Orris Hollows" "push button" selected 2>/dev/null)"
+}
+# search_text_is TEXT: the panel's search field holds TEXT.
+search_text_is() { [ "$(probe text "Orris Hollows" text "Search prompts" 2>/dev/null)" = "$1" ]; }
 
 # wait_clipboard TEXT: polls until the clipboard holds TEXT; status 1 after 10 s.
 clipboard_holds() { [ "$(clipboard)" = "$1" ]; }

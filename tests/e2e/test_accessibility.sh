@@ -16,7 +16,7 @@ probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 focused_is() { [ "$(probe focused "$1" 2>/dev/null)" = "$2" ]; }
 # found_with ROLE NAME PATTERN: the panel's first object of that role and name has a line that
 # matches PATTERN among its states and description.
-found_with() { probe find "Orris Hollows" "$1" "$2" 2>/dev/null | grep -qx -- "$3"; }
+found_with() { grep -qx -- "$3" <<<"$(probe find "Orris Hollows" "$1" "$2" 2>/dev/null)"; }
 # tab_to WINDOW OBJECT: Tab until the focus is on OBJECT, each time waiting for the focus to move;
 # fails after 20 steps.
 tab_to() {
@@ -162,7 +162,7 @@ poll_30s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
     fail "the settings page list has no focus: $(probe focused "Orris Hollows Settings")"
 [ "$(probe role "Orris Hollows Settings")" = frame ] || fail "the settings window is no frame"
 # page_is PAGE: the page list's chosen row is PAGE.
-page_is() { probe with-state "Orris Hollows Settings" "list item" selected 2>/dev/null | grep -q "^\[list item\] '$1"; }
+page_is() { grep -q "^\[list item\] '$1" <<<"$(probe with-state "Orris Hollows Settings" "list item" selected 2>/dev/null)"; }
 for page in "Getting Started" General Prompts Shortcuts Updates; do
     poll_30s page_is "$page" || fail "the settings do not show the page $page"
     probe names "Orris Hollows Settings" || fail "the settings page $page has unnamed controls"

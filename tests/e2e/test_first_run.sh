@@ -77,8 +77,8 @@ wait_for_welcome() {
         kill -0 "$app_pid" 2>/dev/null || fail "the app ended"
         sleep 0.1
     done
-    # Let it paint before anyone looks at it.
-    sleep 0.5
+    # Painted before anyone looks at it.
+    wait_painted "$welcome"
 }
 
 # open_panel_settled: the hot key (default unless given) opens the panel; proof that the app has
@@ -86,7 +86,7 @@ wait_for_welcome() {
 open_panel_settled() {
     xdotool key "${1:-super+shift+p}"
     wait_mapped "$panel" 10000 || fail "the hot key ${1:-super+shift+p} did not open the panel"
-    sleep 0.8
+    wait_geometry_settled "$panel"
 }
 
 # no_welcome WHY: fails when a guide is on screen.
@@ -134,13 +134,13 @@ wait_for_ticks() {
 }
 
 # stage_to_top: scrolls the panel's stage back to its top, where the card is, and moves the
-# pointer off the tiles.
+# pointer off the tiles. The scroll has no animation: wait_for_ticks, which follows, polls until the
+# card shows what it waits for.
 stage_to_top() {
     local panel_x panel_y
     read -r panel_x panel_y _ _ < <(window_geometry "$panel")
     xdotool mousemove $((panel_x + 200)) $((panel_y + 260)) click --repeat 6 --delay 50 4
     xdotool mousemove $((panel_x + 40)) $((panel_y + 30))
-    sleep 0.6
 }
 
 workspace_file() {
@@ -212,10 +212,12 @@ read -r diff_width diff_height diff_x diff_y < <(
 xdotool windowactivate --sync "$welcome" 2>/dev/null
 xdotool key Escape
 wait_unmapped "$welcome" 10000 || fail "Later did not close the guide"
-xdotool key super+shift+p
-sleep 1
-! is_mapped "$panel" || fail "the former hot key still opens the panel"
-open_panel_settled super+shift+k
+# The app takes its keys in the order they were pressed: when the new hot key, pressed right after
+# the former one, leaves the panel open, the former one did not toggle it.
+xdotool key super+shift+p super+shift+k
+wait_mapped "$panel" 10000 || fail "Super+Shift+K did not open the panel after the former hot key (did that open it?)"
+wait_geometry_settled "$panel"
+is_mapped "$panel" || fail "the former hot key still opens the panel"
 
 # --- The checklist card: binding and copy tick as they happen; Done hides it for good. ---
 next_home

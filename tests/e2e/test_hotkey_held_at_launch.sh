@@ -36,7 +36,7 @@ run_once() {
     pick_menu_row 3
     settings=$(wait_for_window --onlyvisible --name "$3") || exit 1
     wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
-    sleep 0.5
+    wait_geometry_settled "$settings"
     xdotool mousemove --window "$settings" 60 90 click 1
     deadline=$(($(now_ms) + 10000))
     while [ "$(colour_pixels "$settings" "$red")" -lt 20 ]; do

@@ -12,7 +12,7 @@ screenshot short-screen-1-panel
 click_at $((px + pw / 2 + 145)) $((py + ph - 51))
 sheet=$(wait_for_window --onlyvisible --name '^Import Prompts$') || exit 1
 wait_mapped "$sheet" 10000 || fail "the import sheet was not mapped"
-sleep 0.6
+wait_geometry_settled "$sheet"
 screenshot short-screen-2-import-sheet
 read -r sx sy sw sh < <(window_geometry "$sheet")
 [ "$sx" -ge 0 ] && [ "$sy" -ge 0 ] && [ $((sx + sw)) -le 1024 ] && [ $((sy + sh)) -le 420 ] ||

@@ -9,7 +9,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -51,18 +50,21 @@ sys.exit(f"no showing {sys.argv[1]} named {sys.argv[2]!r}")
 PY
 }
 
-# tab_to WINDOW FOCUSED: presses Tab until the window's focused object is FOCUSED, as the probe
-# prints it ("[role] 'name'"); fails after twelve presses.
+# tab_to WINDOW FOCUSED: presses Tab until the window's focused object is FOCUSED, each time
+# waiting for the focus to move; fails after twelve presses.
 tab_to() {
-    local focused
+    local window=$1 focused
     for _ in $(seq 1 12); do
+        focused=$(probe focused "$window" 2>/dev/null)
         xdotool key Tab
-        sleep 0.2
-        focused=$(probe focused "$1")
-        [ "$focused" = "$2" ] && return 0
+        poll_10s eval '[ "$(probe focused "$window" 2>/dev/null)" != "$focused" ]' ||
+            fail "Tab did not move the focus in $window from $focused"
+        focused_is "$window" "$2" && return 0
     done
-    fail "Tab never reached $2 in $1 (last: $focused)"
+    fail "Tab never reached $2 in $window (last: $(probe focused "$window"))"
 }
+# text_is ROLE NAME TEXT: the first showing object of that role and name holds TEXT.
+text_is() { [ "$(text_of "$1" "$2" 2>/dev/null)" = "$3" ]; }
 
 # tile_menu: prints the open tile menu's window (an app window besides the capsule and the panel,
 # narrower than 400 and taller than 100); status 1 when none shows within 10 s.
@@ -91,17 +93,22 @@ until [ "$(clipboard)" = "Text 1" ]; do
     xdotool key ctrl+1
     sleep 0.3
 done
-# The copied badge stands where the menu button is: let it go (1.6 s).
-sleep 2
+# The copied badge stands where the menu button is: wait until it has gone, when the first tile's
+# value is no longer "Copied".
+not_copied() {
+    local tile
+    tile=$(probe find "Orris Hollows" "push button" "Prompt 1, Shortcut Ctrl+1" 2>/dev/null) &&
+        ! grep -q "^description: Copied" <<<"$tile"
+}
+poll_10s not_copied || fail "the first tile still reads Copied"
 
 # Tab: the selected tile's menu button, right before the toolbar; Space opens that tile's menu.
 xdotool key Right
-sleep 0.3
+poll_10s selected_tile_is "Prompt 2" || fail "Right did not select the second tile"
 tab_to "Orris Hollows" "[push button] 'More'"
 screenshot keyboard-paths-1-menu-button-focused
 xdotool key Tab
-sleep 0.2
-[ "$(probe focused "Orris Hollows")" = "[push button] 'Prompt'" ] ||
+poll_10s focused_is "Orris Hollows" "[push button] 'Prompt'" ||
     fail "after the menu button Tab went to $(probe focused "Orris Hollows"), not the toolbar"
 xdotool key shift+Tab space
 menu=$(tile_menu) || fail "Space on the menu button opened no menu"
@@ -110,30 +117,36 @@ xdotool key Escape
 wait_unmapped "$menu" 10000 || fail "Escape left the tile menu open"
 # An arrow takes the keyboard back to the search field.
 xdotool key Left Right
-sleep 0.4
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+    fail "the arrows did not take the keyboard back to the search field: $(probe focused "Orris Hollows")"
+poll_10s selected_tile_is "Prompt 2" || fail "Left and Right did not select the second tile again"
 
 # The Menu key, then Shift+F10, with the keyboard in the search field.
 xdotool key Menu
 menu=$(tile_menu) || fail "the Menu key opened no tile menu"
 xdotool key Escape
 wait_unmapped "$menu" 10000 || fail "Escape left the tile menu open"
-sleep 0.3
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+    fail "closing the tile menu did not give the keyboard back to the search field"
 xdotool key shift+F10
 menu=$(tile_menu) || fail "Shift+F10 opened no tile menu"
 screenshot keyboard-paths-3-menu-from-shift-f10
 xdotool key Down Return
 editor=$(wait_for_window --onlyvisible --name '^Edit Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "Edit in the tile menu opened no Edit Prompt sheet"
-sleep 0.5
+poll_10s in_state "Edit Prompt" text Title focused ||
+    fail "the Edit Prompt sheet opened with the keyboard on $(probe focused "Edit Prompt")"
 xdotool type --delay 30 " typed"
-sleep 0.3
-title=$(text_of text Title) || fail "the Edit Prompt sheet cannot be read"
-[ "$title" = "Prompt 2 typed" ] || fail "what was typed did not land in the title: '$title'"
+poll_10s text_is text Title "Prompt 2 typed" ||
+    fail "what was typed did not land in the title: '$(text_of text Title)'"
 screenshot keyboard-paths-4-edit-prompt-typed
 
-# Ctrl+, in the sheet: no settings open beneath the panel, and the sheet keeps the keyboard.
+# Ctrl+, in the sheet: no settings open beneath the panel, and the sheet keeps the keyboard. The
+# app takes keys in order: once a letter typed after Ctrl+, is in the title, Ctrl+, has been handled.
 xdotool key ctrl+comma
-sleep 1.5
+xdotool type "!"
+poll_10s text_is text Title "Prompt 2 typed!" ||
+    fail "after Ctrl+, the sheet's title did not take what was typed: '$(text_of text Title)'"
 [ -z "$(xdotool search --onlyvisible --name 'Orris Hollows Settings' 2>/dev/null)" ] ||
     fail "Ctrl+, in a sheet over the panel opened the settings beneath it"
 [ "$(xdotool getactivewindow)" = "$editor" ] || fail "after Ctrl+, the sheet lost the keyboard"
@@ -142,36 +155,38 @@ wait_unmapped "$editor" 10000 || fail "Escape left the Edit Prompt sheet open"
 grep -q "typed" "$workspace_file" && fail "a cancelled edit was saved"
 
 # New Prompt, by Tab and Space: the title takes what is typed at once.
-sleep 0.5
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+    fail "closing the sheet did not give the keyboard back to the panel: $(probe focused "Orris Hollows")"
 tab_to "Orris Hollows" "[push button] 'Prompt'"
 xdotool key space
 editor=$(wait_for_window --onlyvisible --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the New Prompt sheet was not mapped"
-sleep 0.5
+poll_10s in_state "New Prompt" text Title focused ||
+    fail "the New Prompt sheet opened with the keyboard on $(probe focused "New Prompt")"
 xdotool type --delay 30 "Fresh"
-sleep 0.3
-title=$(text_of text Title) || fail "the New Prompt sheet cannot be read"
-[ "$title" = "Fresh" ] || fail "what was typed in New Prompt did not land in the title: '$title'"
+poll_10s text_is text Title "Fresh" ||
+    fail "what was typed in New Prompt did not land in the title: '$(text_of text Title)'"
 screenshot keyboard-paths-5-new-prompt-typed
 xdotool key Escape
 wait_unmapped "$editor" 10000 || fail "Escape left the New Prompt sheet open"
 
 # New Workspace, from the manager, by keys alone.
-sleep 0.5
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+    fail "closing the sheet did not give the keyboard back to the panel: $(probe focused "Orris Hollows")"
 tab_to "Orris Hollows" "[push button] 'Workspace'"
 xdotool key space
 manager=$(wait_for_window --onlyvisible --name '^Workspace Manager$') || exit 1
 wait_mapped "$manager" 10000 || fail "the manager was not mapped"
-sleep 0.5
+poll_10s has_focus "Workspace Manager" || fail "nothing in the workspace manager has the focus"
 tab_to "Workspace Manager" "[push button] 'New Workspace'"
 xdotool key space
 sheet=$(wait_for_window --onlyvisible --name '^New Workspace$') || exit 1
 wait_mapped "$sheet" 10000 || fail "the New Workspace sheet was not mapped"
-sleep 0.5
+poll_10s in_state "New Workspace" text "Workspace name, for example: Web App" focused ||
+    fail "the New Workspace sheet opened with the keyboard on $(probe focused "New Workspace")"
 xdotool type --delay 30 "Docs"
-sleep 0.3
-name=$(text_of text "Workspace name, for example: Web App") || fail "the New Workspace sheet cannot be read"
-[ "$name" = "Docs" ] || fail "what was typed in New Workspace did not land in its name: '$name'"
+poll_10s text_is text "Workspace name, for example: Web App" "Docs" ||
+    fail "what was typed in New Workspace did not land in its name: '$(text_of text "Workspace name, for example: Web App")'"
 screenshot keyboard-paths-6-new-workspace-typed
 xdotool key Escape
 wait_unmapped "$sheet" 10000 || fail "Escape left the New Workspace sheet open"
@@ -183,14 +198,22 @@ open_panel "$panel"
 xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1
 wait_mapped "$settings" 10000 || fail "Ctrl+, in the panel opened no settings"
-sleep 0.5
-[ "$(probe focused "Orris Hollows Settings")" = "[list] 'Settings'" ] ||
+poll_10s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
     fail "the settings opened with the keyboard on $(probe focused "Orris Hollows Settings")"
 xdotool key Down
-sleep 0.3
+page_is() { grep -q "^\[list item\] '$1" <<<"$(probe with-state "Orris Hollows Settings" "list item" selected 2>/dev/null)"; }
+poll_10s page_is General || fail "Down did not show the General page"
 tab_to "Orris Hollows Settings" "[combo box] 'Language'"
 xdotool key space
-sleep 0.5
+# The list is a window of its own, besides the capsule, the panel and the settings.
+language_list_open() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+        [ "$id" = "$capsule" ] || [ "$id" = "$panel" ] || [ "$id" = "$settings" ] || return 0
+    done
+    return 1
+}
+poll_10s language_list_open || fail "Space did not open the Language list"
 xdotool key Down Return
 settings_in_chinese() { [ -n "$(xdotool search --onlyvisible --name 'Orris Hollows 设置' 2>/dev/null)" ]; }
 poll_10s settings_in_chinese || fail "choosing from the Language list did not switch to Chinese"

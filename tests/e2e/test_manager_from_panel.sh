@@ -59,6 +59,9 @@ prompts:
 YAML
 
 export ORRIS_HOLLOWS_WORKSPACE="$app_home/shop"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_app "$1"
 capsule=$(app_capsule_window) || exit 1
 wait_mapped "$capsule" 10000 || fail "the capsule was not mapped"
@@ -86,7 +89,7 @@ screenshot manager-2-list-and-detail
 click_in "$manager" $((mw - 70)) 34
 chooser=$(wait_for_window --onlyvisible --name '^Export Pack$') || exit 1
 wait_mapped "$chooser" 10000 || fail "the export dialog was not mapped"
-sleep 0.4
+poll_10s has_keyboard "$chooser" || fail "the export dialog did not take the keyboard"
 screenshot manager-3-export-dialog
 # Return saves under the proposed name; pressed again when it came before the dialog's focus.
 for _ in 1 2 3; do
@@ -106,13 +109,17 @@ grep -q 'Check the checkout flow' "$pack" || fail "the exported pack is not the 
 # their own.
 click_in "$manager" 195 63
 xdotool type --delay 20 "Alpha"
-sleep 0.3
+# shown_workspaces: the rows the manager's list shows.
+shown_workspaces() { probe with-state "Workspace Manager" "list item" showing 2>/dev/null; }
+poll_10s eval '! grep -q "Zulu" <<<"$(shown_workspaces)" && grep -q "Alpha" <<<"$(shown_workspaces)"' ||
+    fail "the search did not narrow the list to Alpha: $(shown_workspaces)"
 click_in "$manager" 70 142
-sleep 0.3
+poll_10s in_state "Workspace Manager" "push button" "Delete Selected" enabled || fail "Select Shown did not make Delete Selected usable"
 click_in "$manager" 96 182
 confirmation=$(wait_for_window --onlyvisible --name '^Delete the selected workspaces\?$') || exit 1
 wait_mapped "$confirmation" 10000 || fail "the confirmation was not mapped"
-sleep 0.4
+wait_geometry_settled "$confirmation"
+poll_10s has_keyboard "$confirmation" || fail "the confirmation did not take the keyboard"
 screenshot manager-4-delete-confirmation
 read -r _ _ cw ch < <(window_geometry "$confirmation")
 # Delete is the button left of the default Cancel.

@@ -37,6 +37,7 @@ red_icons() {
 run_case() {
     make_home
     set_setting OrrisHollows.panelTextSize.v1 "$1"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
     local data="$app_home/.orris-hollows"
     mkdir -p "$data/workspaces"
     cat >"$data/global.yaml" <<'YAML'
@@ -66,18 +67,22 @@ YAML
     pick_menu_row 2
     manager=$(wait_for_window --onlyvisible --name '^Workspace Manager$') || exit 1
     wait_mapped "$manager" 10000 || fail "the manager window was not mapped"
-    sleep 0.8
+    wait_geometry_settled "$manager"
     read -r mx my mw mh < <(window_geometry "$manager")
+    wait_screen_settled $((mx + 14)) $((my + 8)) 320 40
     [ "$mw" -eq 980 ] || fail "the manager is $mw wide at its default size"
     manager_title=$(text_width "$manager" 14 8 320 40)
 
     # Only "Long" in the list, chosen with the keyboard from the list.
     click_in "$manager" 195 63
     xdotool type --delay 20 "Long"
-    sleep 0.5
+    poll_10s eval '[ "$(probe with-state "Workspace Manager" "list item" showing 2>/dev/null | grep -c .)" -eq 1 ]' ||
+        fail "($1) the search did not narrow the list to one workspace: $(probe with-state "Workspace Manager" "list item" showing)"
     click_in "$manager" 200 $((mh - 40))
     xdotool key Down Return
-    sleep 0.8
+    # The detail pane shows Long's two prompts, each with its red trash.
+    poll_10s eval '[ "$(red_icons "$manager" 400 | grep -c .)" -eq 2 ]'
+    wait_screen_settled $((mx + 400)) "$my" $((mw - 400)) "$mh"
     screenshot "manager-long-title-$1"
 
     # Both rows' Delete (the red trash) lie inside the window, right of the sidebar, and Edit
@@ -99,7 +104,7 @@ YAML
     local question
     question=$(wait_for_window --onlyvisible --name '^Delete this prompt\?$') || exit 1
     wait_mapped "$question" 10000 || fail "($1) the delete question was not mapped"
-    sleep 0.4
+    poll_10s has_keyboard "$question" || fail "($1) the delete question did not take the keyboard"
     screenshot "manager-long-title-$1-delete-question"
     xdotool key Escape
     wait_unmapped "$question" 10000 || fail "($1) Escape did not close the question"
@@ -109,7 +114,7 @@ YAML
     local editor
     editor=$(wait_for_window --onlyvisible --name '^Edit Prompt$') || exit 1
     wait_mapped "$editor" 10000 || fail "($1) the prompt editor was not mapped"
-    sleep 0.4
+    poll_10s has_keyboard "$editor" || fail "($1) the prompt editor did not take the keyboard"
     screenshot "manager-long-title-$1-editor"
     xdotool key Escape
     wait_unmapped "$editor" 10000 || fail "($1) Escape did not close the editor"
@@ -120,7 +125,10 @@ YAML
     local welcome
     welcome=$(wait_for_window --onlyvisible --name '^Welcome to Orris Hollows$') || exit 1
     wait_mapped "$welcome" 10000 || fail "($1) the welcome guide was not mapped"
-    sleep 0.8
+    wait_geometry_settled "$welcome"
+    local wx wy
+    read -r wx wy _ _ < <(window_geometry "$welcome")
+    wait_screen_settled $((wx + 20)) $((wy + 16)) 660 60
     welcome_title=$(text_width "$welcome" 20 16 660 60)
     screenshot "welcome-$1"
     xdotool key Escape
@@ -135,7 +143,10 @@ YAML
     click_at $((px + pw / 2 + 145)) $((py + ph - 51))
     sheet=$(wait_for_window --onlyvisible --name '^Import Prompts$') || exit 1
     wait_mapped "$sheet" 10000 || fail "($1) the import sheet was not mapped"
-    sleep 0.6
+    wait_geometry_settled "$sheet"
+    local sx sy
+    read -r sx sy _ _ < <(window_geometry "$sheet")
+    wait_screen_settled $((sx + 10)) $((sy + 8)) 400 36
     sheet_title=$(text_width "$sheet" 10 8 400 36)
     screenshot "import-sheet-$1"
     xdotool key Escape

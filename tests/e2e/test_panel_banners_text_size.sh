@@ -6,18 +6,24 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-# check_trust_button WHAT: the trust button, the panel's one wide block in the accent colour, is
-# whole: 26 rows high, not cut by its banner's edge.
+# trust_button_whole: the trust button, the panel's one wide block in the accent colour, is whole:
+# 26 rows high, not cut by its banner's edge. Sets trust_rows, its height ("" when none shows).
+trust_button_whole() {
+    local top bottom
+    trust_rows=""
+    read -r top bottom < <(colour_rows "$panel" FF4D7E 30) || return 1
+    trust_rows=$((bottom - top + 1))
+    [ "$trust_rows" -ge 24 ] && [ "$trust_rows" -le 28 ]
+}
+# check_trust_button WHAT: waits until the trust button is whole; fails after 10 s.
 check_trust_button() {
-    local top bottom height
-    read -r top bottom < <(colour_rows "$panel" FF4D7E 30) || fail "$1: no Trust button in the panel"
-    height=$((bottom - top + 1))
-    [ "$height" -ge 24 ] && [ "$height" -le 28 ] || fail "$1: the Trust button shows $height rows, not 26"
+    poll_10s trust_button_whole && return 0
+    [ -n "$trust_rows" ] || fail "$1: no Trust button in the panel"
+    fail "$1: the Trust button shows $trust_rows rows, not 26"
 }
 
 run_case() { # LANGUAGE SIZE NAME SHOW_IN_FOLDER BINARY NOTE
@@ -39,9 +45,8 @@ run_case() { # LANGUAGE SIZE NAME SHOW_IN_FOLDER BINARY NOTE
     xdotool key super+shift+p
     wait_mapped "$panel" 10000 || fail "$3: the hot key did not open the panel"
     wait_geometry_settled "$panel"
-    sleep 0.5
-    screenshot "panel-banners-$3-1"
     check_trust_button "$3"
+    screenshot "panel-banners-$3-1"
 
     # No file manager answers here: the banner says so under its message.
     probe press "Orris Hollows" "push button" "$4" || fail "$3: no $4 button"
@@ -50,10 +55,9 @@ run_case() { # LANGUAGE SIZE NAME SHOW_IN_FOLDER BINARY NOTE
         [ "$(now_ms)" -lt "$deadline" ] || fail "$3: the banner did not say that the folder could not be shown"
         sleep 0.2
     done
-    sleep 1
     wait_geometry_settled "$panel"
-    screenshot "panel-banners-$3-2-show-in-folder-failed"
     check_trust_button "$3 after Show in Folder failed"
+    screenshot "panel-banners-$3-2-show-in-folder-failed"
     read -r _ _ _ height < <(window_geometry "$panel")
     [ "$height" -le 720 ] || fail "$3: the panel is $height high"
     cleanup_app

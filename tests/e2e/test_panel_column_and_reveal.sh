@@ -52,10 +52,10 @@ chmod +x "$app_home/bin/xdg-open"
 export PATH="$app_home/bin:$PATH"
 launch_app "$1"
 open_panel "$panel"
-sleep 0.5
 
 # No workspace takes a new prompt: the Prompt button is disabled, its icon without the accent.
 read -r bx by bw bh < <(geometry "push button" "Prompt") || fail "no Prompt button"
+wait_screen_settled "$bx" "$by" "$bw" "$bh"
 screenshot panel-column-1-disabled-prompt
 disabled_pink=$(accent_pixels "$bx" "$by" "$bw" "$bh")
 [ "$disabled_pink" -lt 10 ] || fail "the disabled Prompt button shows $disabled_pink accent pixels"
@@ -83,7 +83,6 @@ read -r rx ry rw rh < <(geometry "push button" "Reload Prompt Files") || fail "n
 click_at $((rx + rw / 2)) $((ry + rh / 2))
 poll_10s geometry "push button" "Prompt 3, Shortcut Ctrl+3" >/dev/null || fail "the reload showed no tiles"
 wait_geometry_settled "$panel"
-sleep 0.5
 screenshot panel-column-3-aligned
 
 read -r fx _ fw _ < <(geometry text "Search prompts" up) || fail "no search field"
@@ -96,5 +95,5 @@ read -r tx _ tw _ < <(geometry "push button" "Prompt 3, Shortcut Ctrl+3") || fai
 
 # Now enabled, the same button shows its accent: the colour check above can see it.
 read -r bx by bw bh < <(geometry "push button" "Prompt") || fail "no Prompt button"
-[ "$(accent_pixels "$bx" "$by" "$bw" "$bh")" -ge 100 ] || fail "the enabled Prompt button shows no accent"
+poll_10s eval '[ "$(accent_pixels "$bx" "$by" "$bw" "$bh")" -ge 100 ]' || fail "the enabled Prompt button shows no accent"
 echo "PASS"

@@ -17,42 +17,44 @@ prompts:
     title: "Review"
     text: "Review {{file}} please"
 YAML
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"
 
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
-sleep 0.4
+poll_10s selected_tile_is Plain || fail "the first tile was not selected after the panel opened"
 xdotool key Return
-sleep 0.3
-[ "$(clipboard)" = "Plain text" ] || fail "Return did not copy the plain prompt (clipboard: $(clipboard))"
+wait_clipboard "Plain text" || fail "Return did not copy the plain prompt (clipboard: $(clipboard))"
 screenshot panel-copy-1-copied
 usage="$app_home/.orris-hollows/prompt-usage.json"
-grep -q '"promptID" : "plain"' "$usage" || fail "the usage file does not name the prompt: $(cat "$usage" 2>&1)"
+wait_file_matches '"promptID" : "plain"' "$usage" || fail "the usage file does not name the prompt: $(cat "$usage" 2>&1)"
 grep -q '"successfulCopyCount" : 1' "$usage" || fail "the usage file does not count 1: $(cat "$usage")"
 
 # The second tile's number opens the form; the typed value is copied and remembered.
 xdotool key ctrl+2
-sleep 0.5
+poll_10s focused_is "Orris Hollows" "[text] 'file'" || fail "Ctrl+2 opened no form with the keyboard in its field"
 screenshot panel-copy-2-variable-sheet
 xdotool type --delay 20 "main.cpp"
 xdotool key Return
-sleep 0.4
-[ "$(clipboard)" = "Review main.cpp please" ] || fail "the form did not copy the rendered text (clipboard: $(clipboard))"
+wait_clipboard "Review main.cpp please" || fail "the form did not copy the rendered text (clipboard: $(clipboard))"
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "the form did not give the keyboard back"
 
 # An emptied required value: Return keeps the form and the clipboard.
 xdotool key ctrl+2
-sleep 0.5
+poll_10s focused_is "Orris Hollows" "[text] 'file'" || fail "Ctrl+2 opened no form the second time"
 xdotool key ctrl+a BackSpace Return
-sleep 0.4
 screenshot panel-copy-3-required-value
-[ "$(clipboard)" = "Review main.cpp please" ] || fail "an empty required value changed the clipboard: $(clipboard)"
+# Escape, taken after that Return, closes the form (had Return closed it, Escape would close the
+# panel) and gives the keyboard back to the search field.
 xdotool key Escape
-sleep 0.4
+poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "Escape did not close the form"
 is_mapped "$panel" || fail "Escape in the form closed the panel"
+[ "$(clipboard)" = "Review main.cpp please" ] || fail "an empty required value changed the clipboard: $(clipboard)"
 # The selection is still on the prompt copied last; Left moves to the plain one.
 xdotool key Left Return
-sleep 0.3
-[ "$(clipboard)" = "Plain text" ] || fail "after the form, the keys did not reach the panel: $(clipboard)"
+wait_clipboard "Plain text" || fail "after the form, the keys did not reach the panel: $(clipboard)"
 
 kill -TERM "$app_pid"
 wait_for_exit 10

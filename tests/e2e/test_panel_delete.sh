@@ -32,6 +32,9 @@ prompts:
 YAML
 usage="$app_home/.orris-hollows/prompt-usage.json"
 export ORRIS_HOLLOWS_WORKSPACE="$app_home/shop"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"
 
 # open_edit_menu: presses the first tile's menu button and waits for the menu. The panel window
@@ -70,24 +73,32 @@ wait_file_matches '"promptID" : "drop"' "$usage" || fail "the copy was not count
 xdotool key ctrl+2
 wait_clipboard "Kept text" || fail "Ctrl+2 did not copy the second prompt: $(clipboard)"
 screenshot panel-delete-1-copied-badge
-# The badge stands where the menu button is, on the tile copied last: let it go (1.6 s).
-sleep 2
+# The badge stands where the menu button is, on the tile copied last: wait until both tiles show
+# their menu buttons again.
+menu_buttons() { probe with-state "Orris Hollows" "push button" showing 2>/dev/null | grep -c "^\[push button\] '更多'"; }
+poll_10s eval '[ "$(menu_buttons)" -eq 2 ]' || fail "the copied badge did not give way to the menu button"
+# open_question: Delete in the open menu (its last row) and the question it asks, a sheet over the
+# panel with the keyboard on its Cancel.
+open_question() {
+    xdotool key Up Return
+    poll_10s focused_is "Orris Hollows" "[push button] '取消'" ||
+        fail "Delete in the menu asked no question: $(probe focused "Orris Hollows")"
+}
 
 # Return in the question is the safe answer: nothing is deleted.
 open_edit_menu
 screenshot panel-delete-2-edit-menu
-xdotool key Up Return
-sleep 0.6
+open_question
 screenshot panel-delete-3-confirmation
 xdotool key Return
-sleep 0.6
+poll_10s focused_is "Orris Hollows" "[text] '搜索提示词'" || fail "Return did not answer the question"
+# Nothing announces that nothing was deleted: the file is read once the question has closed.
 grep -q 'title: "Drop me' "$workspace_file" || fail "Return in the question deleted the prompt"
 is_mapped "$panel" || fail "Return in the question closed the panel"
 
 # Delete, confirmed: the focus starts on Cancel and Delete is the button before it.
 open_edit_menu
-xdotool key Up Return
-sleep 0.6
+open_question
 xdotool key shift+Tab space
 wait_file_lacks 'title: "Drop me' "$workspace_file" || fail "confirming did not delete the prompt: $(cat "$workspace_file")"
 grep -q '"Keep me"' "$workspace_file" || fail "the other prompt went too: $(cat "$workspace_file")"

@@ -54,17 +54,28 @@ panel_height() { window_geometry "$panel" | cut -d' ' -f4; }
 close_panel() {
     xdotool key super+shift+p
     wait_unmapped "$panel" 10000 || fail "the hot key did not close the panel"
-    sleep 0.5
+}
+# copies_until TEXT: Ctrl+1 in the open panel until it copies TEXT, the first prompt of the
+# workspace the folder matches: the detector has caught up; fails after 10 s.
+copies_until() {
+    local deadline=$(($(now_ms) + 10000))
+    until [ "$(clipboard)" = "$1" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Ctrl+1 never copied \"$1\": $(clipboard)"
+        xdotool key ctrl+1
+        sleep 0.3
+    done
 }
 
-# The two heights, each once the detector has certainly caught up.
-sleep 1.5
+# The two heights, each once the detector has caught up.
 open_panel "$panel"
+copies_until "$api_text"
+wait_geometry_settled "$panel"
 api_height=$(panel_height)
 close_panel
 cd_to "~/code/tools"
-sleep 5
 open_panel "$panel"
+copies_until "$tools_text"
+wait_geometry_settled "$panel"
 tools_height=$(panel_height)
 [ "$api_height" -gt $((tools_height + 40)) ] ||
     fail "the API workspace's panel ($api_height) is not taller than the tools workspace's ($tools_height)"
@@ -72,7 +83,7 @@ xdotool key ctrl+1
 wait_clipboard "$tools_text" || fail "Ctrl+1 over the tools folder copied: $(clipboard)"
 close_panel
 
-# The move the user makes, and the hot key right after it.
+# The move the user makes, and the hot key right after it (0.3 s: a user's pace, not a wait).
 cd_to "~/code/api"
 sleep 0.3
 xdotool key super+shift+p
@@ -82,7 +93,7 @@ first=$(panel_height)
 screenshot panel-follows-folder-1-opened
 [ "$first" -gt "$middle" ] ||
     fail "the panel opened ${first} high, as over the tools folder ($tools_height), not the API one ($api_height)"
-sleep 0.4
+wait_geometry_settled "$panel"
 xdotool key ctrl+1
 wait_clipboard "$api_text" || fail "Ctrl+1 right after the move copied: $(clipboard)"
 # Nor does it shrink to the old folder later.

@@ -48,7 +48,7 @@ while read -r _ _ _ height < <(window_geometry "$panel") && [ "$height" -le 480 
     [ "$(now_ms)" -lt "$deadline" ] || fail "the panel stayed $height high with three banners"
     sleep 0.1
 done
-sleep 0.5
+wait_geometry_settled "$panel"
 screenshot panel-header-trust-and-issue-banners
 
 trust_file="$app_home/.orris-hollows/trusted-project-configs.json"

@@ -71,8 +71,11 @@ open_import_sheet() {
     wait_mapped "$sheet" 10000 || fail "the import sheet was not mapped"
     read -r sx sy sw sh < <(window_geometry "$sheet")
     [ "$sw" -ge 560 ] && [ "$sh" -ge 700 ] || fail "the import sheet is ${sw}x${sh}"
-    sleep 0.4
+    # The lower part, where the previews and the buttons are, has painted.
+    wait_screen_settled "$sx" $((sy + sh - 250)) "$sw" 250
 }
+# import_enabled: the Import button no longer looks as it did, disabled, before the paste.
+import_enabled() { [ "$(region_hash "${import_button[@]}")" != "$disabled_import" ]; }
 
 open_import_sheet
 screenshot panel-import-1-sheet
@@ -90,21 +93,23 @@ printf 'Fix the build\nRun the build and fix every error.\n\nReview the diff\nRe
 click_in "$sheet" $((sw / 2)) $((sh / 2 - 20))
 xdotool key ctrl+v
 wait_region_changes "${preview_region[@]}" "$empty_previews" || fail "no previews appeared after the pause"
-sleep 0.3
+poll_10s import_enabled || fail "Import stayed disabled with two previews"
 screenshot panel-import-2-two-previews
-[ "$(region_hash "${import_button[@]}")" != "$disabled_import" ] || fail "Import stayed disabled with two previews"
 
 # While keys keep coming faster than the pause, the list stays empty and Import disabled: the
-# lower part looks as it did before anything was pasted.
+# lower part looks as it did before anything was pasted. Typing takes 3.5 s; the first keys empty it.
 xdotool type --delay 50 " and then list the risks you found there in their order of severity" &
 typing=$!
-sleep 1
-typing_state=$(region_hash "${lower_part[@]}")
+emptied_while_typing() {
+    kill -0 "$typing" 2>/dev/null || return 0
+    [ "$(region_hash "${lower_part[@]}")" = "$nothing_to_import" ] && kill -0 "$typing" 2>/dev/null && emptied=yes
+}
+emptied=""
+poll_10s emptied_while_typing
 wait "$typing"
-[ "$typing_state" = "$nothing_to_import" ] ||
-    fail "while typing, the previews were not empty or Import was enabled"
+[ -n "$emptied" ] || fail "while typing, the previews were not empty or Import was enabled"
 wait_region_changes "${preview_region[@]}" "$empty_previews" || fail "no previews after typing"
-sleep 0.3
+poll_10s import_enabled || fail "Import stayed disabled after typing"
 screenshot panel-import-3-after-typing
 
 before=$(stat -c %Y.%s "$data/workspaces/notes.yaml")
@@ -130,38 +135,52 @@ choose_pack() {
     chooser=$(wait_for_window --onlyvisible --name '^Choose a Pack File$') || exit 1
     wait_mapped "$chooser" 10000 || fail "the file dialog was not mapped"
     for _ in 1 2 3; do
-        sleep 0.3
+        poll_10s has_keyboard "$chooser" ||
+            fail "the file dialog did not take the keyboard"
         xdotool key ctrl+a
         xdotool type --delay 10 "$1"
         xdotool key Return
         wait_unmapped "$chooser" 3000 && break
     done
     is_mapped "$chooser" && fail "the file dialog did not take $1"
-    sleep 0.5
 }
+# card_shows HASH / card_lacks HASH: the region below the pack row, once settled, shows (no longer
+# shows) what hashed to HASH.
+card_settled() { wait_screen_settled "${card_region[@]}"; }
+card_shows() { [ "$(region_hash "${card_region[@]}")" = "$1" ]; }
+card_lacks() { [ "$(region_hash "${card_region[@]}")" != "$1" ]; }
+# red_error: the region below the pack row shows the red error text.
+red_error() { [ "$(red_pixels "${card_region[@]}")" -gt 20 ]; }
 open_import_sheet
 pack_button_y=59
 # Below the pack row: where the card or the error shows.
 card_region=("$sx" $((sy + 76)) "$sw" 90)
 no_card=$(region_hash "${card_region[@]}")
 choose_pack "$app_home/packs/review.yaml"
+poll_10s card_lacks "$no_card" || fail "the valid pack showed no card"
+card_settled
 screenshot panel-import-5-pack-card
 card=$(region_hash "${card_region[@]}")
-[ "$card" != "$no_card" ] || fail "the valid pack showed no card"
 [ "$(red_pixels "${card_region[@]}")" -eq 0 ] || fail "the valid pack showed an error"
 
 choose_pack "$app_home/packs/broken.yaml"
+poll_10s red_error || fail "the malformed pack showed no red error"
+card_settled
 screenshot panel-import-6-malformed-pack
-[ "$(region_hash "${card_region[@]}")" != "$card" ] || fail "the malformed pack kept the card"
-[ "$(red_pixels "${card_region[@]}")" -gt 20 ] || fail "the malformed pack showed no red error"
+card_lacks "$card" || fail "the malformed pack kept the card"
+red_error || fail "the malformed pack's error went away"
+errored=$(region_hash "${card_region[@]}")
 choose_pack "$app_home/packs/huge.yaml"
+# Its error reads otherwise than the malformed pack's.
+poll_10s card_lacks "$errored" || fail "the oversized pack showed the malformed pack's error"
+card_settled
 screenshot panel-import-7-oversized-pack
-[ "$(region_hash "${card_region[@]}")" != "$card" ] || fail "the oversized pack kept the card"
-[ "$(red_pixels "${card_region[@]}")" -gt 20 ] || fail "the oversized pack showed no red error"
+card_lacks "$card" || fail "the oversized pack kept the card"
+red_error || fail "the oversized pack showed no red error"
 ls "$data/workspaces" | grep -qi review && fail "a bad pack installed a workspace"
 
 choose_pack "$app_home/packs/review.yaml"
-[ "$(region_hash "${card_region[@]}")" = "$card" ] || fail "the valid pack's card did not come back"
+poll_10s card_shows "$card" || fail "the valid pack's card did not come back"
 # Install, at the right end of the pack row.
 click_in "$sheet" $((sw - 90)) "$pack_button_y"
 wait_gone "$sheet" || fail "Install did not close the sheet"

@@ -14,49 +14,54 @@ mkdir -p "$app_home/.orris-hollows"
         printf '  - id: "p%s"\n    title: "Prompt %s"\n    text: "Text %s"\n' "$i" "$i" "$i"
     done
 } >"$app_home/.orris-hollows/global.yaml"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"
 
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
-sleep 0.4
+poll_10s selected_tile_is "Prompt 1" || fail "the first tile was not selected after the panel opened"
 screenshot panel-keyboard-1-open
 xdotool key Return
-sleep 0.3
-[ "$(clipboard)" = "Text 1" ] || fail "Return did not copy the first prompt (clipboard: $(clipboard))"
+wait_clipboard "Text 1" || fail "Return did not copy the first prompt (clipboard: $(clipboard))"
 
 xdotool key Right Return
-sleep 0.3
-[ "$(clipboard)" = "Text 2" ] || fail "Right then Return did not copy the second prompt (clipboard: $(clipboard))"
+wait_clipboard "Text 2" || fail "Right then Return did not copy the second prompt (clipboard: $(clipboard))"
 
 # A search that matches one prompt, then Return copies it.
 xdotool type --delay 30 "Prompt 12"
-sleep 0.3
+poll_10s search_text_is "Prompt 12" || fail "the typed text did not reach the search field"
+poll_10s selected_tile_is "Prompt 12" || fail "the search did not select its one match"
 screenshot panel-keyboard-2-search
 xdotool key Return
-sleep 0.3
-[ "$(clipboard)" = "Text 12" ] || fail "the search did not reach the field (clipboard: $(clipboard))"
+wait_clipboard "Text 12" || fail "the search did not reach the field (clipboard: $(clipboard))"
 
 xdotool key Escape
-sleep 0.4
+poll_10s search_text_is "" || fail "the first Escape did not clear the search"
 is_mapped "$panel" || fail "the first Escape closed the panel instead of clearing the search"
+printf 'marker' | xclip -selection clipboard -i
+wait_clipboard "marker" || fail "the clipboard could not be set"
 xdotool key Return
-sleep 0.3
-[ "$(clipboard)" = "Text 12" ] || fail "after clearing, Return copied something unexpected: $(clipboard)"
+wait_clipboard "Text 12" || fail "after clearing, Return copied something unexpected: $(clipboard)"
 xdotool key Escape
 wait_unmapped "$panel" 10000 || fail "the second Escape did not close the panel"
 
 # Ctrl+, opens the settings window; asking again shows the same one.
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the panel did not open again"
-sleep 0.4
+wait_geometry_settled "$panel"
 before=$(xdotool search --classname '^orris-hollows$' | wc -l)
 xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1
+wait_unmapped "$panel" 10000 || fail "the panel stayed open when the settings opened"
 screenshot panel-keyboard-3-settings
 xdotool key super+shift+p
-sleep 0.6
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel over the settings"
+wait_geometry_settled "$panel"
+# The second request is done when the panel has handed over to the settings again.
 xdotool key ctrl+comma
-sleep 0.6
+wait_unmapped "$panel" 10000 || fail "the second Ctrl+, left the panel open"
 after=$(xdotool search --classname '^orris-hollows$' | wc -l)
 [ "$after" -eq $((before + 1)) ] || fail "a second request made another settings window ($before -> $after)"
 is_mapped "$settings" || fail "the settings window went away"

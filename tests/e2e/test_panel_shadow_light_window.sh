@@ -15,14 +15,19 @@ launch_app "$1"
 xterm -bg white -fg white -geometry 400x120+0+0 -T white-page -e sleep 120 &
 extra_pids+=($!)
 page=$(wait_for_window --name '^white-page$') || exit 1
-xdotool windowactivate "$page" 2>/dev/null
-sleep 1
+page_in_front() {
+    xdotool windowactivate "$page" 2>/dev/null
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$page" ]
+}
+poll_10s page_in_front || fail "the white page did not come to the front"
 xdotool mousemove 40 780
 open_panel "$panel"
-sleep 0.6
-screenshot panel-shadow-over-white
 
 read -r x y width height < <(window_geometry "$panel")
+# The shadow is drawn: the parts of the screen read below have settled.
+wait_screen_settled $((x + width / 2 - 4)) $((y + height - 8)) 8 14
+wait_screen_settled $((x - 6)) $((y + height / 2 - 2)) 22 4
+screenshot panel-shadow-over-white
 # grey_run X Y WIDTH HEIGHT: the red channel of each pixel of that screen rectangle, in order.
 grey_run() {
     import -window root png:- 2>/dev/null | convert - -crop "${3}x${4}+${1}+${2}" -depth 8 txt:- |

@@ -11,9 +11,11 @@ xwininfo -shape -id "$capsule" | grep -q 'Window shape extents:  32x16+3+4' ||
 
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
-sleep 0.5
+wait_geometry_settled "$panel"
 read -r _ _ width height < <(window_geometry "$panel")
 expected="Window shape extents:  $((width - 36))x$((height - 20))+18+10"
+shaped() { grep -q "$expected" <<<"$(xwininfo -shape -id "$panel")"; }
+poll_10s shaped
 xwininfo -shape -id "$panel" | grep -q "$expected" ||
     fail "the panel's shape is not the island ($expected): $(xwininfo -shape -id "$panel" | grep -i 'shape extents')"
 screenshot panel-open-without-compositor

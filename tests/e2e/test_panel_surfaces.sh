@@ -13,6 +13,25 @@ dark_at() {
         awk -F'[(),]' '/^0,0:/ {print int($3)}')
     [ "${grey:-255}" -lt 60 ]
 }
+# island_dark: the gaps of the island's body are dark: beside the header's title, between the tile
+# columns, beside the toolbar.
+island_dark() {
+    local point
+    for point in "$((px + pw / 2 + 40)) $((py + 100))" "$((px + 160)) $((py + 350))" "$((px + 40)) $((py + ph - 80))"; do
+        # shellcheck disable=SC2086
+        dark_at $point || return 1
+    done
+}
+
+# other_window [ID]: prints a shown window of the app besides the capsule, the panel and ID (the
+# preview, a popover); status 1 when there is none.
+other_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+        [ "$id" = "$capsule" ] || [ "$id" = "$panel" ] || [ "$id" = "${1:-}" ] || { echo "$id" && return 0; }
+    done
+    return 1
+}
 
 # run_case LANGUAGE TEXT_SIZE NAME APP
 run_case() {
@@ -31,14 +50,15 @@ run_case() {
     HOME="$app_home" xterm -geometry 200x60+0+0 -bg white -fg black -T "text behind" \
         -e sh -c 'yes "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor" | head -n 400; sleep 120' &
     extra_pids+=($!)
-    wait_for_window --name '^text behind$' >/dev/null || exit 1
-    sleep 1
+    local behind
+    behind=$(wait_for_window --name '^text behind$') || exit 1
+    wait_mapped "$behind" 10000 || fail "the terminal behind was not mapped"
+    wait_painted "$behind"
 
     open_panel "$panel"
     read -r px py pw ph < <(window_geometry "$panel")
-    sleep 0.5
+    poll_10s island_dark
     screenshot surfaces-$3-1-panel-over-text
-    # Gaps of the island's body: beside the header's title, between the tile columns, beside the toolbar.
     for point in "$((px + pw / 2 + 40)) $((py + 100))" "$((px + 160)) $((py + 350))" "$((px + 40)) $((py + ph - 80))"; do
         dark_at $point || fail "the terminal reads through the island at $point"
     done
@@ -46,14 +66,16 @@ run_case() {
     # The hover preview over the tiles (the pointer rests on the first tile, below the getting-started
     # card).
     xdotool mousemove $((px + 90)) $((py + 500))
-    sleep 1.6
+    local preview card
+    preview=$(poll_10s other_window) || fail "resting on a tile showed no preview"
+    wait_painted "$preview"
     screenshot surfaces-$3-2-hover-preview
 
     # The environment popover (the header's info button).
-    xdotool mousemove $((px + pw - 48)) $((py + 46))
-    sleep 0.3
-    xdotool click 1
-    sleep 0.8
+    click_at $((px + pw - 48)) $((py + 46))
+    card=$(poll_10s other_window "$preview") || fail "the info button showed no environment card"
+    wait_mapped "$card" 10000 || fail "the environment card was not mapped"
+    wait_painted "$card"
     screenshot surfaces-$3-3-environment-popover
     cleanup_app
     app_home=""

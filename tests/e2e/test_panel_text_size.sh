@@ -4,6 +4,9 @@
 # Ctrl+2 opens the variable sheet, whose form takes the keys (screenshots of each).
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 run_case() { # LANGUAGE NAME
     make_home
@@ -26,10 +29,8 @@ run_case() { # LANGUAGE NAME
     xdotool type --delay 30 "Rev"
     sleep 0.5
     screenshot "text-size-$2-2-search"
-    xdotool key Escape
-    sleep 0.3
-    xdotool key ctrl+2
-    sleep 0.8
+    xdotool key Escape ctrl+2
+    poll_10s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+2 at Large ($2) opened no form with the keyboard in it"
     screenshot "text-size-$2-3-variable-sheet"
     xdotool type --delay 30 "Ada"
     xdotool key Return

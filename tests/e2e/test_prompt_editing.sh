@@ -26,6 +26,9 @@ prompts:
     text: "Kept text"
 YAML
 export ORRIS_HOLLOWS_WORKSPACE="$app_home/shop"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"
 
 # wait_window_gone ID: polls for 10 s until the window is no longer mapped.
@@ -37,14 +40,10 @@ wait_window_gone() {
 # width (484 of the window's 520, 28 in from each side) and stand 51 points above the window's
 # bottom edge.
 toolbar_click() {
-    local height previous=""
+    local height
     # The panel grows when a prompt adds a section; click once its height has settled.
-    for _ in $(seq 1 50); do
-        read -r _ _ _ height < <(window_geometry "$panel")
-        [ "$height" = "$previous" ] && break
-        previous=$height
-        sleep 0.2
-    done
+    wait_geometry_settled "$panel"
+    read -r _ _ _ height < <(window_geometry "$panel")
     xdotool mousemove --window "$panel" $((18 + 28 + 71 + ($1 - 1) * 142)) $((height - 51)) click 1
 }
 
@@ -70,8 +69,16 @@ open_edit_sheet() {
     xdotool mousemove --window "$manager" $((width - 170)) 28 click 1
     sheet=$(wait_for_window --onlyvisible --name '^Edit Workspace$') || exit 1
     wait_mapped "$sheet" 10000 || fail "the workspace edit sheet was not mapped"
-    sleep 0.5
+    wait_geometry_settled "$sheet"
+    poll_10s in_state "Edit Workspace" text Name focused ||
+        fail "the workspace edit sheet opened with the keyboard on $(probe focused "Edit Workspace")"
 }
+# name_is TEXT: the workspace edit sheet's name field holds TEXT.
+name_is() {
+    [ "$(probe text "Edit Workspace" text Name 2>/dev/null)" = "$1" ]
+}
+# conflict_offered: the sheet offers Reload from Disk, as it does after a save refused.
+conflict_offered() { in_state "Edit Workspace" "push button" "Reload from Disk" showing; }
 
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
@@ -87,7 +94,8 @@ done
 toolbar_click 1
 editor=$(wait_for_window --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the prompt editor was not mapped"
-sleep 0.5
+poll_10s in_state "New Prompt" text Title focused ||
+    fail "the prompt editor opened with the keyboard on $(probe focused "New Prompt")"
 # The keyboard starts in the title, after the workspace (preset to the matched one) and the agent.
 xdotool type --delay 20 "  Ship it  "
 xdotool key Tab
@@ -125,7 +133,8 @@ manager=$(wait_for_window --name '^Workspace Manager$') || exit 1
 wait_mapped "$manager" 10000 || fail "the workspace manager was not mapped"
 # The panel hands over to the manager: it closes by itself.
 wait_unmapped "$panel" 10000 || fail "the panel stayed open over the manager"
-sleep 0.5
+wait_geometry_settled "$manager"
+poll_10s has_focus "Workspace Manager" || fail "nothing in the workspace manager has the focus"
 
 # Changed on disk while the sheet is open: Save refuses and offers both ways out.
 open_edit_sheet
@@ -133,14 +142,15 @@ screenshot prompt-editing-3-workspace-edit-sheet
 sed -i 's/^  name: "Shop"$/  name: "Shop Outside"/' "$workspace_file"
 sheet_name "Renamed"
 sheet_save
-sleep 1
+# The refusal shows Reload from Disk; the sheet stays, and the file keeps the change on disk.
+poll_10s conflict_offered || fail "Save over a file changed on disk offered no Reload from Disk"
 screenshot prompt-editing-4-conflict
 is_mapped "$sheet" || fail "Save over a file changed on disk closed the sheet"
 grep -q '^  name: "Shop Outside"$' "$workspace_file" || fail "Save wrote over the change on disk: $(cat "$workspace_file")"
 
 # Reload from Disk: the third control back from Save, after Cancel and Save as New Workspace.
 xdotool key shift+Tab shift+Tab shift+Tab space
-sleep 1
+poll_10s name_is "Shop Outside" || fail "Reload from Disk did not bring back the name on disk: '$(probe text "Edit Workspace" text Name)'"
 screenshot prompt-editing-5-reloaded
 # Save is off while the reload runs, and its result replaces the name: under load, try again.
 deadline=$(($(now_ms) + 10000))
@@ -156,12 +166,11 @@ grep -q "^    - \"$app_home/shop\"$" "$workspace_file" || fail "the rename lost 
 
 # Changed on disk again: Save as New Workspace writes the edit to a new file and leaves the
 # changed one alone.
-sleep 0.5
 open_edit_sheet
 sed -i 's/^  name: "Renamed"$/  name: "Renamed Outside"/' "$workspace_file"
 sheet_name "Shop Copy"
 sheet_save
-sleep 1
+poll_10s conflict_offered || fail "the second Save over a changed file offered no Reload from Disk"
 is_mapped "$sheet" || fail "the second Save over a changed file closed the sheet"
 xdotool key shift+Tab shift+Tab space
 wait_window_gone "$sheet" || fail "Save as New Workspace did not close the sheet"

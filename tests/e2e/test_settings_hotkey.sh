@@ -14,7 +14,7 @@ probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 # recorder_reads PATTERN: the panel hot key's recorder has a line (state or description) matching
 # PATTERN.
 recorder_reads() {
-    probe find "Orris Hollows Settings" "push button" "Panel shortcut" 2>/dev/null | grep -qx -- "$1"
+    grep -qx -- "$1" <<<"$(probe find "Orris Hollows Settings" "push button" "Panel shortcut" 2>/dev/null)"
 }
 # start_recording: a click on the recorder, which then waits for keys.
 start_recording() {

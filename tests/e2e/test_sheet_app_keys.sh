@@ -8,7 +8,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
@@ -93,11 +92,13 @@ wait_mapped "$manager" 10000 || fail "the manager was not mapped"
 probe press "Workspace Manager" "push button" "New Workspace" || fail "no New Workspace button in the manager"
 sheet=$(wait_for_window --onlyvisible --name '^New Workspace$') || exit 1
 wait_mapped "$sheet" 10000 || fail "the New Workspace sheet was not mapped"
-sleep 0.5
-screenshot sheet-keys-1-new-workspace
+wait_geometry_settled "$sheet"
+poll_10s has_focus "New Workspace" || fail "nothing in the New Workspace sheet has the focus"
 boxes=$(probe extents dialog "check box") || fail "the New Workspace sheet cannot be read"
 read -r bx by _ bh name <<<"$(echo "$boxes" | head -n 1)"
 [ -n "${bh:-}" ] || fail "the New Workspace sheet shows no check box"
+wait_screen_settled "$bx" "$by" 16 "$bh"
+screenshot sheet-keys-1-new-workspace
 contrast=$(contrast_of_box "$bx" "$by" "$bh")
 echo "unticked check box \"$name\": $contrast:1 against the sheet"
 python3 -c "import sys; sys.exit(0 if float('$contrast') >= 3 else 1)" ||
@@ -118,7 +119,7 @@ open_panel "$panel"
 toolbar_click "$panel" 3
 importer=$(wait_for_window --onlyvisible --name '^Import Prompts$') || exit 1
 wait_mapped "$importer" 10000 || fail "the import window was not mapped"
-sleep 0.5
+poll_10s has_keyboard "$importer" || fail "the import window did not take the keyboard"
 screenshot sheet-keys-3-import
 xdotool key ctrl+q
 wait_for_exit 10
@@ -129,7 +130,8 @@ open_panel "$panel"
 toolbar_click "$panel" 1
 editor=$(wait_for_window --onlyvisible --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the New Prompt window was not mapped"
-sleep 0.5
+wait_geometry_settled "$editor"
+poll_10s has_focus "New Prompt" || fail "nothing in the New Prompt window has the focus"
 fields=$(probe extents dialog "text") || fail "the New Prompt window cannot be read"
 read -r tx ty tw th _ <<<"$(echo "$fields" | grep -m 1 ' Title$')"
 [ -n "${th:-}" ] || fail "the New Prompt window has no Title field: $fields"
@@ -146,13 +148,14 @@ open_panel "$panel"
 xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1
 wait_mapped "$settings" 10000 || fail "Ctrl+, in the panel opened no settings"
-sleep 0.5
+wait_geometry_settled "$settings"
+poll_10s focused_is "Orris Hollows Settings" "[list] 'Settings'" || fail "the settings' page list has no focus"
 click_named "Orris Hollows Settings" "list item" "Prompts"
-sleep 0.3
+poll_10s in_state "Orris Hollows Settings" "push button" "Clear Usage Records" showing || fail "the Prompts page did not show Clear Usage Records"
 click_named "Orris Hollows Settings" "push button" "Clear Usage Records"
 confirmation=$(wait_for_window --onlyvisible --name '^Clear usage records\?$') || exit 1
 wait_mapped "$confirmation" 10000 || fail "the confirmation was not mapped"
-sleep 0.3
+poll_10s has_keyboard "$confirmation" || fail "the confirmation did not take the keyboard"
 xdotool key ctrl+comma
 poll_10s test "$(xdotool getactivewindow)" = "$confirmation" ||
     fail "after Ctrl+, the confirmation lost the keyboard to $(xdotool getactivewindow)"

@@ -7,6 +7,9 @@
 # badges), the rings and both sheets.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 # toolbar_click N: clicks the Nth of the panel's three toolbar buttons, 51 above its bottom edge.
 toolbar_click() {
@@ -57,9 +60,15 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
 
     # Tab from the search field: the workspace picker's buttons first, then on to the info button.
     local picker_seen="" info_seen="" step picture="$app_home/screen.png"
+    local before px py pw
+    read -r px py pw _ < <(window_geometry "$panel")
     for step in 1 2 3 4 5 6 7 8 9 10; do
+        before=$(probe focused "Orris Hollows" 2>/dev/null)
         xdotool key Tab
-        sleep 0.5
+        # The focus moves, then the header, where both rings would be drawn, is painted.
+        poll_10s eval '[ "$(probe focused "Orris Hollows" 2>/dev/null)" != "$before" ]' ||
+            fail "Tab did not move the focus from $before ($3)"
+        wait_screen_settled $((px + 28)) "$py" $((pw - 28)) 176
         import -window root "$picture" 2>/dev/null
         # The picker's row stands under the search field; the info button at the header's end.
         if [ -z "$picker_seen" ] && ring_in "$picture" 28 128 470 48; then
@@ -81,7 +90,8 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     toolbar_click 1
     local editor
     editor=$(wait_for_window --onlyvisible --name "^$5\$") || exit 1
-    sleep 0.8
+    wait_mapped "$editor" 10000 || fail "the New Prompt sheet was not mapped ($3)"
+    poll_10s has_keyboard "$editor" || fail "the New Prompt sheet did not take the keyboard ($3)"
     screenshot "sheets-$3-3-new-prompt"
     xdotool key Escape
     wait_unmapped "$editor" 10000 || fail "Escape did not close the New Prompt sheet ($3)"
@@ -90,14 +100,17 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     toolbar_click 2
     local manager sheet width
     manager=$(wait_for_window --onlyvisible --name "^$7\$") || exit 1
-    sleep 0.8
+    wait_mapped "$manager" 10000 || fail "the manager was not mapped ($3)"
+    wait_geometry_settled "$manager"
+    poll_10s has_focus "$7" || fail "nothing in the manager has the focus ($3)"
     screenshot "sheets-$3-4-manager"
     # Edit Workspace: the first of the two buttons at the detail pane's top-trailing corner, which
     # grow with the text.
     read -r _ _ width _ < <(window_geometry "$manager")
     xdotool mousemove --window "$manager" $((width - ${8:-170})) 30 click 1
     sheet=$(wait_for_window --onlyvisible --name "^$6\$") || exit 1
-    sleep 0.8
+    wait_mapped "$sheet" 10000 || fail "the Edit Workspace sheet was not mapped ($3)"
+    poll_10s has_keyboard "$sheet" || fail "the Edit Workspace sheet did not take the keyboard ($3)"
     screenshot "sheets-$3-5-edit-workspace"
     xdotool key Escape
     wait_unmapped "$sheet" 10000 || fail "Escape did not close the Edit Workspace sheet ($3)"

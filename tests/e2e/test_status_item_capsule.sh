@@ -67,9 +67,9 @@ for i in 0 1 2; do
 done
 screenshot capsule-5-windows-from-menu
 
-# Reload (row 5) keeps the app running; Quit is the last row, after a separator.
+# Reload (row 5) keeps the app running: its menu opens again after it. Quit is the last row, after
+# a separator.
 menu_rows 5
-sleep 0.3
 kill -0 "$app_pid" 2>/dev/null || fail "reload ended the app"
 menu_rows 6
 wait_for_exit 10

@@ -33,6 +33,7 @@ open_for=$(($(now_ms) - opened_at))
 
 # Leaving later: it closes after the grace delay (0.24 s, then the closing animation).
 hover_open
+# Past the opening protection (0.6 s): the time is what this case is about, not a wait.
 sleep 0.8
 is_mapped "$panel" || fail "the panel closed while the pointer rested on the capsule"
 left=$(now_ms)

@@ -34,6 +34,7 @@ xdotool mousemove --window "$icon" $((iw / 2)) $((ih / 2))
 sleep 0.3
 xdotool click 1
 wait_mapped "$panel" 10000 || fail "a click on the icon did not open the panel"
+# Resting past the opening protection: the time is what this case is about, not a wait.
 sleep 1.2
 is_mapped "$panel" || fail "the panel closed while the pointer rested on the icon"
 screenshot leave-1-open-from-tray
@@ -47,6 +48,7 @@ wait_mapped "$panel" 10000 || fail "a second click on the icon did not open the 
 wait_geometry_settled "$panel"
 read -r px py pw ph < <(window_geometry "$panel")
 xdotool mousemove $((px + pw / 2)) $((py + ph / 2))
+# Resting on the panel: the time is what this case is about, not a wait.
 sleep 1
 is_mapped "$panel" || fail "the panel closed with the pointer on it"
 leave_and_time "through the panel"

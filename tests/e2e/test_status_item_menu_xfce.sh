@@ -49,7 +49,7 @@ screenshot xfce-1-icon
 panel=$(app_panel_window none) || exit 1
 click_at "$ix" "$iy"
 wait_mapped "$panel" 10000 || fail "a click on the icon did not open the panel"
-sleep 1
+wait_geometry_settled "$panel"
 screenshot xfce-2-panel-open
 left=$(now_ms)
 xdotool mousemove 200 700
@@ -72,7 +72,7 @@ for _ in $(seq 1 100); do
     sleep 0.05
 done
 [ -n "$menu" ] || fail "a right click on the icon showed no menu"
-sleep 0.5
+wait_geometry_settled "$menu"
 screenshot xfce-3-menu
 # The last row, Quit, lies at the menu's bottom.
 read -r mx my mw mh < <(window_geometry "$menu")

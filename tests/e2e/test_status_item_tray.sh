@@ -36,7 +36,7 @@ xdotool click 1
 wait_unmapped "$panel" 10000 || fail "a second click did not close the panel"
 
 open_menu "$icon" $((iw / 2)) $((ih / 2))
-sleep 0.3
+# The menu is the right click's answer; a panel opened by the same click would show by now.
 is_mapped "$panel" && fail "a right click opened the panel"
 screenshot tray-3-menu
 pick_menu_row 6

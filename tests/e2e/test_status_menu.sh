@@ -32,7 +32,7 @@ wait_unmapped "$settings" 10000 || fail "Alt+F4 did not close the settings"
 menu_at_capsule "(for the manager)"
 pick_menu_row 2
 manager=$(wait_for_window --onlyvisible --name '^Workspace Manager$') || exit 1
-sleep 0.5
+wait_mapped "$manager" 10000 || fail "the manager was not mapped"
 xdotool windowactivate --sync "$manager" 2>/dev/null
 xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1

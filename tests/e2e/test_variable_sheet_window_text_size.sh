@@ -49,7 +49,7 @@ YAML
     sheet=$(sheet_window)
     wait_mapped "$sheet" 10000 || fail "$3: the variable form's window was not mapped"
     wait_geometry_settled "$sheet"
-    sleep 0.5
+    poll_10s has_keyboard "$sheet" || fail "$3: the variable form's window did not take the keyboard"
     screenshot "variable-sheet-window-$3"
 
     local x y width height screen_height

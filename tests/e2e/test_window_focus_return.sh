@@ -25,12 +25,13 @@ open_settings_from_panel() {
     settings=$(wait_for_window --onlyvisible --name 'Settings$') || exit 1
     wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
     poll_10s focus_on "$settings" || fail "the settings window did not take the keys (active: $(xdotool getactivewindow))"
+    # The panel hands over to the settings: it closes by itself before the next step opens it again.
+    wait_unmapped "$panel" 10000 || fail "the panel stayed open over the settings"
     echo "$settings"
 }
 
 for key in Escape ctrl+w; do
     settings=$(open_settings_from_panel) || exit 1
-    sleep 0.3
     xdotool key "$key"
     wait_unmapped "$settings" 10000 || fail "$key did not close the settings window"
     poll_10s focus_on "$terminal" ||

@@ -51,7 +51,8 @@ xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Settings$') || exit 1
 wait_mapped "$settings" 10000 || fail "the settings window was not mapped"
 poll_10s focus_on "$settings" || fail "the settings window did not take the keys (active: $(xdotool getactivewindow))"
-sleep 0.3
+# The panel hands over to the settings: it closes by itself before the next step opens it again.
+wait_unmapped "$panel" 10000 || fail "the panel stayed open over the settings"
 xdotool key Escape
 wait_unmapped "$settings" 10000 || fail "Escape did not close the settings window"
 poll_10s focus_on "$terminal" ||

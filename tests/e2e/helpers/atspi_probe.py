@@ -3,6 +3,7 @@
 
   atspi_probe.py names WINDOW            every showing control of the window that takes focus has a name
   atspi_probe.py find WINDOW ROLE NAME   prints the states and description of the first such object
+  atspi_probe.py text WINDOW ROLE NAME   prints the text of the first such object
   atspi_probe.py press WINDOW ROLE NAME  does the first action (Press) of the first such object
   atspi_probe.py focused WINDOW          prints the object of the window that has keyboard focus
   atspi_probe.py role WINDOW             prints the role of the window (its top-level object)
@@ -121,6 +122,10 @@ def command_find(name, role, wanted):
     print("labelled-by:", "|".join(labelled_by(acc)))
 
 
+def command_text(name, role, wanted):
+    print(find(name, role, wanted).get_text(0, -1))
+
+
 def command_focused(name):
     for acc in walk(window(name)):
         if "focused" in states(acc) and role_name(acc) not in ("list item",):
@@ -205,6 +210,8 @@ def main():
         command_names(sys.argv[2])
     elif len(sys.argv) == 5 and sys.argv[1] == "find":
         command_find(*sys.argv[2:])
+    elif len(sys.argv) == 5 and sys.argv[1] == "text":
+        command_text(*sys.argv[2:])
     elif len(sys.argv) == 5 and sys.argv[1] == "press":
         command_press(*sys.argv[2:])
     elif len(sys.argv) == 3 and sys.argv[1] == "focused":
