@@ -11,9 +11,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
-# focused_is WINDOW OBJECT: the object that has the keyboard focus in WINDOW reads OBJECT.
-focused_is() { [ "$(probe focused "$1" 2>/dev/null)" = "$2" ]; }
 # found_with ROLE NAME PATTERN: the panel's first object of that role and name has a line that
 # matches PATTERN among its states and description.
 found_with() { grep -qx -- "$3" <<<"$(probe find "Orris Hollows" "$1" "$2" 2>/dev/null)"; }

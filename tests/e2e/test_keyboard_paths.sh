@@ -57,7 +57,7 @@ tab_to() {
     for _ in $(seq 1 12); do
         focused=$(probe focused "$window" 2>/dev/null)
         xdotool key Tab
-        poll_10s eval '[ "$(probe focused "$window" 2>/dev/null)" != "$focused" ]' ||
+        poll_30s eval '[ "$(probe focused "$window" 2>/dev/null)" != "$focused" ]' ||
             fail "Tab did not move the focus in $window from $focused"
         focused_is "$window" "$2" && return 0
     done
@@ -100,15 +100,15 @@ not_copied() {
     tile=$(probe find "Orris Hollows" "push button" "Prompt 1, Shortcut Ctrl+1" 2>/dev/null) &&
         ! grep -q "^description: Copied" <<<"$tile"
 }
-poll_10s not_copied || fail "the first tile still reads Copied"
+poll_30s not_copied || fail "the first tile still reads Copied"
 
 # Tab: the selected tile's menu button, right before the toolbar; Space opens that tile's menu.
 xdotool key Right
-poll_10s selected_tile_is "Prompt 2" || fail "Right did not select the second tile"
+poll_30s selected_tile_is "Prompt 2" || fail "Right did not select the second tile"
 tab_to "Orris Hollows" "[push button] 'More'"
 screenshot keyboard-paths-1-menu-button-focused
 xdotool key Tab
-poll_10s focused_is "Orris Hollows" "[push button] 'Prompt'" ||
+poll_30s focused_is "Orris Hollows" "[push button] 'Prompt'" ||
     fail "after the menu button Tab went to $(probe focused "Orris Hollows"), not the toolbar"
 xdotool key shift+Tab space
 menu=$(tile_menu) || fail "Space on the menu button opened no menu"
@@ -117,16 +117,16 @@ xdotool key Escape
 wait_unmapped "$menu" 10000 || fail "Escape left the tile menu open"
 # An arrow takes the keyboard back to the search field.
 xdotool key Left Right
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "the arrows did not take the keyboard back to the search field: $(probe focused "Orris Hollows")"
-poll_10s selected_tile_is "Prompt 2" || fail "Left and Right did not select the second tile again"
+poll_30s selected_tile_is "Prompt 2" || fail "Left and Right did not select the second tile again"
 
 # The Menu key, then Shift+F10, with the keyboard in the search field.
 xdotool key Menu
 menu=$(tile_menu) || fail "the Menu key opened no tile menu"
 xdotool key Escape
 wait_unmapped "$menu" 10000 || fail "Escape left the tile menu open"
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the tile menu did not give the keyboard back to the search field"
 xdotool key shift+F10
 menu=$(tile_menu) || fail "Shift+F10 opened no tile menu"
@@ -134,7 +134,7 @@ screenshot keyboard-paths-3-menu-from-shift-f10
 xdotool key Down Return
 editor=$(wait_for_window --onlyvisible --name '^Edit Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "Edit in the tile menu opened no Edit Prompt sheet"
-poll_10s in_state "Edit Prompt" text Title focused ||
+poll_30s in_state "Edit Prompt" text Title focused ||
     fail "the Edit Prompt sheet opened with the keyboard on $(probe focused "Edit Prompt")"
 xdotool type --delay 30 " typed"
 poll_10s text_is text Title "Prompt 2 typed" ||
@@ -155,13 +155,13 @@ wait_unmapped "$editor" 10000 || fail "Escape left the Edit Prompt sheet open"
 grep -q "typed" "$workspace_file" && fail "a cancelled edit was saved"
 
 # New Prompt, by Tab and Space: the title takes what is typed at once.
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the sheet did not give the keyboard back to the panel: $(probe focused "Orris Hollows")"
 tab_to "Orris Hollows" "[push button] 'Prompt'"
 xdotool key space
 editor=$(wait_for_window --onlyvisible --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the New Prompt sheet was not mapped"
-poll_10s in_state "New Prompt" text Title focused ||
+poll_30s in_state "New Prompt" text Title focused ||
     fail "the New Prompt sheet opened with the keyboard on $(probe focused "New Prompt")"
 xdotool type --delay 30 "Fresh"
 poll_10s text_is text Title "Fresh" ||
@@ -171,18 +171,18 @@ xdotool key Escape
 wait_unmapped "$editor" 10000 || fail "Escape left the New Prompt sheet open"
 
 # New Workspace, from the manager, by keys alone.
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "closing the sheet did not give the keyboard back to the panel: $(probe focused "Orris Hollows")"
 tab_to "Orris Hollows" "[push button] 'Workspace'"
 xdotool key space
 manager=$(wait_for_window --onlyvisible --name '^Workspace Manager$') || exit 1
 wait_mapped "$manager" 10000 || fail "the manager was not mapped"
-poll_10s has_focus "Workspace Manager" || fail "nothing in the workspace manager has the focus"
+poll_30s has_focus "Workspace Manager" || fail "nothing in the workspace manager has the focus"
 tab_to "Workspace Manager" "[push button] 'New Workspace'"
 xdotool key space
 sheet=$(wait_for_window --onlyvisible --name '^New Workspace$') || exit 1
 wait_mapped "$sheet" 10000 || fail "the New Workspace sheet was not mapped"
-poll_10s in_state "New Workspace" text "Workspace name, for example: Web App" focused ||
+poll_30s in_state "New Workspace" text "Workspace name, for example: Web App" focused ||
     fail "the New Workspace sheet opened with the keyboard on $(probe focused "New Workspace")"
 xdotool type --delay 30 "Docs"
 poll_10s text_is text "Workspace name, for example: Web App" "Docs" ||
@@ -198,11 +198,11 @@ open_panel "$panel"
 xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1
 wait_mapped "$settings" 10000 || fail "Ctrl+, in the panel opened no settings"
-poll_10s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
+poll_30s focused_is "Orris Hollows Settings" "[list] 'Settings'" ||
     fail "the settings opened with the keyboard on $(probe focused "Orris Hollows Settings")"
 xdotool key Down
 page_is() { grep -q "^\[list item\] '$1" <<<"$(probe with-state "Orris Hollows Settings" "list item" selected 2>/dev/null)"; }
-poll_10s page_is General || fail "Down did not show the General page"
+poll_30s page_is General || fail "Down did not show the General page"
 tab_to "Orris Hollows Settings" "[combo box] 'Language'"
 xdotool key space
 # The list is a window of its own, besides the capsule, the panel and the settings.

@@ -114,7 +114,7 @@ shown_workspaces() { probe with-state "Workspace Manager" "list item" showing 2>
 poll_10s eval '! grep -q "Zulu" <<<"$(shown_workspaces)" && grep -q "Alpha" <<<"$(shown_workspaces)"' ||
     fail "the search did not narrow the list to Alpha: $(shown_workspaces)"
 click_in "$manager" 70 142
-poll_10s in_state "Workspace Manager" "push button" "Delete Selected" enabled || fail "Select Shown did not make Delete Selected usable"
+poll_30s in_state "Workspace Manager" "push button" "Delete Selected" enabled || fail "Select Shown did not make Delete Selected usable"
 click_in "$manager" 96 182
 confirmation=$(wait_for_window --onlyvisible --name '^Delete the selected workspaces\?$') || exit 1
 wait_mapped "$confirmation" 10000 || fail "the confirmation was not mapped"

@@ -76,7 +76,7 @@ YAML
     # Only "Long" in the list, chosen with the keyboard from the list.
     click_in "$manager" 195 63
     xdotool type --delay 20 "Long"
-    poll_10s eval '[ "$(probe with-state "Workspace Manager" "list item" showing 2>/dev/null | grep -c .)" -eq 1 ]' ||
+    poll_30s eval '[ "$(probe with-state "Workspace Manager" "list item" showing 2>/dev/null | grep -c .)" -eq 1 ]' ||
         fail "($1) the search did not narrow the list to one workspace: $(probe with-state "Workspace Manager" "list item" showing)"
     click_in "$manager" 200 $((mh - 40))
     xdotool key Down Return

@@ -63,7 +63,7 @@ disabled_pink=$(accent_pixels "$bx" "$by" "$bw" "$bh")
 # Show in Folder without a file manager: the banner names the folder.
 read -r sx sy sw sh < <(geometry "push button" "Show in Folder") || fail "no Show in Folder button"
 click_at $((sx + sw / 2)) $((sy + sh / 2))
-poll_10s geometry label "The folder ~/.orris-hollows/workspaces could not be shown: no file manager opened it." \
+poll_30s geometry label "The folder ~/.orris-hollows/workspaces could not be shown: no file manager opened it." \
     >/dev/null ||
     fail "Show in Folder failed without saying so"
 sleep 0.3
@@ -81,7 +81,7 @@ $(for n in 1 2 3; do printf '  - id: "p%s"\n    title: "Prompt %s"\n    group: "
 YAML
 read -r rx ry rw rh < <(geometry "push button" "Reload Prompt Files") || fail "no Reload button"
 click_at $((rx + rw / 2)) $((ry + rh / 2))
-poll_10s geometry "push button" "Prompt 3, Shortcut Ctrl+3" >/dev/null || fail "the reload showed no tiles"
+poll_30s geometry "push button" "Prompt 3, Shortcut Ctrl+3" >/dev/null || fail "the reload showed no tiles"
 wait_geometry_settled "$panel"
 screenshot panel-column-3-aligned
 

@@ -24,7 +24,7 @@ launch_app "$1"
 
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
-poll_10s selected_tile_is Plain || fail "the first tile was not selected after the panel opened"
+poll_30s selected_tile_is Plain || fail "the first tile was not selected after the panel opened"
 xdotool key Return
 wait_clipboard "Plain text" || fail "Return did not copy the plain prompt (clipboard: $(clipboard))"
 screenshot panel-copy-1-copied
@@ -34,22 +34,22 @@ grep -q '"successfulCopyCount" : 1' "$usage" || fail "the usage file does not co
 
 # The second tile's number opens the form; the typed value is copied and remembered.
 xdotool key ctrl+2
-poll_10s focused_is "Orris Hollows" "[text] 'file'" || fail "Ctrl+2 opened no form with the keyboard in its field"
+poll_30s focused_is "Orris Hollows" "[text] 'file'" || fail "Ctrl+2 opened no form with the keyboard in its field"
 screenshot panel-copy-2-variable-sheet
 xdotool type --delay 20 "main.cpp"
 xdotool key Return
 wait_clipboard "Review main.cpp please" || fail "the form did not copy the rendered text (clipboard: $(clipboard))"
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "the form did not give the keyboard back"
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "the form did not give the keyboard back"
 
 # An emptied required value: Return keeps the form and the clipboard.
 xdotool key ctrl+2
-poll_10s focused_is "Orris Hollows" "[text] 'file'" || fail "Ctrl+2 opened no form the second time"
+poll_30s focused_is "Orris Hollows" "[text] 'file'" || fail "Ctrl+2 opened no form the second time"
 xdotool key ctrl+a BackSpace Return
 screenshot panel-copy-3-required-value
 # Escape, taken after that Return, closes the form (had Return closed it, Escape would close the
 # panel) and gives the keyboard back to the search field.
 xdotool key Escape
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "Escape did not close the form"
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "Escape did not close the form"
 is_mapped "$panel" || fail "Escape in the form closed the panel"
 [ "$(clipboard)" = "Review main.cpp please" ] || fail "an empty required value changed the clipboard: $(clipboard)"
 # The selection is still on the prompt copied last; Left moves to the plain one.

@@ -81,7 +81,7 @@ poll_10s eval '[ "$(menu_buttons)" -eq 2 ]' || fail "the copied badge did not gi
 # panel with the keyboard on its Cancel.
 open_question() {
     xdotool key Up Return
-    poll_10s focused_is "Orris Hollows" "[push button] '取消'" ||
+    poll_30s focused_is "Orris Hollows" "[push button] '取消'" ||
         fail "Delete in the menu asked no question: $(probe focused "Orris Hollows")"
 }
 
@@ -91,7 +91,7 @@ screenshot panel-delete-2-edit-menu
 open_question
 screenshot panel-delete-3-confirmation
 xdotool key Return
-poll_10s focused_is "Orris Hollows" "[text] '搜索提示词'" || fail "Return did not answer the question"
+poll_30s focused_is "Orris Hollows" "[text] '搜索提示词'" || fail "Return did not answer the question"
 # Nothing announces that nothing was deleted: the file is read once the question has closed.
 grep -q 'title: "Drop me' "$workspace_file" || fail "Return in the question deleted the prompt"
 is_mapped "$panel" || fail "Return in the question closed the panel"

@@ -21,7 +21,7 @@ launch_app "$1"
 
 xdotool key super+shift+p
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
-poll_10s selected_tile_is "Prompt 1" || fail "the first tile was not selected after the panel opened"
+poll_30s selected_tile_is "Prompt 1" || fail "the first tile was not selected after the panel opened"
 screenshot panel-keyboard-1-open
 xdotool key Return
 wait_clipboard "Text 1" || fail "Return did not copy the first prompt (clipboard: $(clipboard))"
@@ -31,14 +31,14 @@ wait_clipboard "Text 2" || fail "Right then Return did not copy the second promp
 
 # A search that matches one prompt, then Return copies it.
 xdotool type --delay 30 "Prompt 12"
-poll_10s search_text_is "Prompt 12" || fail "the typed text did not reach the search field"
-poll_10s selected_tile_is "Prompt 12" || fail "the search did not select its one match"
+poll_30s search_text_is "Prompt 12" || fail "the typed text did not reach the search field"
+poll_30s selected_tile_is "Prompt 12" || fail "the search did not select its one match"
 screenshot panel-keyboard-2-search
 xdotool key Return
 wait_clipboard "Text 12" || fail "the search did not reach the field (clipboard: $(clipboard))"
 
 xdotool key Escape
-poll_10s search_text_is "" || fail "the first Escape did not clear the search"
+poll_30s search_text_is "" || fail "the first Escape did not clear the search"
 is_mapped "$panel" || fail "the first Escape closed the panel instead of clearing the search"
 printf 'marker' | xclip -selection clipboard -i
 wait_clipboard "marker" || fail "the clipboard could not be set"

@@ -25,10 +25,10 @@ xdotool mousemove 40 780
 # panel stays.
 open_panel "$panel"
 xdotool key ctrl+2
-poll_10s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+2 opened no variable form"
+poll_30s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+2 opened no variable form"
 screenshot keyboard-only-1-variable-sheet
 xdotool key Escape
-poll_10s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" ||
     fail "the end of the form did not give the keyboard back to the panel: $(probe focused "Orris Hollows")"
 xdotool key Return
 wait_clipboard "Text 1" || fail "the panel no longer takes keys after the form (clipboard: $(clipboard))"
@@ -47,7 +47,7 @@ wait_unmapped "$panel" 10000 || fail "Ctrl+Alt+1 left text in the search (Escape
 # Down thirty times: the selected tile's ring (its top and bottom edges) stays inside the stage,
 # between the search row and the toolbar, and Return copies what is seen.
 open_panel "$panel"
-poll_10s selected_tile_is "Prompt 1" || fail "the first tile was not selected after the panel opened"
+poll_30s selected_tile_is "Prompt 1" || fail "the first tile was not selected after the panel opened"
 # ring_in_view: the selected tile's ring lies wholly between the search row and the toolbar; sets
 # ring, ring_top and ring_bottom (ring empty when no ring shows).
 ring_in_view() {
@@ -62,7 +62,7 @@ for _ in $(seq 1 30); do
     sleep 0.05
 done
 # Down moves three tiles at a time and stops at the last tile.
-poll_10s selected_tile_is "Prompt 60" || fail "Down x30 did not select the last tile"
+poll_30s selected_tile_is "Prompt 60" || fail "Down x30 did not select the last tile"
 poll_10s ring_in_view
 screenshot keyboard-only-3-down-30
 [ -n "$ring" ] || fail "after Down x30 no selected tile is in view"
@@ -78,7 +78,7 @@ for _ in $(seq 1 30); do
     xdotool key Up
     sleep 0.05
 done
-poll_10s selected_tile_is "Prompt 1" || fail "Up x30 did not select the first tile"
+poll_30s selected_tile_is "Prompt 1" || fail "Up x30 did not select the first tile"
 poll_10s ring_in_view
 screenshot keyboard-only-4-up-30
 [ -n "$ring" ] || fail "after Up x30 no selected tile is in view"

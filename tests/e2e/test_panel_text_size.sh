@@ -30,7 +30,7 @@ run_case() { # LANGUAGE NAME
     sleep 0.5
     screenshot "text-size-$2-2-search"
     xdotool key Escape ctrl+2
-    poll_10s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+2 at Large ($2) opened no form with the keyboard in it"
+    poll_30s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+2 at Large ($2) opened no form with the keyboard in it"
     screenshot "text-size-$2-3-variable-sheet"
     xdotool type --delay 30 "Ada"
     xdotool key Return

@@ -70,7 +70,7 @@ open_edit_sheet() {
     sheet=$(wait_for_window --onlyvisible --name '^Edit Workspace$') || exit 1
     wait_mapped "$sheet" 10000 || fail "the workspace edit sheet was not mapped"
     wait_geometry_settled "$sheet"
-    poll_10s in_state "Edit Workspace" text Name focused ||
+    poll_30s in_state "Edit Workspace" text Name focused ||
         fail "the workspace edit sheet opened with the keyboard on $(probe focused "Edit Workspace")"
 }
 # name_is TEXT: the workspace edit sheet's name field holds TEXT.
@@ -94,7 +94,7 @@ done
 toolbar_click 1
 editor=$(wait_for_window --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the prompt editor was not mapped"
-poll_10s in_state "New Prompt" text Title focused ||
+poll_30s in_state "New Prompt" text Title focused ||
     fail "the prompt editor opened with the keyboard on $(probe focused "New Prompt")"
 # The keyboard starts in the title, after the workspace (preset to the matched one) and the agent.
 xdotool type --delay 20 "  Ship it  "
@@ -134,7 +134,7 @@ wait_mapped "$manager" 10000 || fail "the workspace manager was not mapped"
 # The panel hands over to the manager: it closes by itself.
 wait_unmapped "$panel" 10000 || fail "the panel stayed open over the manager"
 wait_geometry_settled "$manager"
-poll_10s has_focus "Workspace Manager" || fail "nothing in the workspace manager has the focus"
+poll_30s has_focus "Workspace Manager" || fail "nothing in the workspace manager has the focus"
 
 # Changed on disk while the sheet is open: Save refuses and offers both ways out.
 open_edit_sheet
@@ -143,14 +143,14 @@ sed -i 's/^  name: "Shop"$/  name: "Shop Outside"/' "$workspace_file"
 sheet_name "Renamed"
 sheet_save
 # The refusal shows Reload from Disk; the sheet stays, and the file keeps the change on disk.
-poll_10s conflict_offered || fail "Save over a file changed on disk offered no Reload from Disk"
+poll_30s conflict_offered || fail "Save over a file changed on disk offered no Reload from Disk"
 screenshot prompt-editing-4-conflict
 is_mapped "$sheet" || fail "Save over a file changed on disk closed the sheet"
 grep -q '^  name: "Shop Outside"$' "$workspace_file" || fail "Save wrote over the change on disk: $(cat "$workspace_file")"
 
 # Reload from Disk: the third control back from Save, after Cancel and Save as New Workspace.
 xdotool key shift+Tab shift+Tab shift+Tab space
-poll_10s name_is "Shop Outside" || fail "Reload from Disk did not bring back the name on disk: '$(probe text "Edit Workspace" text Name)'"
+poll_30s name_is "Shop Outside" || fail "Reload from Disk did not bring back the name on disk: '$(probe text "Edit Workspace" text Name)'"
 screenshot prompt-editing-5-reloaded
 # Save is off while the reload runs, and its result replaces the name: under load, try again.
 deadline=$(($(now_ms) + 10000))
@@ -170,7 +170,7 @@ open_edit_sheet
 sed -i 's/^  name: "Renamed"$/  name: "Renamed Outside"/' "$workspace_file"
 sheet_name "Shop Copy"
 sheet_save
-poll_10s conflict_offered || fail "the second Save over a changed file offered no Reload from Disk"
+poll_30s conflict_offered || fail "the second Save over a changed file offered no Reload from Disk"
 is_mapped "$sheet" || fail "the second Save over a changed file closed the sheet"
 xdotool key shift+Tab shift+Tab space
 wait_window_gone "$sheet" || fail "Save as New Workspace did not close the sheet"

@@ -10,7 +10,6 @@ source "$(dirname "$0")/lib.sh"
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 # The settings window's state is read through AT-SPI, as a screen reader reads it.
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 # recorder_reads PATTERN: the panel hot key's recorder has a line (state or description) matching
 # PATTERN.
 recorder_reads() {

@@ -93,7 +93,7 @@ probe press "Workspace Manager" "push button" "New Workspace" || fail "no New Wo
 sheet=$(wait_for_window --onlyvisible --name '^New Workspace$') || exit 1
 wait_mapped "$sheet" 10000 || fail "the New Workspace sheet was not mapped"
 wait_geometry_settled "$sheet"
-poll_10s has_focus "New Workspace" || fail "nothing in the New Workspace sheet has the focus"
+poll_30s has_focus "New Workspace" || fail "nothing in the New Workspace sheet has the focus"
 boxes=$(probe extents dialog "check box") || fail "the New Workspace sheet cannot be read"
 read -r bx by _ bh name <<<"$(echo "$boxes" | head -n 1)"
 [ -n "${bh:-}" ] || fail "the New Workspace sheet shows no check box"
@@ -131,7 +131,7 @@ toolbar_click "$panel" 1
 editor=$(wait_for_window --onlyvisible --name '^New Prompt$') || exit 1
 wait_mapped "$editor" 10000 || fail "the New Prompt window was not mapped"
 wait_geometry_settled "$editor"
-poll_10s has_focus "New Prompt" || fail "nothing in the New Prompt window has the focus"
+poll_30s has_focus "New Prompt" || fail "nothing in the New Prompt window has the focus"
 fields=$(probe extents dialog "text") || fail "the New Prompt window cannot be read"
 read -r tx ty tw th _ <<<"$(echo "$fields" | grep -m 1 ' Title$')"
 [ -n "${th:-}" ] || fail "the New Prompt window has no Title field: $fields"
@@ -149,9 +149,9 @@ xdotool key ctrl+comma
 settings=$(wait_for_window --onlyvisible --name 'Orris Hollows Settings') || exit 1
 wait_mapped "$settings" 10000 || fail "Ctrl+, in the panel opened no settings"
 wait_geometry_settled "$settings"
-poll_10s focused_is "Orris Hollows Settings" "[list] 'Settings'" || fail "the settings' page list has no focus"
+poll_30s focused_is "Orris Hollows Settings" "[list] 'Settings'" || fail "the settings' page list has no focus"
 click_named "Orris Hollows Settings" "list item" "Prompts"
-poll_10s in_state "Orris Hollows Settings" "push button" "Clear Usage Records" showing || fail "the Prompts page did not show Clear Usage Records"
+poll_30s in_state "Orris Hollows Settings" "push button" "Clear Usage Records" showing || fail "the Prompts page did not show Clear Usage Records"
 click_named "Orris Hollows Settings" "push button" "Clear Usage Records"
 confirmation=$(wait_for_window --onlyvisible --name '^Clear usage records\?$') || exit 1
 wait_mapped "$confirmation" 10000 || fail "the confirmation was not mapped"

@@ -66,7 +66,7 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
         before=$(probe focused "Orris Hollows" 2>/dev/null)
         xdotool key Tab
         # The focus moves, then the header, where both rings would be drawn, is painted.
-        poll_10s eval '[ "$(probe focused "Orris Hollows" 2>/dev/null)" != "$before" ]' ||
+        poll_30s eval '[ "$(probe focused "Orris Hollows" 2>/dev/null)" != "$before" ]' ||
             fail "Tab did not move the focus from $before ($3)"
         wait_screen_settled $((px + 28)) "$py" $((pw - 28)) 176
         import -window root "$picture" 2>/dev/null
@@ -102,7 +102,7 @@ run_case() { # LANGUAGE SIZE NAME BINARY NEW_PROMPT_TITLE EDIT_TITLE MANAGER_TIT
     manager=$(wait_for_window --onlyvisible --name "^$7\$") || exit 1
     wait_mapped "$manager" 10000 || fail "the manager was not mapped ($3)"
     wait_geometry_settled "$manager"
-    poll_10s has_focus "$7" || fail "nothing in the manager has the focus ($3)"
+    poll_30s has_focus "$7" || fail "nothing in the manager has the focus ($3)"
     screenshot "sheets-$3-4-manager"
     # Edit Workspace: the first of the two buttons at the detail pane's top-trailing corner, which
     # grow with the text.

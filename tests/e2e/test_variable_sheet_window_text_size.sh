@@ -8,7 +8,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
-probe() { /usr/bin/python3 "$(dirname "$0")/helpers/atspi_probe.py" "$@"; }
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
