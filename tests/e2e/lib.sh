@@ -342,23 +342,28 @@ find_colour_block() {
             $((16#${2:4:2})) "${3:-30}" "${4:-24}" "${5:-1}" "${6:-1000}" "$x" "$y"
 }
 
-# wait_geometry_settled ID: polls until the window's geometry stays the same for half a second
-# (a panel grows to its content after it opens); fails after 10 s.
-wait_geometry_settled() {
-    local deadline=$(($(now_ms) + 10000)) last="" current since
+# settle FAILURE COMMAND...: polls until what the command prints stays the same for half a second
+# (and is not "unsettled"); fails with FAILURE after 10 s.
+settle() {
+    local failure=$1 deadline=$(($(now_ms) + 10000)) last="" current since
+    shift
     since=$(now_ms)
     while :; do
-        current=$(window_geometry "$1" 2>/dev/null)
-        if [ "$current" != "$last" ]; then
+        current=$("$@" 2>/dev/null)
+        if [ "$current" != "$last" ] || [ "$current" = unsettled ]; then
             last=$current
             since=$(now_ms)
         elif [ $(($(now_ms) - since)) -ge 500 ]; then
             return 0
         fi
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the window $1 kept changing its geometry"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "$failure"
         sleep 0.05
     done
 }
+
+# wait_geometry_settled ID: waits until the window's geometry stays the same for half a second
+# (a panel grows to its content after it opens); fails after 10 s.
+wait_geometry_settled() { settle "the window $1 kept changing its geometry" window_geometry "$1"; }
 
 # screen_pixels X Y W H: a hash of what that part of the screen shows, "plain" when it shows a
 # single colour.
@@ -367,24 +372,16 @@ screen_pixels() {
         convert ppm:- -format '%k %#\n' info: 2>/dev/null | awk '{print ($1 > 1 ? $2 : "plain")}'
 }
 
-# wait_screen_settled X Y W H [PLAIN_TOO]: polls until that part of the screen stays the same for
+# wait_screen_settled X Y W H [PLAIN_TOO]: waits until that part of the screen stays the same for
 # half a second, showing more than one colour unless PLAIN_TOO is given (a window paints after it
 # maps, a list fills after a pause); fails after 10 s. A blinking text caret inside never settles.
-wait_screen_settled() {
-    local deadline=$(($(now_ms) + 10000)) last="" current since
-    since=$(now_ms)
-    while :; do
-        current=$(screen_pixels "$1" "$2" "$3" "$4")
-        if [ "$current" != "$last" ] || { [ "$current" = plain ] && [ -z "${5:-}" ]; }; then
-            last=$current
-            since=$(now_ms)
-        elif [ $(($(now_ms) - since)) -ge 500 ]; then
-            return 0
-        fi
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the screen at $1,$2 ${3}x${4} kept changing"
-        sleep 0.05
-    done
+screen_state() {
+    local pixels
+    pixels=$(screen_pixels "$1" "$2" "$3" "$4")
+    [ "$pixels" = plain ] && [ -z "${5:-}" ] && pixels=unsettled
+    echo "$pixels"
 }
+wait_screen_settled() { settle "the screen at $1,$2 ${3}x${4} kept changing" screen_state "$@"; }
 
 # wait_painted ID: wait_screen_settled over the window.
 wait_painted() {
