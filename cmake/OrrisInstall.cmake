@@ -1,5 +1,7 @@
 # What `cmake --install` puts under a prefix, and the Debian package made from the same rules:
 #   bin/orris-hollows
+#   lib/orris-hollows/orris-hollows-wayland.so (lib/<triplet>/ under /usr on Debian): the module
+#   the app loads on a Wayland session
 #   share/applications/orris-hollows.desktop
 #   share/icons/hicolor/scalable/apps/orris-hollows.svg
 #   share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
@@ -24,6 +26,7 @@ set_target_properties(orris-hollows PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_
 # (qt_standard_project_setup() would give it $ORIGIN/../lib).
 set_target_properties(orris-hollows PROPERTIES INSTALL_RPATH "")
 install(TARGETS orris-hollows RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orris-hollows-wayland LIBRARY DESTINATION ${ORRIS_MODULE_DIR})
 
 # The manual page and the changelog are installed compressed, as Debian keeps them: gzip -9n (no
 # name or time in the header), so that the same sources always make the same files.

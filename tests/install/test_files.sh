@@ -24,8 +24,12 @@ prefix="$work/my prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 
+# The app's own modules go where the build's configuration put the libraries (lib/ under
+# /usr/local, lib/<triplet>/ under /usr on Debian).
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected_files=(
     bin/orris-hollows
+    "$libdir/orris-hollows/orris-hollows-wayland.so"
     share/applications/orris-hollows.desktop
     share/icons/hicolor/scalable/apps/orris-hollows.svg
     share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
@@ -42,8 +46,13 @@ installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
     fail "installed files differ from the expected ones:"$'\n'"$installed"
 [ -x "$prefix/bin/orris-hollows" ] || fail "the installed executable is not executable"
 # The system's libraries are found where the system keeps them, never through a path of ours.
-! readelf -d "$prefix/bin/orris-hollows" | grep -qE '\((RUNPATH|RPATH)\)' ||
-    fail "the installed executable keeps a library path: $(readelf -d "$prefix/bin/orris-hollows" | grep PATH)"
+for file in bin/orris-hollows "$libdir/orris-hollows/orris-hollows-wayland.so"; do
+    ! readelf -d "$prefix/$file" | grep -qE '\((RUNPATH|RPATH)\)' ||
+        fail "the installed $file keeps a library path: $(readelf -d "$prefix/$file" | grep PATH)"
+done
+# The Wayland client library is the module's alone: an X11 session never loads it.
+! readelf -d "$prefix/bin/orris-hollows" | grep -q 'libwayland' ||
+    fail "the installed executable links the Wayland client library itself"
 gzip -t "$prefix/share/man/man1/orris-hollows.1.gz" && gzip -t "$prefix/share/doc/orris-hollows/changelog.gz" ||
     fail "the manual page or the changelog is no gzip file"
 grep -qx 'License: MIT' "$prefix/share/doc/orris-hollows/copyright" || fail "the copyright file names no MIT licence"
@@ -134,10 +143,11 @@ packaged=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sed 's|^\./usr/||
 # that it does not link.
 depends=$(dpkg-deb -f "$deb" Depends)
 libraries=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libc6)
-# A build with ORRIS_SHARED_LIBS links xcb and Wayland through the project's own libraries in the
-# build tree, which dpkg-shlibdeps passes over: those are checked in the default build's package.
-grep -q '^ORRIS_SHARED_LIBS:BOOL=ON' "$build/CMakeCache.txt" ||
-    libraries+=(libxcb1 libxcb-keysyms1 libxcb-shape0 libwayland-client0)
+# The Wayland module links the Wayland client library in every build. A build with
+# ORRIS_SHARED_LIBS links xcb through the project's own libraries in the build tree, which
+# dpkg-shlibdeps passes over: those are checked in the default build's package.
+libraries+=(libwayland-client0)
+grep -q '^ORRIS_SHARED_LIBS:BOOL=ON' "$build/CMakeCache.txt" || libraries+=(libxcb1 libxcb-keysyms1 libxcb-shape0)
 for package in "${libraries[@]}"; do
     [[ ", $depends," =~ ,\ $package(t64)?(\ \(\>=\ [^\)]+\))?, ]] ||
         fail "the package does not depend on $package: $depends"

@@ -1,8 +1,9 @@
 #include "platform/wayland/ForeignToplevelFocusedWindowSource.h"
-#include "platform/wayland/ForeignToplevelProtocol.h"
+#include "platform/wayland/module/ForeignToplevelProtocol.h"
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,7 +150,7 @@ private slots:
         FakeCompositor compositor(path);
         const int terminal = compositor.add(QStringLiteral("foot"), QStringLiteral("~/shop"), true);
         const int browser = compositor.add(QStringLiteral("firefox"), QStringLiteral("Docs"), false);
-        ForeignToplevelFocusedWindowSource source(QFile::encodeName(path));
+        ForeignToplevelFocusedWindowSource source(QFile::encodeName(path), QStringLiteral(ORRIS_WAYLAND_MODULE_FILE));
         QStringList seen;
         connect(&source, &FocusedWindowSource::focusedWindowChanged, this,
                 [&seen, &source] { seen.append(shown(source.focusedWindow())); });
@@ -173,6 +174,28 @@ private slots:
         compositor.send();
         QTRY_COMPARE(seen, (QStringList{"foot ~/shop", "firefox Docs", "none", "foot ~/shop", "none"}));
         QCOMPARE(source.state(), State::following);
+    }
+
+    // Without the module, or without a compositor at the display, the source says it is
+    // unavailable, and a later start() changes nothing.
+    void unavailableWithoutModuleOrCompositor_data() {
+        QTest::addColumn<QString>("module");
+        QTest::newRow("module missing") << QStringLiteral(ORRIS_WAYLAND_MODULE_FILE ".missing");
+        QTest::newRow("no compositor") << QStringLiteral(ORRIS_WAYLAND_MODULE_FILE);
+    }
+    void unavailableWithoutModuleOrCompositor() {
+        QFETCH(QString, module);
+        QTemporaryDir folder;
+        ForeignToplevelFocusedWindowSource source(QFile::encodeName(folder.filePath(QStringLiteral("wayland-none"))),
+                                                  module);
+        QSignalSpy changes(&source, &FocusedWindowSource::stateChanged);
+        source.start();
+        QCOMPARE(source.state(), State::connecting);
+        QVERIFY(changes.wait());
+        QCOMPARE(source.state(), State::unavailable);
+        source.start();
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(source.focusedWindow(), std::nullopt);
     }
 };
 

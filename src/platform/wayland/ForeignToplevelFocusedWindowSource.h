@@ -1,78 +1,52 @@
 #pragma once
 
 #include "platform/wayland/FocusedWindowSource.h"
-
-#include <QHash>
+#include "platform/wayland/ForeignToplevelList.h"
+#include "platform/wayland/WaylandModule.h"
 
 #include <memory>
 
 class QSocketNotifier;
-struct wl_display;
-struct wl_proxy;
 
 // The focused window on wlroots compositors other than sway, over the foreign toplevel protocol
-// (zwlr_foreign_toplevel_manager_v1): each toplevel's app id and title, and which one is
-// activated. No pid: the app's own windows are known by their app id. On a Wayland connection of
-// its own (the app's windows are on Xwayland), read when its socket has something: nothing here
-// waits for the compositor.
+// (ForeignToplevelList): each toplevel's app id and title, and which one is activated. No pid:
+// the app's own windows are known by their app id. On a Wayland connection of its own (the app's
+// windows are on Xwayland), read when its socket has something: nothing here waits for the
+// compositor. The Wayland module is loaded at the first start(), on the background pool.
 //
-// Unavailable when there is no Wayland display, the compositor does not offer the protocol, or
-// the connection breaks; there is nothing the user could do about either.
+// Unavailable when the module cannot be loaded, there is no Wayland display, the compositor does
+// not offer the protocol, or the connection breaks; there is nothing the user could do about
+// either.
 class ForeignToplevelFocusedWindowSource final : public FocusedWindowSource {
     Q_OBJECT
 public:
-    // The display of the session's WAYLAND_DISPLAY, or the one named.
-    explicit ForeignToplevelFocusedWindowSource(QByteArray displayName = {}, QObject* parent = nullptr);
+    // The display of the session's WAYLAND_DISPLAY, or the one named; the installed module, or
+    // the one named.
+    explicit ForeignToplevelFocusedWindowSource(QByteArray displayName = {},
+                                                QString modulePath = WaylandModule::installedPath(),
+                                                QObject* parent = nullptr);
     ~ForeignToplevelFocusedWindowSource() override;
 
     void start() override;
     void stop() override;
     State state() const override { return m_state; }
-    std::optional<FocusedWindow> focusedWindow() const override;
-
-    // The protocol's callbacks, called by libwayland while events are dispatched.
-    struct Callbacks;
+    std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
 
 private:
-    struct Toplevel {
-        QString appId;
-        QString title;
-        bool activated = false;
-        // What the compositor sends before its "done": applied together.
-        QString pendingAppId;
-        QString pendingTitle;
-        bool pendingActivated = false;
-        // Order of activation, to pick the latest where several claim it (several seats).
-        quint64 activatedAt = 0;
-    };
-
+    void connectList(ForeignToplevelListConnect entry);
     void readEvents();
-    void flush();
-    // From inside libwayland's dispatch the connection cannot go: it goes right after.
-    void fail();
-    void failNow();
+    // What the list says after it read: its state and the window in front.
+    void follow();
+    void disconnectList();
     void setState(State state);
-    void globalAnnounced(quint32 name, const char* interface, quint32 version);
-    void firstSyncDone();
-    void secondSyncDone();
-    void toplevelAnnounced(wl_proxy* handle);
-    void toplevelDone(wl_proxy* handle);
-    void toplevelClosed(wl_proxy* handle);
-    void takeFocus();
-    void disconnectDisplay();
 
     QByteArray m_displayName;
-    wl_display* m_display = nullptr;
-    wl_proxy* m_registry = nullptr;
-    wl_proxy* m_manager = nullptr;
-    wl_proxy* m_sync = nullptr;
+    QString m_modulePath;
+    std::unique_ptr<ForeignToplevelList> m_list;
     QSocketNotifier* m_notifier = nullptr;
-    bool m_failing = false;
+    // Between start() and the module's arrival; m_wanted says whether stop() came meanwhile.
+    bool m_loading = false;
+    bool m_wanted = false;
     State m_state = State::connecting;
-    QHash<wl_proxy*, Toplevel> m_toplevels;
-    wl_proxy* m_focused = nullptr;
-    quint64 m_activations = 0;
-    // A toplevel changed since the window in front was last decided.
-    bool m_toplevelsChanged = false;
     std::optional<FocusedWindow> m_window;
 };

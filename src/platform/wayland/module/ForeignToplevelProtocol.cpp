@@ -1,4 +1,4 @@
-#include "platform/wayland/ForeignToplevelProtocol.h"
+#include "platform/wayland/module/ForeignToplevelProtocol.h"
 
 #include <wayland-client-protocol.h>
 
