@@ -63,15 +63,9 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaul
         scheduleWrite();
         return;
     }
-    const Result<QVariantMap> values = SettingsIniFormat::decode(**content);
-    if (!values) {
-        // Not knowing what the file holds, a write would lose it.
-        refuse(values.error());
-        return;
-    }
-    m_values = *values;
+    m_values = SettingsIniFormat::decode(**content);
     m_lastContent = *content;
-    m_lastContentValues = *values;
+    m_lastContentValues = m_values;
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() {
@@ -198,12 +192,7 @@ Status SettingsUserDefaults::writePending() {
         if (current && current == m_lastContent) {
             merged = m_lastContentValues;
         } else if (current) {
-            const Result<QVariantMap> decoded = SettingsIniFormat::decode(*current);
-            if (!decoded) {
-                status = decoded.error();
-                break;
-            }
-            merged = *decoded;
+            merged = SettingsIniFormat::decode(*current);
         }
         for (const QString& key : std::as_const(m_removed)) {
             merged.remove(key);

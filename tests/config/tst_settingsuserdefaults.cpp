@@ -7,16 +7,23 @@
 #include "config/SettingsUserDefaults.h"
 #include "config/StateFiles.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
+#include <QRect>
 #include <QSettings>
+#include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -95,6 +102,30 @@ bool writeFile(const QString& path, const QByteArray& content) {
 
 bool needsRoot(const QString& kind) {
     return kind.contains(QLatin1String("device")) && ::geteuid() != 0;
+}
+
+// Whether two values are the same, of the same type, inside lists and maps too.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.metaType() != b.metaType()) {
+        return false;
+    }
+    if (a.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList();
+        const QVariantList y = b.toList();
+        return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), sameValue);
+    }
+    if (a.metaType().id() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        return x.keys() == y.keys() && std::equal(x.begin(), x.end(), y.begin(), sameValue);
+    }
+    return a == b;
+}
+
+QString described(const QVariant& value) {
+    QString text;
+    QDebug(&text) << value;
+    return text;
 }
 
 } // namespace
@@ -445,6 +476,117 @@ private slots:
             defaults.setString(QStringLiteral("OrrisHollows.zzz.v1"), QStringLiteral("z"));
         }
         QCOMPARE(contentOf(path), QByteArray(written).replace("\nlist=", "\nOrrisHollows.zzz.v1=z\nlist="));
+    }
+
+    // The settings text is read in memory; QSettings, reading the same text from a file, is the
+    // yardstick: the same keys, each with the same value of the same type.
+    void readsTextAsQSettingsDoes_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("only blanks and comments") << QByteArray("\n \n;c\n\t\r\n");
+        QTest::newRow("sections") << QByteArray("a=1\n[s]\nb=2\n[General]\nc=3\n[s]\nd=4\n[%General]\ne=5\n"
+                                                "[gENERAL]\nf=6\n[%general]\ng=7\n[ t ]x\nh=8\n[u\ni=9\n[]\nj=10\n"
+                                                "[v]w]\nk=11\n[a\\b]\nl=12\n[a/b%2Fc]\nm=13\n");
+        QTest::newRow("one key in two sections") << QByteArray("[a\\b]\nc=1\n[a]\nb\\c=2\nb/c=3\n"
+                                                               "x\\y=4\n[General]\nx/y=5\n[x]\ny=6\n");
+        QTest::newRow("a key more than once") << QByteArray("k=1\nk=2\n[s]\nk=3\nk=4\n[t]\nk=5\n[s]\nk=6\n");
+        QTest::newRow("blanks around keys and '='") << QByteArray(" \t a \t = 1 \t\n\f b\v=2\n\v[s]\nc=3\n\"d\" = 4\n");
+        QTest::newRow("line ends") << QByteArray("a=1\r\nb=2\r\rc=3\n\rd=4\r\n\r\ne=5\n\n\nf=6");
+        QTest::newRow("BOM before a section") << QByteArray("\xEF\xBB\xBF[s]\nk=1\n");
+        QTest::newRow("BOM before a key") << QByteArray("\xEF\xBB\xBF  k=1\nl=2\n");
+        QTest::newRow("BOM before a comment") << QByteArray("\xEF\xBB\xBF;c\nk=1\n");
+        QTest::newRow("BOM before blank lines") << QByteArray("\xEF\xBB\xBF\n\n k=1\n");
+        QTest::newRow("comments") << QByteArray(";c\na=1;x\nb=\"1;2\"\n c=3 ; y\n  ;d=4\ne=a\\;b\n\v;f=5\n"
+                                                ";g=6\\\nh=7\n");
+        QTest::newRow("continuation lines") << QByteArray("a=1\\\n2\nb=x\\\r\ny\nc=z\\\n\nd=\"p\\\nq\"\ne=w\\");
+        QTest::newRow("quotes and escapes around '='")
+            << QByteArray("c=\"p\nq;r\"\n\"a=b\"=c\na\\=b=d\nx\\=y\n\\\\=e\n");
+        QTest::newRow("lines without '='") << QByteArray("none\n[s]\nalso none\nk=1\n=2\n[t]\n=3\n");
+        QTest::newRow("slashes in keys") << QByteArray(
+            "a//b=1\na/b=2\n/c=3\nd/=4\n\\\\\\\\=5\n\\\\\\\\e=6\n[s%2F]\nk=7\n=8\n");
+        QTest::newRow("key escapes") << QByteArray("%41%4=1\n%U0041%U004=2\n%G1%=3\n%u0041%2=4\n"
+                                                   "%U 041%U0x41%+41%-41=5\n%2F%5C%25%20k=6\n"
+                                                   "\xE4\xB8\xAD%E4%U4E2D%C3%A4=7\n\xFF\xE4k=8\n[%41b%3B]\n%3D=9\n");
+        QTest::newRow("value escapes") << QByteArray("a=\\a\\b\\f\\n\\r\\t\\v\\\"\\?\\'\\\\\\q|\n"
+                                                     "b=\\x41\\x4g\\x\\x1F600z\\101\\0\\8\\777777\n"
+                                                     "c=x\\x\nd=x\\x20\ne=x\\40y\nf=x\\\r\r\ng=1");
+        QTest::newRow("blanks and quotes in values")
+            << QByteArray("a=  x  \nb= \"  y  \"  \nc=p \\t  \nd=\t\tq\t\ne=x\v\f\nf=\"a,b\"\ng=\"a\"b\"c\"\n"
+                          "h=a\"b,c\"d\ni=\"x\" y \nj=x \"\" \nk=\"\" \nl=x  \\x4\nm=x  \\x20\nn=x  \\");
+        QTest::newRow("lists") << QByteArray("a= a , b ,c\nb=,\nc=a,\nd=\\,\ne= \"a\"  , \" b\" c ,d \\t ,\n"
+                                             "f=\"\"\ng=x,\"\"\nh=,,\ni=x , \ny=\"1\", \"2\"\n");
+        QTest::newRow("typed values") << QByteArray(
+            "a=@ByteArray(abc)\nb=@ByteArray(abc\nc=@ByteArray(a)b)\n"
+            "d=\"@ByteArray(\xE4\xB8\xAD\\xff\\x100)\"\ne=@ByteArray()\nf=@String(x)\ng=@String()\n"
+            "h=\"@String(\\0)\"\ni=@@x\nj=@x\nk=@\nl=@@\nm=@Invalid()\nn=@Invalid( )\n"
+            "o=@Rect(1 2 3 4)\np=@Rect(1 2 3)\nq=@Rect( 1 2 3 4)\nr=@Rect(a b c d)\n"
+            "s=@Size(1)2)\nt=@Size(\\t1 +2)\nu=@Size(0x10 99999999999)\nv=@Point(-1 2)\n"
+            "w=\"@Point(1,2)\"\nx=@size(1 2)\ny=@KeySequence(Ctrl+A)\nz=@Size 1 2)\n");
+        QTest::newRow("lists with typed items")
+            << QByteArray("a=@@a, b\nb=@, b\nc=x, @Invalid(), @ByteArray(\\xff), @Size(1 2)\nd=@@x, @@y\n"
+                          "e=@ByteArray(a b\"\",c)\n");
+        QTest::newRow("serialised values")
+            << QByteArray("a=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\nb=@Variant(\\0\\0\\0\\x2\\0\\0\\0)\n"
+                          "c=@Variant()\nd=@Variant(x)\ne=\"@Variant(\\0\\0\\0\\n\\0\\0\\0\\x2\\0\\x61)\"\n"
+                          "f=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8a\\x98\\0\\xa8\\x88\\x88\\x1)\n"
+                          "g=@DateTime(\\0)\n");
+        QTest::newRow("invalid UTF-8") << QByteArray("a=\xC3\xA4\xFF\xFE"
+                                                     "b\nb=\xE4\xB8\nc=\xE4\\x41\xB8\xAD\nd=\xE4,\xB8\xAD\n"
+                                                     "e=\xED\xA0\x80\nf=\xEF\xBB\xBFv\ng=w\xEF\xBB\xBF\n"
+                                                     "h=\xE4 \"\xB8\xAD\"\n\xEF\xBB\xBFk=1\n");
+
+        const QVariantMap values{
+            {QStringLiteral("text"), QStringLiteral(" lead, \"q\"; \n\ttab \\ @x ä中\x01 trail ")},
+            {QStringLiteral("empty"), QString()},
+            {QStringLiteral("at"), QStringLiteral("@at")},
+            {QStringLiteral("nul"), QString(QChar(0)) + QStringLiteral("x")},
+            {QStringLiteral("lists/none"), QStringList()},
+            {QStringLiteral("lists/one"), QStringList{QStringLiteral("only, one")}},
+            {QStringLiteral("lists/many"), QStringList{QStringLiteral("a, b"), QStringLiteral(" c "), QString(),
+                                                       QStringLiteral("@d"), QStringLiteral("\"e\"\n")}},
+            {QStringLiteral("numbers/int"), -3},
+            {QStringLiteral("numbers/long"), Q_INT64_C(-9007199254740993)},
+            {QStringLiteral("numbers/double"), 1.5},
+            {QStringLiteral("numbers/bool"), true},
+            {QStringLiteral("bytes"), QByteArray("a\0b\xFF\x80 ,\"\\;\n\r\t)", 14)},
+            {QStringLiteral("geometry/rect"), QRect(1, -2, 3, 4)},
+            {QStringLiteral("geometry/size"), QSize(5, 6)},
+            {QStringLiteral("geometry/point"), QPoint(-7, 8)},
+            {QStringLiteral("time/utc"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone::utc())},
+            {QStringLiteral("time/offset"), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), QTimeZone(-9000))},
+            {QStringLiteral("time/local"), QDateTime(QDate(2024, 7, 2), QTime(3, 4, 5, 6))},
+            {QStringLiteral("nested/map"),
+             QVariantMap{{QStringLiteral("a"), 1}, {QStringLiteral("b"), QStringList{QStringLiteral("x")}}}},
+            {QStringLiteral("nested/list"), QVariantList{1, QStringLiteral("a"), QByteArray("\x01\xFF")}},
+            {QStringLiteral("nested/one"), QVariantList{2}},
+            {QStringLiteral("nested/empty"), QVariantList()},
+            {QStringLiteral("invalid"), QVariant()},
+            {QStringLiteral("key with spaces"), 1},
+            {QStringLiteral("General/key"), 2},
+            {QStringLiteral("general/key"), 3},
+            {QStringLiteral("%25 ;=#[x]\\back"), 4},
+            {QStringLiteral("schlüssel/键"), QStringLiteral("wert")},
+            {QStringLiteral("OrrisHollows.promptSortMode.v1"), QStringLiteral("recent")}};
+        QTest::newRow("written by this version") << SettingsIniFormat::encode(values).value();
+    }
+    void readsTextAsQSettingsDoes() {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, text));
+        QVariantMap expected;
+        const QSettings reference(path, QSettings::IniFormat);
+        for (const QString& name : reference.allKeys()) {
+            expected.insert(name, reference.value(name));
+        }
+        const QVariantMap decoded = SettingsIniFormat::decode(text);
+        QCOMPARE(decoded.keys(), expected.keys());
+        for (auto value = expected.cbegin(); value != expected.cend(); ++value) {
+            QVERIFY2(
+                sameValue(decoded.value(value.key()), value.value()),
+                qPrintable(QStringLiteral("%1: %2, QSettings: %3")
+                               .arg(value.key(), described(decoded.value(value.key())), described(value.value()))));
+        }
     }
 
     // Changes go to the file by themselves, together, once the event loop turns, and when the
