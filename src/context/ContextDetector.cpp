@@ -7,9 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <mutex>
@@ -37,6 +36,15 @@ struct ContextDetector::Detection {
     void sleep(std::chrono::nanoseconds duration) {
         std::unique_lock lock(mutex);
         wake.wait_for(lock, duration, [this] { return cancelled; });
+    }
+
+    // Runs `hand` (which posts the result to the detector) unless cancelled, under the lock: once
+    // cancel() has returned, nothing more reaches the detector, which may then go away.
+    template <class Hand> void deliver(Hand&& hand) {
+        std::lock_guard lock(mutex);
+        if (!cancelled) {
+            hand();
+        }
     }
 };
 
@@ -204,38 +212,46 @@ void ContextDetector::startDetection(const Inputs& inputs) {
     const std::chrono::nanoseconds delay = m_platform.detectionDelay;
     const QString homePath = m_environment.homePath;
     const QString currentDirectory = QDir::currentPath();
-    const QString title = inputs.titleRead.title;
-    const std::optional<QString> environmentPath = inputs.environmentPath;
-    const FrontmostApplication application = inputs.application;
-    const QStringList knownWorkspacePaths = inputs.knownWorkspacePaths;
 
-    QFuture<std::optional<AgentContext>> future =
-        QtConcurrent::run(BackgroundWork::pool(),
-                          [detection, delay, application, title, environmentPath, knownWorkspacePaths, homePath,
-                           currentDirectory]() -> std::optional<AgentContext> {
-                              if (delay.count() > 0) {
-                                  detection->sleep(delay);
-                              }
-                              if (detection->isCancelled()) {
-                                  return std::nullopt;
-                              }
-                              AgentContext context =
-                                  makeContext(application.name, application.bundleIdentifier, title, environmentPath,
-                                              knownWorkspacePaths, homePath, currentDirectory);
-                              if (detection->isCancelled()) {
-                                  return std::nullopt;
-                              }
-                              return context;
-                          });
+    // Most windows name no folder (a browser, a shell running a command): their context is a
+    // matter of strings, built here with no worker to wake and no result to hand back. It is
+    // still published in a later turn of the event loop, as every detection is.
+    if (delay.count() == 0) {
+        if (std::optional<AgentContext> context = makeContextWithoutFolders(
+                inputs.application.name, inputs.application.bundleIdentifier, inputs.titleRead.title,
+                inputs.environmentPath, inputs.knownWorkspacePaths, homePath, currentDirectory)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, lifecycleGeneration, detectionGeneration, inputs, context = std::move(*context)] {
+                    publish(lifecycleGeneration, detectionGeneration, inputs, context);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
 
-    // The watcher is our child: when the detector goes away first, the result goes nowhere.
-    auto* watcher = new QFutureWatcher<std::optional<AgentContext>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, lifecycleGeneration, detectionGeneration, inputs] {
-                watcher->deleteLater();
-                publish(lifecycleGeneration, detectionGeneration, inputs, watcher->result());
+    // The worker hands its result back in one queued call, and only while the detection stands:
+    // cancelling it (as a newer detection, stop() and the destructor do) takes the same lock.
+    BackgroundWork::pool()->start(
+        [this, detection, delay, lifecycleGeneration, detectionGeneration, inputs, homePath, currentDirectory] {
+            if (delay.count() > 0) {
+                detection->sleep(delay);
+            }
+            if (detection->isCancelled()) {
+                return;
+            }
+            AgentContext context =
+                makeContext(inputs.application.name, inputs.application.bundleIdentifier, inputs.titleRead.title,
+                            inputs.environmentPath, inputs.knownWorkspacePaths, homePath, currentDirectory);
+            detection->deliver([&] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, lifecycleGeneration, detectionGeneration, inputs, context = std::move(context)] {
+                        publish(lifecycleGeneration, detectionGeneration, inputs, context);
+                    },
+                    Qt::QueuedConnection);
             });
-    watcher->setFuture(future);
+        });
 }
 
 bool ContextDetector::Inputs::operator==(const Inputs& other) const {
@@ -298,10 +314,15 @@ std::optional<QString> ContextDetector::validDirectoryPath(const QString& path, 
     return resolved;
 }
 
-AgentContext ContextDetector::makeContext(const QString& appName, const std::optional<QString>& bundleIdentifier,
-                                          const QString& windowTitle, const std::optional<QString>& environmentPath,
-                                          const QStringList& knownWorkspacePaths, const QString& homePath,
-                                          const QString& currentDirectory) {
+namespace {
+
+// The context of one detection, each candidate folder looked up through `folder` (an existing
+// directory's resolved path, or none).
+template <class FolderLookup>
+AgentContext buildContext(const QString& appName, const std::optional<QString>& bundleIdentifier,
+                          const QString& windowTitle, const std::optional<QString>& environmentPath,
+                          const QStringList& knownWorkspacePaths, const QString& homePath,
+                          const QString& currentDirectory, FolderLookup&& folder) {
     AgentContext context;
     context.frontmostAppName = appName;
     context.frontmostBundleIdentifier = bundleIdentifier;
@@ -316,14 +337,14 @@ AgentContext ContextDetector::makeContext(const QString& appName, const std::opt
     };
 
     if (environmentPath) {
-        if (const auto path = validDirectoryPath(*environmentPath, homePath, currentDirectory)) {
+        if (const auto path = folder(*environmentPath)) {
             return found(*path, ContextDetectionSource::environment);
         }
     }
 
     if (TerminalContextDetector::isTerminalApp(appName)) {
         if (const auto candidate = TerminalContextDetector::workspacePath(windowTitle, homePath, currentDirectory)) {
-            if (const auto path = validDirectoryPath(*candidate, homePath, currentDirectory)) {
+            if (const auto path = folder(*candidate)) {
                 if (context.agent == AgentType::unknown) {
                     context.agent = AgentType::terminal;
                 }
@@ -335,7 +356,7 @@ AgentContext ContextDetector::makeContext(const QString& appName, const std::opt
     if (IDEWorkspaceDetector::isIDEApp(appName)) {
         if (const auto candidate =
                 IDEWorkspaceDetector::workspacePath(windowTitle, knownWorkspacePaths, homePath, currentDirectory)) {
-            if (const auto path = validDirectoryPath(*candidate, homePath, currentDirectory)) {
+            if (const auto path = folder(*candidate)) {
                 return found(*path, ContextDetectionSource::ideWorkspace);
             }
         }
@@ -354,5 +375,38 @@ AgentContext ContextDetector::makeContext(const QString& appName, const std::opt
     context.workspaceName = unrecognizedWorkspaceName;
     context.detectionSource =
         windowTitle.isEmpty() ? ContextDetectionSource::unknown : ContextDetectionSource::windowTitle;
+    return context;
+}
+
+} // namespace
+
+AgentContext ContextDetector::makeContext(const QString& appName, const std::optional<QString>& bundleIdentifier,
+                                          const QString& windowTitle, const std::optional<QString>& environmentPath,
+                                          const QStringList& knownWorkspacePaths, const QString& homePath,
+                                          const QString& currentDirectory) {
+    return buildContext(appName, bundleIdentifier, windowTitle, environmentPath, knownWorkspacePaths, homePath,
+                        currentDirectory,
+                        [&](const QString& path) { return validDirectoryPath(path, homePath, currentDirectory); });
+}
+
+std::optional<AgentContext>
+ContextDetector::makeContextWithoutFolders(const QString& appName, const std::optional<QString>& bundleIdentifier,
+                                           const QString& windowTitle, const std::optional<QString>& environmentPath,
+                                           const QStringList& knownWorkspacePaths, const QString& homePath,
+                                           const QString& currentDirectory) {
+    // An IDE's title is held against every known workspace: work that grows with the library.
+    if (IDEWorkspaceDetector::isIDEApp(appName) && !knownWorkspacePaths.isEmpty()) {
+        return std::nullopt;
+    }
+    bool looksAtFolder = false;
+    AgentContext context = buildContext(appName, bundleIdentifier, windowTitle, environmentPath, knownWorkspacePaths,
+                                        homePath, currentDirectory, [&](const QString& path) -> std::optional<QString> {
+                                            // An empty path names no folder and is never looked up.
+                                            looksAtFolder = looksAtFolder || !path.isEmpty();
+                                            return std::nullopt;
+                                        });
+    if (looksAtFolder) {
+        return std::nullopt;
+    }
     return context;
 }

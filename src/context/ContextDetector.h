@@ -17,11 +17,12 @@
 // Knows what the user is working in right now. Polls every 4 seconds and refreshes at once when
 // another application becomes active; each detection reads the frontmost application, its front
 // window's title (only with automatic matching on), the "ORRIS_HOLLOWS_WORKSPACE" variable and
-// the known workspace paths on the main thread, and builds the context (file-system checks) on a
-// worker. A result is published only while both the lifecycle and the detection generation it
-// started with are current, so an older, slower detection never overwrites a newer one and
-// nothing is published after stop(). Only what changed is published: an unchanged poll reads the
-// platform once and wakes nobody.
+// the known workspace paths on the main thread. A context of plain strings is built there too;
+// one that looks at folders (file-system checks) or at the known workspaces is built on a worker.
+// Either way it is published in a later turn of the event loop, and only while both the lifecycle
+// and the detection generation it started with are current, so an older, slower detection never
+// overwrites a newer one and nothing is published after stop(). Only what changed is published:
+// an unchanged poll reads the platform once and wakes nobody.
 class ContextDetector : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +98,15 @@ public:
                                     const QString& windowTitle, const std::optional<QString>& environmentPath,
                                     const QStringList& knownWorkspacePaths, const QString& homePath,
                                     const QString& currentDirectory);
+
+    // The context makeContext builds, when building it looks at no folder: no environment path,
+    // no path-like part in a terminal's or an IDE's title, and for an IDE no known workspaces.
+    // None otherwise. Pure, so it may run on the main thread.
+    static std::optional<AgentContext>
+    makeContextWithoutFolders(const QString& appName, const std::optional<QString>& bundleIdentifier,
+                              const QString& windowTitle, const std::optional<QString>& environmentPath,
+                              const QStringList& knownWorkspacePaths, const QString& homePath,
+                              const QString& currentDirectory);
 
     // The path, "~" expanded, standardised and with symbolic links resolved, when it names an
     // existing directory; none otherwise.

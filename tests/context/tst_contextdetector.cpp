@@ -192,15 +192,23 @@ private slots:
     }
 
     void destroyingARunningDetectorLeavesNothingBehind() {
-        TestEnvironment env;
-        FakePlatform fake;
-        {
-            ContextDetector detector(env.environment(), noKnownPaths, fake.platform());
-            detector.start();
+        // A context of plain strings, and one with a folder to look at on a worker, which must not
+        // reach the detector once it is gone.
+        for (const bool withFolder : {false, true}) {
+            TestEnvironment env;
+            if (withFolder) {
+                QDir(env.home()).mkpath(QStringLiteral("x"));
+                env.setEnvironmentVariable(ContextDetector::environmentVariableName, QStringLiteral("~/x"));
+            }
+            FakePlatform fake;
+            {
+                ContextDetector detector(env.environment(), noKnownPaths, fake.platform());
+                detector.start();
+            }
+            QCOMPARE(env.scheduler().pendingCount(), 0);
+            QCOMPARE(fake.removals, 1);
+            settle();
         }
-        QCOMPARE(env.scheduler().pendingCount(), 0);
-        QCOMPARE(fake.removals, 1);
-        settle();
     }
 
     void environmentVariableNamesTheProjectFolder() {
@@ -434,6 +442,8 @@ private slots:
         QTest::addColumn<QString>("path"); // relative to the canonical home; "-" for none
         QTest::addColumn<QString>("name");
         QTest::addColumn<ContextDetectionSource>("source");
+        // Built without looking at a folder (or at the known ones), as the main thread may.
+        QTest::addColumn<bool>("plain");
 
         const QString none = QStringLiteral("-");
         const QString unrecognized = unrecognizedWorkspaceName;
@@ -444,77 +454,86 @@ private slots:
             << ""
             << "me@box: ~/projects/demo"
             << "~/projects/other" << QStringList() << AgentType::terminal << "projects/other"
-            << "other" << S::environment;
+            << "other" << S::environment << false;
         QTest::newRow("environment through a symbolic link is resolved")
             << "Firefox"
             << ""
             << ""
             << "~/link" << QStringList() << AgentType::firefox << "projects/demo"
-            << "demo" << S::environment;
+            << "demo" << S::environment << false;
         QTest::newRow("missing environment folder is ignored")
             << "Terminal"
             << ""
             << "me@box: ~/projects/demo"
             << "~/missing" << QStringList() << AgentType::terminal << "projects/demo"
-            << "demo" << S::terminalDirectory;
+            << "demo" << S::terminalDirectory << false;
         QTest::newRow("an empty environment value is no folder")
             << "Firefox"
             << ""
             << ""
-            << "" << QStringList() << AgentType::firefox << none << unrecognized << S::unknown;
-        QTest::newRow("a file is not a folder")
-            << "Firefox"
-            << ""
-            << ""
-            << "~/projects/file.txt" << QStringList() << AgentType::firefox << none << unrecognized << S::unknown;
+            << "" << QStringList() << AgentType::firefox << none << unrecognized << S::unknown << true;
+        QTest::newRow("a file is not a folder") << "Firefox"
+                                                << ""
+                                                << ""
+                                                << "~/projects/file.txt" << QStringList() << AgentType::firefox << none
+                                                << unrecognized << S::unknown << false;
         QTest::newRow("terminal title with dot-dot")
             << "Terminal"
             << ""
             << "me@box: ~/projects/demo/../other" << none << QStringList() << AgentType::terminal << "projects/other"
-            << "other" << S::terminalDirectory;
+            << "other" << S::terminalDirectory << false;
         QTest::newRow("ghostty stays ghostty")
             << "Ghostty"
             << ""
             << "~/projects/demo" << none << QStringList() << AgentType::ghostty << "projects/demo"
-            << "demo" << S::terminalDirectory;
+            << "demo" << S::terminalDirectory << false;
         QTest::newRow("a terminal named by another agent's identifier keeps that agent")
             << "Terminal"
             << "com.microsoft.VSCode"
             << "~/projects/demo" << none << QStringList() << AgentType::vscode << "projects/demo"
-            << "demo" << S::terminalDirectory;
+            << "demo" << S::terminalDirectory << false;
         QTest::newRow("terminal title with a missing folder")
             << "Terminal"
             << ""
             << "me@box: ~/gone" << none << QStringList() << AgentType::terminal << none << unrecognized
-            << S::windowTitle;
+            << S::windowTitle << false;
         QTest::newRow("terminal path is not read from other apps")
             << "Firefox"
             << ""
             << "~/projects/demo" << none << QStringList() << AgentType::firefox << none << unrecognized
-            << S::windowTitle;
+            << S::windowTitle << true;
         QTest::newRow("IDE title names a known folder")
             << "Visual Studio Code"
             << ""
             << "main.cpp - demo - Visual Studio Code" << none << QStringList{QStringLiteral("projects/demo")}
             << AgentType::vscode << "projects/demo"
-            << "demo" << S::ideWorkspace;
+            << "demo" << S::ideWorkspace << false;
         QTest::newRow("IDE title with a project name but no folder")
             << "Cursor"
             << ""
             << "webshop — index.ts — Cursor" << none << QStringList() << AgentType::cursor << none << "webshop"
-            << S::ideWorkspace;
+            << S::ideWorkspace << true;
         QTest::newRow("IDE without a title")
             << "Zed"
             << ""
-            << "" << none << QStringList() << AgentType::zed << none << unrecognized << S::unknown;
+            << "" << none << QStringList() << AgentType::zed << none << unrecognized << S::unknown << true;
         QTest::newRow("a title of one blank")
             << "Notes"
             << ""
-            << " " << none << QStringList() << AgentType::unknown << none << unrecognized << S::windowTitle;
+            << " " << none << QStringList() << AgentType::unknown << none << unrecognized << S::windowTitle << true;
         QTest::newRow("no title") << "Notes"
                                   << ""
                                   << "" << none << QStringList() << AgentType::unknown << none << unrecognized
-                                  << S::unknown;
+                                  << S::unknown << true;
+        QTest::newRow("terminal title without a folder") << "Terminal"
+                                                         << ""
+                                                         << "vim notes" << none << QStringList() << AgentType::terminal
+                                                         << none << unrecognized << S::windowTitle << true;
+        QTest::newRow("IDE title that names none of the known folders")
+            << "Visual Studio Code"
+            << ""
+            << "scratch - Visual Studio Code" << none << QStringList{QStringLiteral("projects/demo")}
+            << AgentType::vscode << none << "scratch" << S::ideWorkspace << false;
     }
 
     void makeContext() {
@@ -527,6 +546,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, name);
         QFETCH(ContextDetectionSource, source);
+        QFETCH(bool, plain);
 
         TestEnvironment env;
         QDir home(env.home());
@@ -556,6 +576,14 @@ private slots:
         QCOMPARE(context.frontmostAppName, app);
         QCOMPARE(context.frontmostBundleIdentifier, bundleIdentifier);
         QCOMPARE(context.frontWindowTitle, title);
+
+        // Where no folder needs a look, the main thread builds the very same context.
+        const std::optional<AgentContext> withoutFolders = ContextDetector::makeContextWithoutFolders(
+            app, bundleIdentifier, title, environmentPath, knownPaths, env.home(), QStringLiteral("/"));
+        QCOMPARE(withoutFolders.has_value(), plain);
+        if (withoutFolders) {
+            QCOMPARE(*withoutFolders, context);
+        }
     }
 };
 
