@@ -2,8 +2,8 @@
 #include "platform/wayland/module/ForeignToplevelProtocol.h"
 
 #include <QFile>
-#include <QSocketNotifier>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 
