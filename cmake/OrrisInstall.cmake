@@ -1,6 +1,6 @@
 # What `cmake --install` puts under a prefix, and the Debian package made from the same rules:
 #   bin/orris-hollows
-#   lib/orris-hollows/orris-hollows-wayland.so (lib/<triplet>/ under /usr on Debian): the module
+#   lib/orris-hollows/modules/orris-hollows-wayland.so (lib/<triplet>/ under /usr on Debian): the module
 #   the app loads on a Wayland session
 #   share/applications/orris-hollows.desktop
 #   share/icons/hicolor/scalable/apps/orris-hollows.svg

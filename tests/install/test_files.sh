@@ -29,7 +29,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected_files=(
     bin/orris-hollows
-    "$libdir/orris-hollows/orris-hollows-wayland.so"
+    "$libdir/orris-hollows/modules/orris-hollows-wayland.so"
     share/applications/orris-hollows.desktop
     share/icons/hicolor/scalable/apps/orris-hollows.svg
     share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
@@ -46,7 +46,7 @@ installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
     fail "installed files differ from the expected ones:"$'\n'"$installed"
 [ -x "$prefix/bin/orris-hollows" ] || fail "the installed executable is not executable"
 # The system's libraries are found where the system keeps them, never through a path of ours.
-for file in bin/orris-hollows "$libdir/orris-hollows/orris-hollows-wayland.so"; do
+for file in bin/orris-hollows "$libdir/orris-hollows/modules/orris-hollows-wayland.so"; do
     ! readelf -d "$prefix/$file" | grep -qE '\((RUNPATH|RPATH)\)' ||
         fail "the installed $file keeps a library path: $(readelf -d "$prefix/$file" | grep PATH)"
 done
