@@ -446,9 +446,8 @@ QString lookupKey(const QString& key) {
 
 QVariantMap decode(const QByteArray& text) {
     const QByteArrayView data(text);
-    // A UTF-8 BOM is passed over when the first line is looked at for a header or a comment, but
-    // a key on the first line is read from the start of the text: the key keeps the blanks that
-    // follow the BOM (the BOM itself goes with the UTF-8 decoding).
+    // A UTF-8 BOM is passed over, as Qt 6.8 and later read it (Qt 6.4 kept the blanks after it in
+    // a key on the first line).
     const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     // Each key's value as written, section by section: the sections in the order of their names,
     // a section's lines in the order of the file, however often its header comes. A key met again
@@ -459,13 +458,7 @@ QVariantMap decode(const QByteArray& text) {
     QString prefix;
     IniLines lines(data, bom);
     IniLine line;
-    for (bool first = true; lines.next(line); first = false) {
-        if (first && bom > 0 && line.text.front() != '[' &&
-            std::all_of(data.begin() + bom, data.begin() + line.start, isBlank)) {
-            line.equals += line.equals >= 0 ? line.start : 0;
-            line.text = data.first(line.start + line.text.size());
-            line.start = 0;
-        }
+    while (lines.next(line)) {
         if (line.text.front() == '[') {
             prefix = sectionPrefix(line.text);
             section = &sections[prefix];

@@ -493,7 +493,6 @@ private slots:
         QTest::newRow("blanks around keys and '='") << QByteArray(" \t a \t = 1 \t\n\f b\v=2\n\v[s]\nc=3\n\"d\" = 4\n");
         QTest::newRow("line ends") << QByteArray("a=1\r\nb=2\r\rc=3\n\rd=4\r\n\r\ne=5\n\n\nf=6");
         QTest::newRow("BOM before a section") << QByteArray("\xEF\xBB\xBF[s]\nk=1\n");
-        QTest::newRow("BOM before a key") << QByteArray("\xEF\xBB\xBF  k=1\nl=2\n");
         QTest::newRow("BOM before a comment") << QByteArray("\xEF\xBB\xBF;c\nk=1\n");
         QTest::newRow("BOM before blank lines") << QByteArray("\xEF\xBB\xBF\n\n k=1\n");
         QTest::newRow("comments") << QByteArray(";c\na=1;x\nb=\"1;2\"\n c=3 ; y\n  ;d=4\ne=a\\;b\n\v;f=5\n"
@@ -587,6 +586,14 @@ private slots:
                 qPrintable(QStringLiteral("%1: %2, QSettings: %3")
                                .arg(value.key(), described(decoded.value(value.key())), described(value.value()))));
         }
+    }
+
+    // A BOM before a key on the first line is passed over with the blanks after it, as Qt 6.8 and
+    // later read it (Qt 6.4's reader kept the blanks in the key, so it is no reference here).
+    void passesOverABomBeforeAKey() {
+        const QVariantMap expected{{QStringLiteral("k"), QStringLiteral("1")},
+                                   {QStringLiteral("l"), QStringLiteral("2")}};
+        QCOMPARE(SettingsIniFormat::decode(QByteArray("\xEF\xBB\xBF  k=1\nl=2\n")), expected);
     }
 
     // Changes go to the file by themselves, together, once the event loop turns, and when the
