@@ -1,6 +1,5 @@
 #include "config/PromptConfigLoader.h"
 
-#include "config/BackgroundWork.h"
 #include "config/DerivedPromptID.h"
 #include "config/KeptCopyName.h"
 #include "config/Slug.h"
@@ -10,12 +9,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFuture>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -549,79 +551,124 @@ QString PromptConfigLoader::slug(const QString& text) {
     return result.isEmpty() ? u"workspace"_s : result;
 }
 
-std::optional<PromptWorkspace> PromptConfigLoader::load(const QString& path, const QString& dataFile,
-                                                        const QString& fallbackName, PromptConfigSourceKind sourceKind,
-                                                        qint64& aggregateBytes, QList<PromptConfigIssue>& issues,
-                                                        QHash<QString, WorkspaceFileMetadata>& workspaceMetadata,
-                                                        QByteArray& buffer) {
-    const auto refuse = [&](PromptConfigIssueKind kind) -> std::optional<PromptWorkspace> {
-        issues.append(PromptConfigIssue::make(path, sourceKind, kind, language()));
-        return std::nullopt;
-    };
+// One file of a load. The reading fills the first part, in the order of the files, on the
+// loading thread; the parsing fills the rest, on whichever thread takes the file.
+struct PromptConfigLoader::LoadFile {
+    QString path;
+    QString dataFile;
+    QString fallbackName;
+    PromptConfigSourceKind sourceKind = PromptConfigSourceKind::workspace;
+    bool parses = false;                          // read and within the limits
+    std::optional<PromptConfigIssueKind> refused; // by the reading or the parsing
+    QByteArray bytes;                             // emptied once parsed
+    WorkspaceFileMetadata metadata;
+    std::optional<PromptWorkspace> workspace;
+    QStringList warnings; // of this file, in the order they came
+};
 
+// The files of one load and who parses which: the loading thread reads them in order and parses
+// as well once all are read; helpers of the parser pool parse beside it from the first files
+// read. A helper that starts late finds nothing left and ends; the loading thread never waits
+// for a file nobody has taken.
+struct PromptConfigLoader::ParseQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<LoadFile> files;
+    size_t read = 0;   // files[0, read) are read
+    size_t taken = 0;  // files[0, taken) are taken by a parser
+    size_t parsed = 0; // files parsed so far
+};
+
+namespace {
+
+// The helpers that parse beside a load: the same few threads for every load, so that the
+// libraries they build are spread over no more heaps than those threads have.
+class ParserPool : public QThreadPool {
+public:
+    ParserPool() {
+        setObjectName(QStringLiteral("OrrisConfigParsers"));
+        setMaxThreadCount(3);
+        setExpiryTimeout(-1);
+    }
+};
+
+Q_GLOBAL_STATIC(ParserPool, parserPool)
+
+} // namespace
+
+void PromptConfigLoader::readFile(LoadFile& file, qint64& aggregateBytes) {
     // Size and date come from the opened file, so they describe the bytes that are read. The
     // limits are checked on the size the file claims before anything is read.
     // A folder, pipe, device or socket (or a link to one) is unreadable like a file that cannot be
     // opened: the open neither waits for a writer nor reads from it.
-    Result<StateFiles::OpenedFile> file = StateFiles::OpenedFile::open(path);
-    if (!file) {
-        return refuse(PromptConfigIssueKind::unreadable);
+    Result<StateFiles::OpenedFile> opened = StateFiles::OpenedFile::open(file.path);
+    if (!opened) {
+        file.refused = PromptConfigIssueKind::unreadable;
+        return;
     }
-    if (file->size() > m_limits.perFileBytes) {
-        return refuse(PromptConfigIssueKind::perFileLimitExceeded);
+    if (opened->size() > m_limits.perFileBytes) {
+        file.refused = PromptConfigIssueKind::perFileLimitExceeded;
+        return;
     }
-    if (m_limits.aggregateBytes - file->size() < aggregateBytes) {
-        return refuse(PromptConfigIssueKind::aggregateLimitExceeded);
+    if (m_limits.aggregateBytes - opened->size() < aggregateBytes) {
+        file.refused = PromptConfigIssueKind::aggregateLimitExceeded;
+        return;
     }
     const qint64 totalBefore = aggregateBytes;
-    aggregateBytes += file->size();
+    aggregateBytes += opened->size();
 
-    if (!file->readAtMost(m_limits.perFileBytes, buffer)) {
-        return refuse(PromptConfigIssueKind::unreadable);
+    if (!opened->readAtMost(m_limits.perFileBytes, file.bytes)) {
+        file.refused = PromptConfigIssueKind::unreadable;
+        return;
     }
-    const QByteArray* bytes = &buffer;
-    if (bytes->size() > m_limits.perFileBytes) {
-        return refuse(PromptConfigIssueKind::perFileLimitExceeded);
+    if (file.bytes.size() > m_limits.perFileBytes) {
+        file.refused = PromptConfigIssueKind::perFileLimitExceeded;
+        return;
     }
-    if (bytes->size() > file->size()) {
+    if (file.bytes.size() > opened->size()) {
         // The file grew after its size was taken: count what was really read.
-        aggregateBytes = totalBefore + bytes->size();
+        aggregateBytes = totalBefore + file.bytes.size();
         if (aggregateBytes > m_limits.aggregateBytes) {
-            return refuse(PromptConfigIssueKind::aggregateLimitExceeded);
+            file.refused = PromptConfigIssueKind::aggregateLimitExceeded;
+            return;
         }
     }
+    file.metadata = WorkspaceFileMetadata{opened->modificationDate(), opened->size()};
+    file.parses = true;
+}
 
-    // Hashing a large file costs about as much as reading it: it runs beside the reading, over
-    // the buffer, which the next file reuses, so every way out waits for it.
-    constexpr qsizetype hashedBesideFrom = 64 * 1024;
-    QFuture<QString> hash;
-    if (bytes->size() >= hashedBesideFrom) {
-        hash = QtConcurrent::run(BackgroundWork::pool(), [data = QByteArrayView(*bytes)] { return Sha256::hex(data); });
-    }
-    const struct HashWait {
-        QFuture<QString>& hash;
-        ~HashWait() {
-            if (hash.isValid()) {
-                hash.waitForFinished();
-            }
-        }
-    } hashWait{hash};
-    const QString id = QFileInfo(path).completeBaseName();
+void PromptConfigLoader::parseFile(LoadFile& file) {
+    m_warnings.clear();
+    const QString id = QFileInfo(file.path).completeBaseName();
     PromptConfigIssueKind failure = PromptConfigIssueKind::invalidFormat;
-    std::optional<PromptWorkspace> read = readWorkspace(*bytes, id, fallbackName, failure, dataFile);
-    if (!read) {
-        return refuse(failure);
-    }
-    PromptWorkspace result = std::move(*read);
-    result.fileURL = path;
-    if (hash.isValid()) {
-        result.fileVersion = WorkspaceFileVersion{QDir::cleanPath(QFileInfo(path).absoluteFilePath()), hash.result()};
+    std::optional<PromptWorkspace> read = readWorkspace(file.bytes, id, file.fallbackName, failure, file.dataFile);
+    if (read) {
+        read->fileURL = file.path;
+        read->fileVersion = fileVersion(file.bytes, file.path);
+        file.workspace = std::move(read);
     } else {
-        result.fileVersion = fileVersion(*bytes, path);
+        file.refused = failure;
     }
-    workspaceMetadata.insert(sourceKind == PromptConfigSourceKind::global ? globalMetadataKey : id,
-                             WorkspaceFileMetadata{file->modificationDate(), file->size()});
-    return result;
+    file.warnings += std::exchange(m_warnings, {});
+    QByteArray().swap(file.bytes);
+}
+
+void PromptConfigLoader::parseQueued(ParseQueue& queue) {
+    std::unique_lock lock(queue.mutex);
+    while (queue.taken < queue.files.size()) {
+        if (queue.taken == queue.read) {
+            queue.changed.wait(lock);
+            continue;
+        }
+        LoadFile& file = queue.files[queue.taken++];
+        if (file.parses) {
+            lock.unlock();
+            parseFile(file);
+            lock.lock();
+        }
+        ++queue.parsed;
+        queue.changed.notify_all();
+    }
 }
 
 std::optional<PromptWorkspace> PromptConfigLoader::parseConfig(const QString& path, const QString& fallbackName,
@@ -717,23 +764,23 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
     const QString globalPath = root + u"/global.yaml"_s;
     const QString workspacesPath = root + u"/workspaces"_s;
 
-    qint64 aggregateBytes = 0;
     QList<PromptConfigIssue> issues;
     QHash<QString, WorkspaceFileMetadata> metadata;
-    QStringList loadedPaths;
+    qsizetype loadedFiles = 0;
     bool fileExists = false;
     QList<PromptItem> globalPrompts;
     QList<PromptWorkspace> workspaces;
-    QByteArray readBuffer; // one for every file of the load
 
+    // Which files the load reads, in order; the list is fixed before any is read.
+    const auto queue = std::make_shared<ParseQueue>();
     if (QFileInfo::exists(globalPath)) {
         fileExists = true;
-        const QString fallback = L10n::string(L10N("sample.global.prompts"), language());
-        if (auto global = load(globalPath, u"global.yaml"_s, fallback, PromptConfigSourceKind::global, aggregateBytes,
-                               issues, metadata, readBuffer)) {
-            globalPrompts = std::move(global->prompts);
-            loadedPaths.append(globalPath);
-        }
+        LoadFile global;
+        global.path = globalPath;
+        global.dataFile = u"global.yaml"_s;
+        global.fallbackName = L10n::string(L10N("sample.global.prompts"), language());
+        global.sourceKind = PromptConfigSourceKind::global;
+        queue->files.push_back(std::move(global));
     }
 
     QStringList entries;
@@ -752,21 +799,84 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
             continue;
         }
         fileExists = true;
+        LoadFile file;
+        file.path = path;
         // The id is the file name without its extension, so "a.yaml" and "a.yml" would give two
         // workspaces one id, and edits meant for the second would reach the first. The file
         // that comes later stays on disk, unread, and the status counts a warning.
         const QString id = info.completeBaseName();
         if (const auto earlier = workspaceFileByID.constFind(id); earlier != workspaceFileByID.constEnd()) {
-            m_warnings.append(
+            file.warnings.append(
                 L10n::string(L10N("warning.duplicate.workspace.id"), language(), info.fileName(), *earlier));
+        } else {
+            workspaceFileByID.insert(id, info.fileName());
+            file.dataFile = u"workspaces/"_s + info.fileName();
+            file.fallbackName = id;
+        }
+        queue->files.push_back(std::move(file));
+    }
+
+    // Parsing takes most of a load: large files are parsed on helpers beside the reading, each
+    // with a loader of its own (the warnings of a file are its own), then the results are taken
+    // in the order of the files, as one thread would have given them.
+    constexpr qint64 parsedBesideFrom = 256 * 1024; // read bytes for each helper
+    const int helpers =
+        std::min<int>({parserPool()->maxThreadCount(), QThread::idealThreadCount() - 1, int(queue->files.size()) - 1});
+    const AppLanguage loadLanguage = language();
+    const auto parser = [queue, environment = m_environment, limits = m_limits, loadLanguage] {
+        PromptConfigLoader helper(environment, {}, limits, false);
+        helper.m_loadLanguage = loadLanguage;
+        helper.parseQueued(*queue);
+    };
+    int started = 0;
+    qint64 aggregateBytes = 0;
+    qint64 readBytes = 0;
+    for (size_t i = 0; i < queue->files.size(); ++i) {
+        LoadFile& file = queue->files[i];
+        if (!file.dataFile.isEmpty()) {
+            readFile(file, aggregateBytes);
+        }
+        const qsizetype size = file.bytes.size(); // a parser may take the file once it is published
+        {
+            const std::lock_guard lock(queue->mutex);
+            queue->read = i + 1;
+        }
+        queue->changed.notify_all();
+        readBytes += size;
+        if (started < helpers && readBytes >= parsedBesideFrom * (started + 1) && parserPool()->tryStart(parser)) {
+            ++started;
+        }
+    }
+    {
+        PromptConfigLoader own(m_environment, {}, m_limits, false);
+        own.m_loadLanguage = loadLanguage;
+        own.parseQueued(*queue);
+        std::unique_lock lock(queue->mutex);
+        queue->changed.wait(lock, [&] { return queue->parsed == queue->files.size(); });
+    }
+
+    for (LoadFile& file : queue->files) {
+        m_warnings += file.warnings;
+        if (file.refused) {
+            issues.append(PromptConfigIssue::make(file.path, file.sourceKind, *file.refused, language()));
             continue;
         }
-        workspaceFileByID.insert(id, info.fileName());
-        if (auto workspace = load(path, u"workspaces/"_s + info.fileName(), id, PromptConfigSourceKind::workspace,
-                                  aggregateBytes, issues, metadata, readBuffer)) {
-            workspaces.append(std::move(*workspace));
-            loadedPaths.append(path);
+        if (!file.workspace) {
+            continue;
         }
+        ++loadedFiles;
+        if (file.sourceKind == PromptConfigSourceKind::global) {
+            globalPrompts = std::move(file.workspace->prompts);
+            metadata.insert(globalMetadataKey, file.metadata);
+        } else {
+            metadata.insert(file.workspace->id, file.metadata);
+            workspaces.append(std::move(*file.workspace));
+        }
+    }
+    {
+        // A helper that starts only now must find nothing to take.
+        const std::lock_guard lock(queue->mutex);
+        queue->files.clear();
     }
 
     // Copies a start kept after an interrupted save are named, so the user can compare and
@@ -790,8 +900,7 @@ PromptLoadResult PromptConfigLoader::loadAllConfigs() {
         makePromptIDsGloballyUnique(globalPrompts, workspaces);
         result.globalPrompts = std::move(globalPrompts);
         result.workspaces = std::move(workspaces);
-        result.statusMessage =
-            L10n::string(L10N("status.loaded.configs"), language(), loadedPaths.size(), warningSuffix());
+        result.statusMessage = L10n::string(L10N("status.loaded.configs"), language(), loadedFiles, warningSuffix());
         result.workspaceMetadata = std::move(metadata);
         return result;
     }

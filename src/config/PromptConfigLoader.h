@@ -154,11 +154,15 @@ private:
     static void giveMissingIDs(QList<PromptItem>& items, const std::vector<ItemOrigin>& origins,
                                const std::optional<QString>& file);
 
-    // `dataFile`: the path inside the data folder, which names the file for derived prompt ids.
-    std::optional<PromptWorkspace> load(const QString& path, const QString& dataFile, const QString& fallbackName,
-                                        PromptConfigSourceKind sourceKind, qint64& aggregateBytes,
-                                        QList<PromptConfigIssue>& issues,
-                                        QHash<QString, WorkspaceFileMetadata>& workspaceMetadata, QByteArray& buffer);
+    struct LoadFile;
+    struct ParseQueue;
+    // Opens and reads one file of a load within the limits (`aggregateBytes` counts what the
+    // files before it took), or says why it is refused.
+    void readFile(LoadFile& file, qint64& aggregateBytes);
+    // Parses one read file into its workspace, or the issue that refuses it, with its warnings.
+    void parseFile(LoadFile& file);
+    // Takes and parses read files of the queue until every file is taken.
+    void parseQueued(ParseQueue& queue);
     void makePromptIDsGloballyUnique(QList<PromptItem>& globalPrompts, QList<PromptWorkspace>& workspaces);
     QString warningSuffix() const;
 

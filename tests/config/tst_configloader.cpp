@@ -201,6 +201,57 @@ private slots:
                  QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     }
 
+    // A load large enough to be parsed on several threads gives what one thread gives: the
+    // workspaces, issues and warnings in the order of the files.
+    void aLargeLoadKeepsTheOrderOfItsFiles() {
+        TestEnvironment env;
+        // One prompt, then one that is dropped with a warning.
+        const auto withInvalidAgent = [](const QString& agent) {
+            return QStringLiteral("prompts:\n  - id: \"%1\"\n    title: T\n  - id: dropped\n    agent: \"%1\"\n")
+                .arg(agent)
+                .toUtf8();
+        };
+        const auto padded = [](QByteArray content) { return content + '#' + QByteArray(120'000, 'x') + '\n'; };
+        const auto agentWarning = [](const QString& agent) {
+            return L10n::string(L10N("error.invalid.agent"), AppLanguage::english, agent);
+        };
+        env.writeFile(".orris-hollows/global.yaml", withInvalidAgent("nope-global"));
+        QStringList warnings{agentWarning("nope-global")};
+        QStringList loaded;
+        for (int file = 0; file < 16; ++file) {
+            const QString id = QStringLiteral("w%1").arg(file, 2, 10, QLatin1Char('0'));
+            if (file == 7) {
+                env.writeFile(workspaceFile(id + ".yaml"), padded("just: text\n"));
+                continue;
+            }
+            env.writeFile(workspaceFile(id + ".yaml"), padded(withInvalidAgent("nope-" + id)));
+            warnings.append(agentWarning("nope-" + id));
+            loaded.append(id);
+            if (file == 3) {
+                env.writeFile(workspaceFile(id + ".yml"), padded(promptFile("unread")));
+                warnings.append(L10n::string(L10N("warning.duplicate.workspace.id"), AppLanguage::english, id + ".yml",
+                                             id + ".yaml"));
+            }
+        }
+
+        for (int round = 0; round < 3; ++round) {
+            PromptConfigLoader loader = englishLoader(env);
+            const PromptLoadResult result = loader.loadAllConfigs();
+            QCOMPARE(workspaceIDs(result), loaded);
+            QCOMPARE(issueIDs(result), QStringList{"workspace:w07.yaml:config.issue.invalid.format"});
+            QCOMPARE(loader.warnings(), warnings);
+            QCOMPARE(result.globalPrompts.size(), 1);
+            for (const PromptWorkspace& workspace : result.workspaces) {
+                QCOMPARE(workspace.prompts.size(), 1);
+                QCOMPARE(workspace.prompts.first().id, "nope-" + workspace.id);
+                const QByteArray bytes = env.readFile(workspaceFile(workspace.id + ".yaml"));
+                QCOMPARE(workspace.fileVersion->contentHash,
+                         QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+                QVERIFY(result.workspaceMetadata.contains(workspace.id));
+            }
+        }
+    }
+
     void codePointOrder() {
         TestEnvironment env;
         env.writeFile(workspaceFile("c.YML"), promptFile("c"));
