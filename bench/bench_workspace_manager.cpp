@@ -10,6 +10,7 @@
 #include "services/FileRevealer.h"
 #include "services/RequestBus.h"
 #include "store/PromptStore.h"
+#include "widgets/SheetConfirmer.h"
 #include "windows/manager/WorkspaceManagerView.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +64,7 @@ struct ManagerFixture {
     std::unique_ptr<PromptStore> store;
     RequestBus requests;
     DialogFileChooser chooser;
-    MessageBoxConfirmer confirmer;
+    SheetConfirmer confirmer;
     DesktopFileRevealer revealer;
     std::unique_ptr<WorkspaceManagerView> view;
 
