@@ -1,7 +1,8 @@
 // Latencies of the application shell as the user sees them, on the private X server of
 // tests/e2e/with-display (script/bench runs bench_x11_* programs there), with the Release app:
 // - from the global hot key (an XTest key press) to the panel window being mapped;
-// - from the start of the process to the status item (the capsule: no tray host runs) being mapped.
+// - from the start of the process to the status item (the capsule: no tray host runs) being mapped,
+//   beside a bare Qt program's start to its one window being mapped.
 // Each repetition is one measured run; the median over the repetitions is the figure to read.
 
 #include "X11Bench.h"
@@ -14,7 +15,43 @@ using X11Bench::App;
 using X11Bench::Clock;
 using X11Bench::Display;
 
-// From the spawn of the process to the capsule's MapNotify.
+// From a spawn to the MapNotify of the first window created that `matches`, or none.
+template <typename Matches>
+std::optional<double> startToMapped(Display& display, App& app, const std::string& binary, Matches matches) {
+    const Clock::time_point started = Clock::now();
+    if (!app.start(binary)) {
+        return std::nullopt;
+    }
+    xcb_window_t window = XCB_WINDOW_NONE;
+    std::optional<Clock::time_point> mapped;
+    if (display.waitFor([&](xcb_generic_event_t* event) { return matches(event, window); }, std::chrono::seconds(10))) {
+        display.watch(window);
+        // Mapped before we listened: count it now, which can only make the figure larger.
+        mapped = display.isViewable(window) ? std::optional(Clock::now())
+                                            : display.waitForMapped(window, std::chrono::seconds(10));
+    }
+    if (!mapped) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(*mapped - started).count();
+}
+
+// bare_qt_window's window: 320 by 200.
+bool isBareWindowCreated(xcb_generic_event_t* event, xcb_window_t& window) {
+    if ((event->response_type & 0x7f) != XCB_CREATE_NOTIFY) {
+        return false;
+    }
+    const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
+    if (created->width == 320 && created->height == 200) {
+        window = created->window;
+        return true;
+    }
+    return false;
+}
+
+// From the spawn of the process to the capsule's MapNotify; in each repetition, right after it,
+// the bare Qt program (bare_qt_window) from its spawn to its window's MapNotify: bareMs, and
+// overBareMs, what the app's start costs beyond what any Qt program's does.
 void BM_StartToStatusItemMapped(benchmark::State& state) {
     Display display;
     if (!display.ok()) {
@@ -23,26 +60,22 @@ void BM_StartToStatusItemMapped(benchmark::State& state) {
     }
     for (auto _ : state) {
         App app;
-        const Clock::time_point started = Clock::now();
-        if (!app.start()) {
-            state.SkipWithError("the app did not start");
-            return;
-        }
-        xcb_window_t capsule = XCB_WINDOW_NONE;
-        std::optional<Clock::time_point> mapped;
-        if (display.waitFor(
-                [&capsule](xcb_generic_event_t* event) { return X11Bench::isCapsuleCreated(event, capsule); },
-                std::chrono::seconds(10))) {
-            display.watch(capsule);
-            // Mapped before we listened: count it now, which can only make the figure larger.
-            mapped = display.isViewable(capsule) ? std::optional(Clock::now())
-                                                 : display.waitForMapped(capsule, std::chrono::seconds(10));
-        }
-        if (!mapped) {
+        const std::optional<double> appMs =
+            startToMapped(display, app, X11Bench::appBinary(), X11Bench::isCapsuleCreated);
+        if (!appMs) {
             state.SkipWithError("the status item was not mapped");
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(*mapped - started).count());
+        app.stop();
+        App bare;
+        const std::optional<double> bareMs = startToMapped(display, bare, ORRIS_BARE_QT_BINARY, isBareWindowCreated);
+        if (!bareMs) {
+            state.SkipWithError("the bare Qt window was not mapped");
+            return;
+        }
+        state.SetIterationTime(*appMs / 1000);
+        state.counters["bareMs"] = *bareMs;
+        state.counters["overBareMs"] = *appMs - *bareMs;
     }
 }
 BENCHMARK(BM_StartToStatusItemMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15);

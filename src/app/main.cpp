@@ -4,6 +4,7 @@
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
 #include "config/SettingsUserDefaults.h"
+#include "model/Localization.h"
 #include "platform/WindowingPlatform.h"
 #include "store/LibraryMemory.h"
 #include "widgets/accessibility/PopupAccessibility.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 #include <vector>
@@ -93,6 +95,10 @@ int main(int argc, char* argv[]) {
     }
     arguments.push_back(nullptr);
     int argumentCount = int(arguments.size()) - 1;
+
+    // The catalog of the interface's texts is parsed while Qt starts rather than at the first text
+    // the start shows; that text waits for it if it comes first. Joined whenever main returns.
+    const std::jthread catalogLoader([] { AppLocalizationCatalog::shared(); });
 
     // Before the application exists: its accessible interface is made while it starts.
     PopupAccessibility::installApplicationAccessible();
