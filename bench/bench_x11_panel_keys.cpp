@@ -527,6 +527,14 @@ long long residentKilobytes(pid_t pid) {
 }
 
 // The resident memory of the idle app after use, and of CopyQ after the same use of its window.
+// ORRIS_BENCH_SMAPS_DIR keeps the process's full map at a point, for a breakdown by mapping.
+void keepMap(pid_t pid, const std::string& name) {
+    if (const char* dir = std::getenv("ORRIS_BENCH_SMAPS_DIR")) {
+        std::ifstream map("/proc/" + std::to_string(pid) + "/smaps");
+        std::ofstream(std::string(dir) + "/" + name + ".smaps") << map.rdbuf();
+    }
+}
+
 void memoryAfterUse(benchmark::State& state) {
     for (auto _ : state) {
         session.reset();
@@ -539,6 +547,7 @@ void memoryAfterUse(benchmark::State& state) {
         std::this_thread::sleep_for(4s);
         const pid_t pid = s.app.pid();
         state.counters["idle_MB"] = double(residentKilobytes(pid)) / 1024.0;
+        keepMap(pid, "idle");
         const auto openAndClose = [&s] {
             if (!s.open() || !s.close()) {
                 return false;
@@ -551,6 +560,7 @@ void memoryAfterUse(benchmark::State& state) {
             return;
         }
         state.counters["one_opening_MB"] = double(residentKilobytes(pid)) / 1024.0;
+        keepMap(pid, "one-opening");
         if (const auto origin = s.display.origin(s.capsule)) {
             s.display.click(origin->first + 19, origin->second + 12, 3);
             std::this_thread::sleep_for(800ms);
@@ -579,6 +589,7 @@ void memoryAfterUse(benchmark::State& state) {
         }
         std::this_thread::sleep_for(6s);
         state.counters["copyq_idle_MB"] = double(residentKilobytes(copyq.pid())) / 1024.0;
+        keepMap(copyq.pid(), "copyq-idle");
         const std::string environment = "HOME='" + copyq.home() + "' XDG_CONFIG_HOME='" + copyq.home() +
                                         "/.config' XDG_DATA_HOME='" + copyq.home() + "/.local/share' ";
         for (int shows = 0; shows < 20; ++shows) {
