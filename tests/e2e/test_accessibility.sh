@@ -44,7 +44,7 @@ printf 'workspace:\n  name: "Alpha"\n  match_paths: []\n\nprompts:\n  - id: "a1"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$1"
 # Opening the panel announces the first selection, with the focus in the search field.
-events=$(probe events super+shift+p) || fail "could not listen to the accessibility events"
+events=$(probe events --until "^object:state-changed:selected 1 \\[push button\\] 'Prompt 1, " --until '^focus: ' super+shift+p) || fail "could not listen to the accessibility events"
 wait_mapped "$panel" 10000 || fail "the hot key did not open the panel"
 wait_geometry_settled "$panel"
 grep -q "^object:state-changed:selected 1 \[push button\] 'Prompt 1, Shortcut Ctrl+1'" <<<"$events" ||
@@ -59,7 +59,8 @@ screenshot accessibility-1-panel
 probe names "Orris Hollows" || fail "the panel has unnamed controls"
 
 # Right: the second tile is announced as selected; the first one is no longer.
-events=$(probe events Right) || fail "could not listen to the accessibility events"
+events=$(probe events --until "^object:state-changed:selected 1 \\[push button\\] 'Prompt 2, " \
+    --until "^object:state-changed:selected 0 \\[push button\\] 'Prompt 1, " --until "^focus: 0 \\[push button\\] 'Prompt 2, " Right) || fail "could not listen to the accessibility events"
 grep -q "^object:state-changed:selected 1 \[push button\] 'Prompt 2, Shortcut Ctrl+2'" <<<"$events" ||
     fail "Right sent no event naming the second tile:
 $events"
@@ -75,7 +76,8 @@ renamed=$(echo "$events" | grep -c "accessible-name")
 $events"
 
 # Ctrl+1 copies the first tile: its value, read first in its description, becomes "Copied".
-events=$(probe events ctrl+1) || fail "could not listen to the accessibility events"
+events=$(probe events --until '^object:property-change:accessible-description 0 .* = Copied, ' \
+    --until "^object:state-changed:showing 1 \\[notification\\] 'Copied'" ctrl+1) || fail "could not listen to the accessibility events"
 wait_clipboard "Text 1" || fail "Ctrl+1 did not copy the first prompt"
 grep -q "^object:property-change:accessible-description 0 \[push button\] 'Prompt 1, Shortcut Ctrl+1' = Copied, " <<<"$events" ||
     fail "the copy did not change the first tile's value to Copied:
@@ -109,7 +111,7 @@ poll_30s eval '! preview_role' || fail "the preview stayed when the pointer left
 # The environment card: Shift+Tab from the search field reaches its button and Space opens it; the
 # card takes the focus, is among the app's windows and reads as rows of title and value. Escape
 # closes it and gives the focus back to the search field.
-events=$(probe events shift+Tab space) || fail "could not listen to the accessibility events"
+events=$(probe events --until "^focus: 0 \\[frame\\] 'Current environment'" shift+Tab space) || fail "could not listen to the accessibility events"
 grep -q "^focus: 0 \[frame\] 'Current environment'" <<<"$events" || fail "the card did not take the focus:
 $events"
 probe names "Current environment" || fail "the card has unnamed controls"

@@ -14,6 +14,7 @@
                                          that role in the app's showing windows of WINDOW_ROLE
 Exit status 1 (with the reason on stderr) when a check fails.
 """
+import re
 import subprocess
 import sys
 import time
@@ -152,8 +153,22 @@ def command_with_state(name, role, state):
             print(describe(acc))
 
 
-def command_events(keys):
+def command_events(arguments):
+    """Presses the keys and prints the events that follow. With "--until PATTERN" (any number),
+    listens until an event line matching each pattern has come, then until the app has been quiet
+    for a moment (events that trail the awaited ones are printed too), or 30 s at most."""
+    patterns = []
+    while len(arguments) >= 2 and arguments[0] == "--until":
+        patterns.append(re.compile(arguments[1]))
+        arguments = arguments[2:]
+    keys = arguments
     events = []
+    waiting = list(patterns)
+    quiet = {"source": None}
+
+    def stop():
+        Atspi.event_quit()
+        return False
 
     def on_event(event):
         source = event.source
@@ -171,7 +186,13 @@ def command_events(keys):
                 data = "= " + (source.get_description() or "")
             except Exception:
                 data = "= [gone]"
-        events.append(f"{event.type} {event.detail1} {who} {data}".rstrip())
+        line = f"{event.type} {event.detail1} {who} {data}".rstrip()
+        events.append(line)
+        waiting[:] = [pattern for pattern in waiting if not pattern.search(line)]
+        if patterns and not waiting:
+            if quiet["source"] is not None:
+                GLib.source_remove(quiet["source"])
+            quiet["source"] = GLib.timeout_add(300, stop)
 
     listener = Atspi.EventListener.new(on_event)
     for kind in ("object:state-changed", "object:property-change", "object:active-descendant-changed", "focus:"):
@@ -179,11 +200,7 @@ def command_events(keys):
 
     def press():
         subprocess.run(["xdotool", "key", "--delay", "80", *keys], check=False)
-        GLib.timeout_add(1200, stop)
-        return False
-
-    def stop():
-        Atspi.event_quit()
+        GLib.timeout_add(30000 if patterns else 1200, stop)
         return False
 
     app()
