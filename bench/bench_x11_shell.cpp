@@ -49,9 +49,10 @@ bool isBareWindowCreated(xcb_generic_event_t* event, xcb_window_t& window) {
     return false;
 }
 
-// From the spawn of the process to the capsule's MapNotify; in each repetition, right after it,
-// the bare Qt program (bare_qt_window) from its spawn to its window's MapNotify: bareMs, and
-// overBareMs, what the app's start costs beyond what any Qt program's does.
+// From the spawn of the process to the capsule's MapNotify, at the second start in a fresh home;
+// in each repetition, right after it, the bare Qt program (bare_qt_window) from its spawn to its
+// window's MapNotify: bareMs, and overBareMs, what the app's start costs beyond what any Qt
+// program's does.
 void BM_StartToStatusItemMapped(benchmark::State& state) {
     Display display;
     if (!display.ok()) {
@@ -59,7 +60,14 @@ void BM_StartToStatusItemMapped(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        // A start as every start but the first one in a home: the first also writes the settings
+        // and opens the welcome guide.
         App app;
+        if (!startToMapped(display, app, X11Bench::appBinary(), X11Bench::isCapsuleCreated)) {
+            state.SkipWithError("the status item was not mapped at the first start");
+            return;
+        }
+        app.stop();
         const std::optional<double> appMs =
             startToMapped(display, app, X11Bench::appBinary(), X11Bench::isCapsuleCreated);
         if (!appMs) {
