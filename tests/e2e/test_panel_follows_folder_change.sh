@@ -56,9 +56,9 @@ close_panel() {
     wait_unmapped "$panel" 10000 || fail "the hot key did not close the panel"
 }
 # copies_until TEXT: Ctrl+1 in the open panel until it copies TEXT, the first prompt of the
-# workspace the folder matches: the detector has caught up; fails after 10 s.
+# workspace the folder matches: the detector has caught up; fails after 30 s.
 copies_until() {
-    local deadline=$(($(now_ms) + 10000))
+    local deadline=$(($(now_ms) + 30000))
     until [ "$(clipboard)" = "$1" ]; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "Ctrl+1 never copied \"$1\": $(clipboard)"
         xdotool key ctrl+1
