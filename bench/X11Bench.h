@@ -453,17 +453,22 @@ private:
     std::map<std::string, Counts> m_last;
 };
 
-// The status capsule's window (38 by 24) being created: stores it in window.
-inline bool isCapsuleCreated(xcb_generic_event_t* event, xcb_window_t& window) {
+// Whether the event is the CreateNotify of a window of that size; it is then `window`.
+inline bool isCreatedOfSize(xcb_generic_event_t* event, uint16_t width, uint16_t height, xcb_window_t& window) {
     if ((event->response_type & 0x7f) != XCB_CREATE_NOTIFY) {
         return false;
     }
     const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
-    if (created->width == 38 && created->height == 24) {
+    if (created->width == width && created->height == height) {
         window = created->window;
         return true;
     }
     return false;
+}
+
+// The status capsule's window (38 by 24) being created: stores it in window.
+inline bool isCapsuleCreated(xcb_generic_event_t* event, xcb_window_t& window) {
+    return isCreatedOfSize(event, 38, 24, window);
 }
 
 } // namespace X11Bench

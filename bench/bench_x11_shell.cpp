@@ -38,15 +38,7 @@ std::optional<double> startToMapped(Display& display, App& app, const std::strin
 
 // bare_qt_window's window: 320 by 200.
 bool isBareWindowCreated(xcb_generic_event_t* event, xcb_window_t& window) {
-    if ((event->response_type & 0x7f) != XCB_CREATE_NOTIFY) {
-        return false;
-    }
-    const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
-    if (created->width == 320 && created->height == 200) {
-        window = created->window;
-        return true;
-    }
-    return false;
+    return X11Bench::isCreatedOfSize(event, 320, 200, window);
 }
 
 // From the spawn of the process to the capsule's MapNotify, at the second start in a fresh home;
