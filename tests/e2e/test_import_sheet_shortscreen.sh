@@ -12,13 +12,18 @@ screenshot short-screen-1-panel
 click_at $((px + pw / 2 + 145)) $((py + ph - 51))
 sheet=$(wait_for_window --onlyvisible --name '^Import Prompts$') || exit 1
 wait_mapped "$sheet" 10000 || fail "the import sheet was not mapped"
+# centred: the sheet's middle is over the panel's (it may first be where the window manager put it).
+centred() {
+    read -r sx sy sw sh < <(window_geometry "$sheet")
+    centre=$((sx + sw / 2 - (px + pw / 2)))
+    [ "$centre" -ge -4 ] && [ "$centre" -le 4 ]
+}
+poll_30s centred || fail "the sheet (x $sx, ${sw} wide) is not centred over the panel (x $px)"
 wait_geometry_settled "$sheet"
 screenshot short-screen-2-import-sheet
-read -r sx sy sw sh < <(window_geometry "$sheet")
+centred || fail "the sheet (x $sx, ${sw} wide) moved off the panel's middle (x $px)"
 [ "$sx" -ge 0 ] && [ "$sy" -ge 0 ] && [ $((sx + sw)) -le 1024 ] && [ $((sy + sh)) -le 420 ] ||
     fail "the sheet at ${sx},${sy} ${sw}x${sh} leaves the 1024x420 screen"
-centre=$((sx + sw / 2 - (px + pw / 2)))
-[ "$centre" -ge -4 ] && [ "$centre" -le 4 ] || fail "the sheet (x $sx, ${sw} wide) is not centred over the panel (x $px)"
 
 # The wheel scrolls the content down to the buttons.
 xdotool mousemove $((sx + sw / 2)) $((sy + 60))
