@@ -3,7 +3,8 @@
 // the way that version loads extensions.
 //
 // On Wayland an ordinary client can learn neither which window has the focus nor a key pressed
-// over another client's window. The shell knows both; this bridge tells them to Orris Hollows
+// over another client's window, and GNOME Shell keeps both from its own D-Bus interfaces on
+// purpose. The shell knows both; this bridge tells them to Orris Hollows, and to no other program,
 // over the shell's own session-bus connection:
 //   WatchFocus() -> a{sv}            the focused window now; FocusedWindowChanged follows each
 //                                    change of focus, title or app id, sent to the watcher alone
@@ -14,9 +15,19 @@
 //   UngrabAccelerator(u) -> b
 //   AcceleratorActivated(u, u)       the action and the event's time, sent to its grabber alone
 // A caller's watch and grabs end with its connection to the bus, and all of them with disable().
+//
+// Who may call: the program that owns APP_BUS_NAME on the session bus at the moment of the call,
+// checked for each call by asking the bus for the name's owner (the way GNOME Shell admits its
+// own portals). Orris Hollows asks for the name before its first call and holds it, without
+// letting anyone take it over, until it quits; everyone else's calls are refused
+// (org.freedesktop.DBus.Error.AccessDenied). Signals go to the one connection that asked for
+// them, never to the whole bus. A caller that gives the name up loses its watch and grabs.
+// Only combinations with Control, Alt or Super are grabbed, and not Control with the editing keys
+// (copy, paste, cut, undo, select all), so no key that the user types into a window is taken away.
 
 const BRIDGE_PATH = '/app/orris_hollows/ShellBridge';
 const BRIDGE_INTERFACE = 'app.orris_hollows.ShellBridge1';
+const APP_BUS_NAME = 'app.orris_hollows.OrrisHollows';
 const BRIDGE_XML = `<node>
   <interface name="${BRIDGE_INTERFACE}">
     <method name="WatchFocus">
@@ -47,6 +58,19 @@ const MAX_GRABS_PER_CLIENT = 4;
 const MAX_TEXT_LENGTH = 4096;
 // Modifiers in angle brackets, then one key name as the shell's keymap names it.
 const ACCELERATOR_PATTERN = /^(<(Shift|Control|Alt|Super)>){0,4}[A-Za-z0-9_]{1,32}$/;
+// Keys that, with Control (and Shift, in terminals), copy, paste, cut, undo and select all.
+const EDITING_KEYS = ['a', 'c', 'v', 'x', 'z'];
+
+// A combination the bridge never grabs: one that types (no modifier, or Shift alone), or one of
+// the editing keys with Control. Takes a combination that ACCELERATOR_PATTERN matched.
+function isReservedAccelerator(accelerator) {
+    const modifiers = new Set(accelerator.match(/<[A-Za-z]+>/g) ?? []);
+    const key = accelerator.replace(/^(<[A-Za-z]+>)*/, '').toLowerCase();
+    if (!modifiers.has('<Control>') && !modifiers.has('<Alt>') && !modifiers.has('<Super>'))
+        return true;
+    return modifiers.has('<Control>') && !modifiers.has('<Alt>') && !modifiers.has('<Super>') &&
+        EDITING_KEYS.includes(key);
+}
 
 function boundedText(value) {
     if (typeof value !== 'string' || value.length === 0)
@@ -111,6 +135,9 @@ class ShellBridge {
                 const [name, oldOwner, newOwner] = parameters.deepUnpack();
                 if (newOwner === '' && this._clients.has(name))
                     this._forgetClient(name);
+                // What the app's name was given for goes with it.
+                else if (name === APP_BUS_NAME && this._clients.has(oldOwner))
+                    this._forgetClient(oldOwner);
             });
     }
 
@@ -126,6 +153,49 @@ class ShellBridge {
     }
 
     WatchFocusAsync(parameters, invocation) {
+        this._fromApp(invocation, () => this._watchFocus(invocation));
+    }
+
+    UnwatchFocusAsync(parameters, invocation) {
+        this._fromApp(invocation, () => this._unwatchFocus(invocation));
+    }
+
+    GrabAcceleratorAsync([accelerator], invocation) {
+        this._fromApp(invocation, () => this._grabAccelerator(accelerator, invocation));
+    }
+
+    UngrabAcceleratorAsync([action], invocation) {
+        this._fromApp(invocation, () => this._ungrabAccelerator(action, invocation));
+    }
+
+    // Runs `handle` when the caller owns the app's name on the bus, and refuses the call
+    // otherwise. Every method comes through here, so calls are still carried out in the order
+    // they came: the bus answers the owner questions in the order they were asked.
+    _fromApp(invocation, handle) {
+        const bus = this._bus;
+        bus.call('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus', 'GetNameOwner',
+            new GLib.Variant('(s)', [APP_BUS_NAME]), new GLib.VariantType('(s)'), Gio.DBusCallFlags.NONE, -1,
+            null, (connection, result) => {
+                let owner = null;
+                try {
+                    [owner] = connection.call_finish(result).deepUnpack();
+                } catch (e) {
+                    // The name has no owner: Orris Hollows does not run.
+                }
+                if (this._bus !== bus) {
+                    invocation.return_dbus_error('org.freedesktop.DBus.Error.Failed', 'The bridge has stopped');
+                    return;
+                }
+                if (owner !== invocation.get_sender()) {
+                    invocation.return_dbus_error('org.freedesktop.DBus.Error.AccessDenied',
+                        `${invocation.get_method_name()} is only for Orris Hollows (the owner of ${APP_BUS_NAME})`);
+                    return;
+                }
+                handle();
+            });
+    }
+
+    _watchFocus(invocation) {
         const client = this._client(invocation.get_sender());
         if (!client) {
             this._refuseTooMany(invocation);
@@ -136,7 +206,7 @@ class ShellBridge {
         invocation.return_value(this._windowParameters());
     }
 
-    UnwatchFocusAsync(parameters, invocation) {
+    _unwatchFocus(invocation) {
         const name = invocation.get_sender();
         const client = this._clients.get(name);
         if (client) {
@@ -146,10 +216,15 @@ class ShellBridge {
         invocation.return_value(null);
     }
 
-    GrabAcceleratorAsync([accelerator], invocation) {
+    _grabAccelerator(accelerator, invocation) {
         if (!ACCELERATOR_PATTERN.test(accelerator)) {
             invocation.return_dbus_error(`${BRIDGE_INTERFACE}.Error.InvalidAccelerator`,
                 'Not an accelerator this bridge grabs');
+            return;
+        }
+        if (isReservedAccelerator(accelerator)) {
+            invocation.return_dbus_error(`${BRIDGE_INTERFACE}.Error.ReservedAccelerator`,
+                'Only combinations with Control, Alt or Super, other than Control with A, C, V, X or Z, are grabbed');
             return;
         }
         const name = invocation.get_sender();
@@ -183,7 +258,7 @@ class ShellBridge {
         invocation.return_value(new GLib.Variant('(u)', [action]));
     }
 
-    UngrabAcceleratorAsync([action], invocation) {
+    _ungrabAccelerator(action, invocation) {
         const name = invocation.get_sender();
         const released = this._grabs.get(action) === name;
         if (released) {

@@ -130,14 +130,14 @@ expect_panel_context garden Garden Shop
 screenshot wayland-gnome-5-extension-on-again
 close_panel
 
-# The app dies: the shell keeps no grab of its.
+# The app dies: the shell keeps no grab of its. The next owner of the app's bus name (which the
+# bridge answers alone) can grab the key.
 kill -KILL "$app_pid"
 wait "$app_pid" 2>/dev/null
 app_pid=""
 released() {
-    grab=$(gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
-        --method app.orris_hollows.ShellBridge1.GrabAccelerator '<Super><Shift>p' 2>&1)
-    [ -n "$grab" ] && [ "$grab" != "(uint32 0,)" ] && [[ "$grab" == "(uint32 "* ]]
+    grab=$(/usr/bin/python3 "$wayland_helpers/shell_bridge_client.py" own 'GrabAccelerator=<Super><Shift>p' 2>&1)
+    [[ "$grab" =~ ^"own ok 1"$'\n''GrabAccelerator=<Super><Shift>p ok '[1-9][0-9]*$ ]]
 }
 poll_10s released || fail "Super+Shift+P is still held after the app died: $grab"
 echo "PASS"

@@ -279,11 +279,11 @@ walk(json.load(sys.stdin))'
                 echo 0
             fi
             ;;
-        # The Orris Hollows extension's bridge tells any client of the session (while it runs).
+        # The tests' probe in the shell (with-wayland); the Orris Hollows extension tells the app alone.
         gnome)
-            gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/ShellBridge \
-                --method app.orris_hollows.ShellBridge1.WatchFocus 2>/dev/null |
-                sed -n "s/.*'pid': <int64 \([0-9]*\)>.*/\1/p"
+            gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/E2EProbe \
+                --method app.orris_hollows.E2EProbe.FocusedPid 2>/dev/null |
+                sed -n 's/^(int64 \([0-9]*\),)$/\1/p'
             ;;
         *) fail "no way to ask $ORRIS_E2E_COMPOSITOR which window has the keys yet" ;;
     esac

@@ -7,6 +7,7 @@
 #include "FakeGnomeShell.h"
 #include "PrivateSessionBus.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -65,7 +66,11 @@ private slots:
         QVERIFY(m_app.isConnected());
     }
 
-    void cleanup() { PrivateSessionBus::disconnect(m_app); }
+    // The fixture keeps each connection open to the end: the app's name goes with the app.
+    void cleanup() {
+        m_app.unregisterService(GnomeShellExtension::appBusName);
+        PrivateSessionBus::disconnect(m_app);
+    }
 
     void cleanupTestCase() { m_bus.stop(); }
 
@@ -345,6 +350,50 @@ private slots:
         PrivateSessionBus::disconnect(stranger);
     }
 
+    // The bridge answers the owner of the app's name alone. The app holds it from its start, and
+    // no one takes it over; a program that holds it first is named, and the app takes the name,
+    // and the bridge, once that program lets it go.
+    void theBridgeIsTheAppsWhileItHoldsItsName() {
+        const auto shell = runningShell();
+        QDBusConnection squatter = m_bus.connect();
+        QVERIFY(squatter.registerService(GnomeShellExtension::appBusName));
+        auto extension = std::make_shared<GnomeShellExtension>(m_app);
+        GnomeShellFocusedWindowSource source(extension);
+        GnomeShellHotKeyBackend backend(extension);
+        int availabilityChanges = 0;
+        backend.setAvailabilityObserver([&availabilityChanges] { ++availabilityChanges; });
+        source.start();
+        QTRY_COMPARE(extension->status(), ExtensionStatus::nameTaken);
+        QTRY_COMPARE(source.state(), State::unavailable);
+        QVERIFY(!source.focusedWindow());
+        QVERIFY2(source.missingPiece().contains(GnomeShellExtension::appBusName), qPrintable(source.missingPiece()));
+        QVERIFY(!backend.isAvailable());
+        QCOMPARE(shell->watcherCount(), 0);
+
+        QVERIFY(squatter.unregisterService(GnomeShellExtension::appBusName));
+        QTRY_COMPARE(source.state(), State::following);
+        QCOMPARE(source.focusedWindow()->appId, QStringLiteral("foot"));
+        QCOMPARE(shell->watcherCount(), 1);
+        QTRY_VERIFY(availabilityChanges > 0);
+        QVERIFY(backend.isAvailable());
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+
+        // Now the app's: another program can neither replace it nor be served.
+        QDBusConnection stranger = m_bus.connect();
+        QDBusMessage takeOver = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+        // Replace the owner, else fail at once.
+        takeOver << GnomeShellExtension::appBusName << uint(2 | 4);
+        const QDBusMessage answer = stranger.call(takeOver);
+        QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(answer.arguments().value(0).toUInt(), 3u); // EXISTS
+        QCOMPARE(stranger.interface()->serviceOwner(GnomeShellExtension::appBusName).value(), m_app.baseService());
+        PrivateSessionBus::disconnect(stranger);
+        QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
+    }
+
     void hotKeyGrabsAndPresses() {
         const auto shell = runningShell();
         shell->setTaken({QStringLiteral("<Super>a")});
@@ -363,9 +412,14 @@ private slots:
         QTRY_COMPARE(presses.size(), 1);
         QCOMPARE(presses.first(), id);
 
-        // Held by the shell itself: taken, and nothing is left registered.
+        // Held by the shell itself, or refused by the bridge (Control+C is every window's copy):
+        // taken, and nothing is left registered.
+        shell->setReserved({QStringLiteral("<Control>c")});
         std::optional<HotKeyRef> takenRef;
         QCOMPARE(backend.registerHotKey({0, ModifierFlags::control}, {0x4F485257, 4}, takenRef),
+                 HotKeyBackend::takenStatus);
+        QVERIFY(!takenRef);
+        QCOMPARE(backend.registerHotKey({8, ModifierFlags::command}, {0x4F485257, 4}, takenRef),
                  HotKeyBackend::takenStatus);
         QVERIFY(!takenRef);
         // A key the shell cannot name.

@@ -14,6 +14,7 @@ const QString shellPath = QStringLiteral("/org/gnome/Shell");
 const QString extensionsInterface = QStringLiteral("org.gnome.Shell.Extensions");
 const QString bridgePath = QStringLiteral("/app/orris_hollows/ShellBridge");
 const QString bridgeInterface = QStringLiteral("app.orris_hollows.ShellBridge1");
+const QString appBusName = QStringLiteral("app.orris_hollows.OrrisHollows");
 
 } // namespace
 
@@ -57,6 +58,11 @@ public:
         const QString member = message.member();
         const QString sender = message.service();
         ++calls[member];
+        // The bridge answers the owner of the app's name alone, asked at each call.
+        if (nameOwner(appBusName) != sender) {
+            m_bus.send(message.createErrorReply(QDBusError::AccessDenied, member));
+            return true;
+        }
         if (member == QLatin1String("WatchFocus")) {
             watchers.insert(sender);
             m_bus.send(message.createReply(QVariant::fromValue(focus)));
@@ -82,9 +88,23 @@ public:
         return true;
     }
 
+    QString nameOwner(const QString& name) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+        call << name;
+        const QDBusMessage reply = m_bus.call(call);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
+    }
+
     void grab(const QDBusMessage& message) {
         const QString accelerator = message.arguments().at(0).toString();
         const QString sender = message.service();
+        if (reserved.contains(accelerator)) {
+            m_bus.send(
+                message.createErrorReply(bridgeInterface + QLatin1String(".Error.ReservedAccelerator"), accelerator));
+            return;
+        }
         quint32 action = 0;
         for (auto grab = grabs.cbegin(); grab != grabs.cend(); ++grab) {
             if (grab->accelerator == accelerator) {
@@ -143,21 +163,28 @@ public:
     QSet<QString> watchers;
     QMap<quint32, Grab> grabs;
     QStringList taken;
+    QStringList reserved;
     int grabDelayMs = 0;
     QHash<QString, int> calls;
 
 private slots:
-    void nameOwnerChanged(const QString& name, const QString&, const QString& newOwner) {
-        if (!newOwner.isEmpty()) {
-            return;
-        }
-        watchers.remove(name);
-        for (auto grab = grabs.begin(); grab != grabs.end();) {
-            grab = grab->owner == name ? grabs.erase(grab) : std::next(grab);
+    void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner) {
+        // A connection that leaves, or the app's name that goes elsewhere: what it held goes too.
+        if (name == appBusName) {
+            forget(oldOwner);
+        } else if (newOwner.isEmpty()) {
+            forget(name);
         }
     }
 
 private:
+    void forget(const QString& client) {
+        watchers.remove(client);
+        for (auto grab = grabs.begin(); grab != grabs.end();) {
+            grab = grab->owner == client ? grabs.erase(grab) : std::next(grab);
+        }
+    }
+
     QString m_address;
     QDBusConnection m_bus{QString()};
     QHash<QString, QVariantMap> m_infos;
@@ -214,6 +241,10 @@ void FakeGnomeShell::setFocusedWindow(const QVariantMap& payload) {
 
 void FakeGnomeShell::setTaken(const QStringList& accelerators) {
     onServiceThread(m_service, [&] { m_service->taken = accelerators; });
+}
+
+void FakeGnomeShell::setReserved(const QStringList& accelerators) {
+    onServiceThread(m_service, [&] { m_service->reserved = accelerators; });
 }
 
 void FakeGnomeShell::setGrabDelay(int milliseconds) {

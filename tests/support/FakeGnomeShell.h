@@ -10,9 +10,10 @@ class FakeGnomeShellService;
 
 // GNOME Shell on a test's private bus, as the app sees it with the Orris Hollows extension: it
 // owns org.gnome.Shell, answers the Extensions interface's GetExtensionInfo and sends its
-// ExtensionStateChanged, and while the extension runs, plays its bridge (watch, focus signals to
-// watchers alone, accelerator grabs that end with the grabber's connection). It runs on a thread
-// of its own, since the app waits for some answers on the main thread.
+// ExtensionStateChanged, and while the extension runs, plays its bridge (for the owner of the
+// app's bus name alone, AccessDenied for others: watch, focus signals to watchers alone,
+// accelerator grabs that end with the grabber's connection or its hold on the name). It runs on a
+// thread of its own, since the app waits for some answers on the main thread.
 class FakeGnomeShell {
 public:
     // The extension's state numbers, as the shell sends them.
@@ -40,6 +41,8 @@ public:
     void setFocusedWindow(const QVariantMap& payload);
     // Combinations the shell holds itself: GrabAccelerator answers 0 for them.
     void setTaken(const QStringList& accelerators);
+    // Combinations the bridge refuses to grab (ReservedAccelerator).
+    void setReserved(const QStringList& accelerators);
     // A busy shell: each GrabAccelerator is carried out, and answered, this much later.
     void setGrabDelay(int milliseconds);
     // A press of the combination: AcceleratorActivated to its grabber. False when none holds it.

@@ -14,6 +14,7 @@
 const QString GnomeShellExtension::shellService = QStringLiteral("org.gnome.Shell");
 const QString GnomeShellExtension::bridgePath = QStringLiteral("/app/orris_hollows/ShellBridge");
 const QString GnomeShellExtension::bridgeInterface = QStringLiteral("app.orris_hollows.ShellBridge1");
+const QString GnomeShellExtension::appBusName = QStringLiteral("app.orris_hollows.OrrisHollows");
 const QString GnomeShellExtension::legacyUuid = QStringLiteral("orris-hollows-legacy@orris-hollows.app");
 const QString GnomeShellExtension::uuid = QStringLiteral("orris-hollows@orris-hollows.app");
 
@@ -24,6 +25,12 @@ const QString extensionsInterface = QStringLiteral("org.gnome.Shell.Extensions")
 // The shell answers from its main loop; one that takes longer is busy, and is asked again when it
 // next announces a change.
 constexpr int queryTimeoutMs = 3000;
+const QString busService = QStringLiteral("org.freedesktop.DBus");
+const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+// RequestName's answers.
+constexpr uint primaryOwner = 1;
+constexpr uint inQueue = 2;
+constexpr uint alreadyOwner = 4;
 
 const QStringList& extensionUuids() {
     static const QStringList uuids{GnomeShellExtension::legacyUuid, GnomeShellExtension::uuid};
@@ -147,7 +154,59 @@ void GnomeShellExtension::start() {
             });
     m_bus.connect(shellService, shellPath, extensionsInterface, QStringLiteral("ExtensionStateChanged"), this,
                   SLOT(extensionStateChanged(QDBusMessage)));
+    // Before the first call that reaches the bridge.
+    requestName();
     query();
+}
+
+void GnomeShellExtension::requestName() {
+    m_bus.connect(busService, busPath, busService, QStringLiteral("NameAcquired"), this, SLOT(nameAcquired(QString)));
+    QDBusMessage request =
+        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("RequestName"));
+    // No flags: the app lets no other program replace it, pushes no holder out, and queues
+    // behind one.
+    request << appBusName << uint(0);
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        const uint answer = reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")
+                                ? reply.arguments().at(0).toUInt()
+                                : 0;
+        if (answer == primaryOwner || answer == alreadyOwner) {
+            nameAcquired(appBusName);
+            return;
+        }
+        if (m_name == Name::owned) {
+            // NameAcquired came first.
+            return;
+        }
+        if (answer == inQueue) {
+            qCWarning(lcContext).noquote() << "Another program holds " + appBusName +
+                                                  " on the session bus: the GNOME Shell extension answers it, "
+                                                  "not this app, until it lets the name go";
+        } else {
+            qCWarning(lcContext).noquote() << "Request for " + appBusName + " failed error=" + reply.errorName();
+        }
+        m_name = Name::queued;
+        if (m_answersAwaited == 0) {
+            update(false);
+        }
+    });
+}
+
+void GnomeShellExtension::nameAcquired(const QString& name) {
+    if (name != appBusName || m_name == Name::owned) {
+        return;
+    }
+    const bool wasQueued = m_name == Name::queued;
+    m_name = Name::owned;
+    if (wasQueued) {
+        qCInfo(lcContext).noquote() << "Took " + appBusName + " on the session bus";
+        if (m_answersAwaited == 0) {
+            update(false);
+        }
+    }
 }
 
 void GnomeShellExtension::query() {
@@ -254,6 +313,9 @@ void GnomeShellExtension::update(bool restarted) {
     if (previous == Status::outdated && next == Status::enabled && !restarted) {
         next = Status::outdated;
     }
+    if (next == Status::enabled && m_name == Name::queued) {
+        next = Status::nameTaken;
+    }
     m_status = next;
     if (next != previous) {
         emit statusChanged();
@@ -283,6 +345,8 @@ QString GnomeShellExtension::missingPiece() const {
         return L10n::string(L10N("context.gnome.extension.unsupported"), std::nullopt);
     case Status::outdated:
         return L10n::string(L10N("context.gnome.extension.outdated"), std::nullopt);
+    case Status::nameTaken:
+        return L10n::string(L10N("context.gnome.extension.name.taken"), std::nullopt, appBusName);
     case Status::unknown:
     case Status::enabled:
     case Status::noShell:

@@ -18,6 +18,12 @@ class QDBusMessage;
 // GNOME Shell 43 and 44, one for 45 and later) is installed and running; its
 // ExtensionStateChanged signal tells when the user turns it on or off, so the app notices
 // without a restart. Every call is asynchronous except waitForStatus().
+//
+// The bridge answers only the program that owns appBusName on the session bus. start() asks for
+// the name before anything is sent to the bridge (the bus carries out one connection's messages in
+// the order they were sent, so the bridge's first question about the owner already finds the app),
+// and the app holds it until it quits, letting no one take it over. While another program holds
+// it, the app waits in the bus's queue for it.
 class GnomeShellExtension final : public QObject {
     Q_OBJECT
 public:
@@ -40,12 +46,16 @@ public:
         outdated,
         // GNOME Shell does not answer on this bus.
         noShell,
+        // Running, but another program holds appBusName: the bridge answers it, not the app.
+        nameTaken,
     };
     Q_ENUM(Status)
 
     static const QString shellService;
     static const QString bridgePath;
     static const QString bridgeInterface;
+    // The name the bridge knows the app by.
+    static const QString appBusName;
     // For GNOME Shell 43 and 44, and for 45 and later.
     static const QString legacyUuid;
     static const QString uuid;
@@ -82,8 +92,18 @@ signals:
 
 private slots:
     void extensionStateChanged(const QDBusMessage& message);
+    void nameAcquired(const QString& name);
 
 private:
+    enum class Name {
+        // Asked for; the bus carries out the request before any later call of the app.
+        requested,
+        owned,
+        // Another program holds it; the bus hands it over when that program lets it go.
+        queued,
+    };
+
+    void requestName();
     void query();
     void takeInfo(const QString& uuid, const QVariantMap& info);
     void update(bool announceStart);
@@ -98,4 +118,5 @@ private:
     // The extension started again while a query was under way.
     bool m_restartSeen = false;
     bool m_shellAnswered = false;
+    Name m_name = Name::requested;
 };

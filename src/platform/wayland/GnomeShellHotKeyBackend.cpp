@@ -155,6 +155,11 @@ qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& sho
         if (reply.errorName() == GnomeShellExtension::bridgeInterface + QLatin1String(".Error.InvalidAccelerator")) {
             return unknownKeyStatus;
         }
+        // A combination the bridge leaves to the windows (Control with an editing key): every app
+        // uses it already.
+        if (reply.errorName() == GnomeShellExtension::bridgeInterface + QLatin1String(".Error.ReservedAccelerator")) {
+            return takenStatus;
+        }
         if (GnomeShellExtension::isMissingInterfaceError(reply)) {
             m_extension->bridgeIsOutdated();
         }

@@ -1,0 +1,43 @@
+// The end-to-end tests' own look into GNOME Shell, for any client of the test session: which
+// process has the keys, and a broadcast signal on request. The Orris Hollows extension tells the
+// focus to the app alone; the scripts ask here. with-wayland makes this into extension.js with the
+// lines that import Gio and GLib the way the running shell loads extensions.
+
+const PROBE_PATH = '/app/orris_hollows/E2EProbe';
+const PROBE_INTERFACE = 'app.orris_hollows.E2EProbe';
+const PROBE_XML = `<node>
+  <interface name="${PROBE_INTERFACE}">
+    <method name="FocusedPid">
+      <arg type="x" name="pid" direction="out"/>
+    </method>
+    <method name="Mark">
+      <arg type="s" name="text" direction="in"/>
+    </method>
+    <signal name="Marked">
+      <arg type="s" name="text"/>
+    </signal>
+  </interface>
+</node>`;
+
+class FocusProbe {
+    enable() {
+        this._exported = Gio.DBusExportedObject.wrapJSObject(PROBE_XML, this);
+        this._exported.export(Gio.DBus.session, PROBE_PATH);
+    }
+
+    disable() {
+        this._exported.unexport();
+        this._exported = null;
+    }
+
+    // 0 when no window has the keys.
+    FocusedPid() {
+        const window = global.display.focus_window;
+        return window ? window.get_pid() : 0;
+    }
+
+    // Sent to the whole bus, after every signal the shell sent before it.
+    Mark(text) {
+        this._exported.emit_signal('Marked', new GLib.Variant('(s)', [text]));
+    }
+}
