@@ -17,13 +17,14 @@
 // A caller's watch and grabs end with its connection to the bus, and all of them with disable().
 //
 // Who may call: the program that owns APP_BUS_NAME on the session bus at the moment of the call,
-// checked for each call by asking the bus for the name's owner (the way GNOME Shell admits its
-// own portals). Orris Hollows asks for the name before its first call and holds it, without
-// letting anyone take it over, until it quits; everyone else's calls are refused
-// (org.freedesktop.DBus.Error.AccessDenied). Signals go to the one connection that asked for
-// them, never to the whole bus. A caller that gives the name up loses its watch and grabs.
-// Only combinations with Control, Alt or Super are grabbed, and not Control with the editing keys
-// (copy, paste, cut, undo, select all), so no key that the user types into a window is taken away.
+// checked for each call by asking the bus for the name's owner. Orris Hollows asks for the name
+// before its first call and holds it, without letting anyone take it over, until it quits;
+// everyone else's calls are refused (org.freedesktop.DBus.Error.AccessDenied). Signals go to the
+// one connection that asked for them, never to the whole bus. A caller that gives the name up
+// loses its watch and grabs.
+// Only combinations that Orris Hollows itself sends are grabbed (its keys, named as it names
+// them), with Control, Alt or Super, and not Control with the editing keys (select all, copy,
+// paste, cut, undo), so no key that the user types into a window is taken away.
 
 const BRIDGE_PATH = '/app/orris_hollows/ShellBridge';
 const BRIDGE_INTERFACE = 'app.orris_hollows.ShellBridge1';
@@ -56,20 +57,38 @@ const BRIDGE_XML = `<node>
 const MAX_CLIENTS = 16;
 const MAX_GRABS_PER_CLIENT = 4;
 const MAX_TEXT_LENGTH = 4096;
-// Modifiers in angle brackets, then one key name as the shell's keymap names it.
-const ACCELERATOR_PATTERN = /^(<(Shift|Control|Alt|Super)>){0,4}[A-Za-z0-9_]{1,32}$/;
-// Keys that, with Control (and Shift, in terminals), copy, paste, cut, undo and select all.
+// What Orris Hollows sends: its modifiers, each at most once and in this order, then a key name.
+const ACCELERATOR_PATTERN = /^(<Control>)?(<Alt>)?(<Super>)?(<Shift>)?([A-Za-z0-9_]+)$/;
+// The names of the keys Orris Hollows has (its key table), exactly as it spells them. No other
+// spelling passes: the shell reads "0x36" as a key code, other names in any case, and names of
+// other layouts' keys, any of which can land on a key this bridge keeps for the windows.
+const KEY_NAMES = new Set([
+    'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's',
+    't', 'u', 'v', 'w', 'x', 'y', 'z',
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
+    'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'F13', 'F14', 'F15',
+    'space', 'apostrophe', 'comma', 'minus', 'period', 'slash', 'semicolon', 'equal', 'bracketleft',
+    'backslash', 'bracketright', 'grave', 'BackSpace', 'Tab', 'Clear', 'Return', 'Escape', 'Home',
+    'Left', 'Up', 'Right', 'Down', 'Page_Up', 'Page_Down', 'End', 'Insert', 'Delete',
+    'KP_0', 'KP_1', 'KP_2', 'KP_3', 'KP_4', 'KP_5', 'KP_6', 'KP_7', 'KP_8', 'KP_9', 'KP_Enter',
+    'KP_Multiply', 'KP_Add', 'KP_Subtract', 'KP_Decimal', 'KP_Divide', 'KP_Equal',
+]);
+// Keys that, with Control (and Shift, in terminals), select all, copy, paste, cut and undo.
 const EDITING_KEYS = ['a', 'c', 'v', 'x', 'z'];
 
-// A combination the bridge never grabs: one that types (no modifier, or Shift alone), or one of
-// the editing keys with Control. Takes a combination that ACCELERATOR_PATTERN matched.
-function isReservedAccelerator(accelerator) {
-    const modifiers = new Set(accelerator.match(/<[A-Za-z]+>/g) ?? []);
-    const key = accelerator.replace(/^(<[A-Za-z]+>)*/, '').toLowerCase();
-    if (!modifiers.has('<Control>') && !modifiers.has('<Alt>') && !modifiers.has('<Super>'))
-        return true;
-    return modifiers.has('<Control>') && !modifiers.has('<Alt>') && !modifiers.has('<Super>') &&
-        EDITING_KEYS.includes(key);
+// Why the bridge does not grab a combination: 'InvalidAccelerator' for one Orris Hollows never
+// sends, 'ReservedAccelerator' for one that types (no modifier, or Shift alone) or edits (Control
+// with an editing key, with Shift or without); null for one it grabs.
+function acceleratorRefusal(accelerator) {
+    const parts = ACCELERATOR_PATTERN.exec(accelerator);
+    if (!parts || !KEY_NAMES.has(parts[5]))
+        return 'InvalidAccelerator';
+    const [, control, alt, superKey, , key] = parts;
+    if (!control && !alt && !superKey)
+        return 'ReservedAccelerator';
+    if (control && !alt && !superKey && EDITING_KEYS.includes(key))
+        return 'ReservedAccelerator';
+    return null;
 }
 
 function boundedText(value) {
@@ -135,7 +154,9 @@ class ShellBridge {
                 const [name, oldOwner, newOwner] = parameters.deepUnpack();
                 if (newOwner === '' && this._clients.has(name))
                     this._forgetClient(name);
-                // What the app's name was given for goes with it.
+                // What the app's name was given for goes with it. This finds every client a call
+                // admitted: GetNameOwner's answer reaches the shell before a later
+                // NameOwnerChanged, since the bus sends both to the shell in order.
                 else if (name === APP_BUS_NAME && this._clients.has(oldOwner))
                     this._forgetClient(oldOwner);
             });
@@ -217,12 +238,13 @@ class ShellBridge {
     }
 
     _grabAccelerator(accelerator, invocation) {
-        if (!ACCELERATOR_PATTERN.test(accelerator)) {
+        const refusal = acceleratorRefusal(accelerator);
+        if (refusal === 'InvalidAccelerator') {
             invocation.return_dbus_error(`${BRIDGE_INTERFACE}.Error.InvalidAccelerator`,
                 'Not an accelerator this bridge grabs');
             return;
         }
-        if (isReservedAccelerator(accelerator)) {
+        if (refusal === 'ReservedAccelerator') {
             invocation.return_dbus_error(`${BRIDGE_INTERFACE}.Error.ReservedAccelerator`,
                 'Only combinations with Control, Alt or Super, other than Control with A, C, V, X or Z, are grabbed');
             return;

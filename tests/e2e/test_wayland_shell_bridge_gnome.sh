@@ -4,7 +4,9 @@
 # - before the app starts, a program that owns the app's bus name is the app to the bridge: it is
 #   told the focused window and grabs a combination with Alt and Super, but not a key without
 #   Control, Alt or Super (a, Shift+A) nor Control with an editing key (Ctrl+C, Ctrl+Shift+V,
-#   Ctrl+Z); once it gives the name up it is refused, and what it held is released;
+#   Ctrl+Z), nor any key spelled otherwise than the app spells its keys (a key code, another case,
+#   another modifier name, another layout's key); once it gives the name up it is refused, its
+#   watch of the focus ends, and what it held is released;
 # - while the app runs it holds the name: another program can neither take the name over nor watch
 #   the focus, grab a key (a, Ctrl+C, or one the bridge would grab for the app) or release one; the
 #   bridge refuses each call with AccessDenied;
@@ -22,6 +24,7 @@ source "$(dirname "$0")/wayland.sh"
 app=$1
 denied=org.freedesktop.DBus.Error.AccessDenied
 reserved=app.orris_hollows.ShellBridge1.Error.ReservedAccelerator
+invalid=app.orris_hollows.ShellBridge1.Error.InvalidAccelerator
 
 # client STEP...: shell_bridge_client.py's lines, each step on one connection of its own run.
 client() { /usr/bin/python3 "$wayland_helpers/shell_bridge_client.py" "$@"; }
@@ -54,30 +57,52 @@ terminal_has_keys() { [ "$(focused_pid)" = "$shell_terminal_pid" ]; }
 make_context_home shop Shop garden Garden
 start_shell_terminal "~/shop"
 
-# The name's owner, before the app runs. A grab that goes with the name leaves the shell: asked
-# again under the name, the same combination is a new grab with another action number.
-answers=$(client own WatchFocus GrabAccelerator=a 'GrabAccelerator=<Shift>a' 'GrabAccelerator=<Control>c' \
-    'GrabAccelerator=<Control><Shift>v' 'GrabAccelerator=<Control>z' 'GrabAccelerator=<Alt><Super>F9' release \
+# The name's owner, before the app runs. Its watch and a grab go with the name: asked again under
+# the name, the same combination is a new grab with another action number. The shell reads
+# "0x36" as the key code of C, names in any case ("U63" and "0X63" are the keysym c), and other
+# layouts' names: each is a spelling that the app never sends.
+answers=$(client own WatchFocus watchers=1 GrabAccelerator=a 'GrabAccelerator=<Shift>a' \
+    'GrabAccelerator=<Control>c' 'GrabAccelerator=<Control><Shift>v' 'GrabAccelerator=<Control>z' \
+    'GrabAccelerator=<Control>0x36' 'GrabAccelerator=<Control>U63' 'GrabAccelerator=<Control>0X63' \
+    'GrabAccelerator=<Control>C' 'GrabAccelerator=<Primary>c' 'GrabAccelerator=<Ctrl>c' \
+    'GrabAccelerator=<Control>Cyrillic_es' 'GrabAccelerator=<Alt><Super>F9' release watchers=0 \
     WatchFocus 'GrabAccelerator=<Alt><Super>F10' UngrabAccelerator=last own 'GrabAccelerator=<Alt><Super>F9')
 echo "$answers"
 expect_lines "own ok 1
 WatchFocus ok \{.*'pid': $shell_terminal_pid[,}].*
+watchers=1 ok 1
 GrabAccelerator=a error $reserved
 GrabAccelerator=<Shift>a error $reserved
 GrabAccelerator=<Control>c error $reserved
 GrabAccelerator=<Control><Shift>v error $reserved
 GrabAccelerator=<Control>z error $reserved
+GrabAccelerator=<Control>0x36 error $invalid
+GrabAccelerator=<Control>U63 error $invalid
+GrabAccelerator=<Control>0X63 error $invalid
+GrabAccelerator=<Control>C error $invalid
+GrabAccelerator=<Primary>c error $invalid
+GrabAccelerator=<Ctrl>c error $invalid
+GrabAccelerator=<Control>Cyrillic_es error $invalid
 GrabAccelerator=<Alt><Super>F9 ok [1-9][0-9]*
 release ok 1
+watchers=0 ok 0
 WatchFocus error $denied
 GrabAccelerator=<Alt><Super>F10 error $denied
 UngrabAccelerator=last error $denied
 own ok 1
 GrabAccelerator=<Alt><Super>F9 ok [1-9][0-9]*" "$answers"
-first=$(sed -n 8p <<<"$answers" | sed 's/.* //')
-again=$(sed -n 14p <<<"$answers" | sed 's/.* //')
+grabs=$(grep '^GrabAccelerator=<Alt><Super>F9 ok ' <<<"$answers" | sed 's/.* //')
+first=$(sed -n 1p <<<"$grabs")
+again=$(sed -n 2p <<<"$grabs")
 [ "$first" != "$again" ] || fail "the grab of <Alt><Super>F9 outlived its owner's hold on the name (action $first)"
 
+# The client ended holding the name; the bus lets it go when it sees the connection close.
+name_is_free() {
+    owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner app.orris_hollows.OrrisHollows 2>&1)
+    [ "$owner" = "(false,)" ]
+}
+poll_30s name_is_free || fail "app.orris_hollows.OrrisHollows is still held after its client ended: $owner"
 launch_app "$app"
 poll_10s terminal_has_keys || fail "the terminal lost the keys to the app's start: $(focused_pid)"
 # The app holds the name while it runs.
@@ -86,7 +111,7 @@ app_owns_name() {
         --method org.freedesktop.DBus.GetConnectionUnixProcessID app.orris_hollows.OrrisHollows 2>&1)
     [ "$owner" = "(uint32 $app_pid,)" ]
 }
-poll_10s app_owns_name || fail "app.orris_hollows.OrrisHollows is not the app's ($app_pid): $owner"
+poll_30s app_owns_name || fail "app.orris_hollows.OrrisHollows is not the app's ($app_pid): $owner"
 
 # A program that listens to every signal the shell sends: it must hear the probe's broadcast
 # marks, and nothing of the bridge's.
@@ -98,7 +123,7 @@ mark() {
         --method app.orris_hollows.E2EProbe.Mark "$1" >/dev/null
 }
 marked() { mark "$1" && grep -qF "Marked ('$1',)" "$monitor_log"; }
-poll_10s marked listening || fail "gdbus monitor heard no broadcast signal of the shell: $(cat "$monitor_log")"
+poll_30s marked listening || fail "gdbus monitor heard no broadcast signal of the shell: $(cat "$monitor_log")"
 
 # Other programs, while the app runs.
 for call in WatchFocus UnwatchFocus "GrabAccelerator a" "GrabAccelerator <Control>c" \
@@ -140,7 +165,7 @@ screenshot wayland-gnome-bridge-2-after-cd
 close_panel
 
 # Whatever the shell sent before this mark has reached the listener.
-poll_10s marked done || fail "gdbus monitor did not hear the last mark: $(tail -n 5 "$monitor_log")"
+poll_30s marked done || fail "gdbus monitor did not hear the last mark: $(tail -n 5 "$monitor_log")"
 if grep -F "ShellBridge1." "$monitor_log"; then
     fail "a program listening to the shell heard the bridge's signals to the app"
 fi

@@ -9,6 +9,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -181,17 +182,34 @@ private slots:
         QCOMPARE(accelerator.value_or(QString()), expected);
     }
 
-    // Every key of the table has a name the bridge takes (its own check of what it grabs).
-    void everyKeyOfTheTableHasAName() {
-        const QRegularExpression bridgeTakes(QStringLiteral("^(<(Shift|Control|Alt|Super)>){0,4}[A-Za-z0-9_]{1,32}$"));
-        for (const KeyTableEntry& entry : KeyTable::entries()) {
-            const std::optional<QString> accelerator = GnomeShellHotKeyBackend::acceleratorFor(
-                PromptKeyboardShortcut{entry.keyCode, ModifierFlags::control | ModifierFlags::shift});
-            QVERIFY2(accelerator && bridgeTakes.match(*accelerator).hasMatch(),
-                     qPrintable(QStringLiteral("key code %1: %2")
-                                    .arg(entry.keyCode)
-                                    .arg(accelerator.value_or(QStringLiteral("none")))));
+    // The bridge grabs the names of the keys of the table, and no other name: the two lists agree.
+    void theBridgeTakesTheKeysOfTheTableAlone() {
+        QFile bridge(QStringLiteral(ORRIS_SOURCE_DIR "/resources/gnome-shell/bridge.js"));
+        QVERIFY(bridge.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(bridge.readAll());
+        const QRegularExpressionMatch list =
+            QRegularExpression(QStringLiteral("\\nconst KEY_NAMES = new Set\\(\\[([^\\]]*)\\]\\);")).match(source);
+        QVERIFY2(list.hasMatch(), "bridge.js has no KEY_NAMES");
+        QSet<QString> bridgeNames;
+        QRegularExpressionMatchIterator names =
+            QRegularExpression(QStringLiteral("'([^']*)'")).globalMatch(list.captured(1));
+        while (names.hasNext()) {
+            bridgeNames.insert(names.next().captured(1));
         }
+        QSet<QString> tableNames;
+        for (const KeyTableEntry& entry : KeyTable::entries()) {
+            const std::optional<QString> accelerator =
+                GnomeShellHotKeyBackend::acceleratorFor(PromptKeyboardShortcut{entry.keyCode, ModifierFlags::control});
+            QVERIFY2(accelerator && accelerator->startsWith(QLatin1String("<Super>")),
+                     qPrintable(QStringLiteral("key code %1 has no name").arg(entry.keyCode)));
+            tableNames.insert(accelerator->mid(int(qstrlen("<Super>"))));
+        }
+        QStringList onlyInTable = (tableNames - bridgeNames).values();
+        QStringList onlyInBridge = (bridgeNames - tableNames).values();
+        onlyInTable.sort();
+        onlyInBridge.sort();
+        QVERIFY2(onlyInTable.isEmpty(), qPrintable(QStringLiteral("not in KEY_NAMES: ") + onlyInTable.join(u' ')));
+        QVERIFY2(onlyInBridge.isEmpty(), qPrintable(QStringLiteral("no key of the table: ") + onlyInBridge.join(u' ')));
     }
 
     void followsFocusAndTitle() {

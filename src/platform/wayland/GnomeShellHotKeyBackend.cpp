@@ -15,7 +15,8 @@ namespace {
 const QString activatedSignal = QStringLiteral("AcceleratorActivated");
 
 // X keysym names of the keys in the key table that are neither letters nor digits, as GNOME's
-// accelerator parser reads them.
+// accelerator parser reads them. The extension's bridge grabs the names this gives the table's
+// keys and no others (KEY_NAMES in resources/gnome-shell/bridge.js).
 const QHash<quint32, QString>& keysymNames() {
     static const QHash<quint32, QString> names = [] {
         QHash<quint32, QString> table{

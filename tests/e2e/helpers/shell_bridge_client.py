@@ -12,15 +12,20 @@ Each step, in order, on one connection, prints one line: the step, then "ok" and
   WatchFocus, UnwatchFocus
   GrabAccelerator=ACCELERATOR
   UngrabAccelerator=ACTION      a number, or "last": the last action a grab answered
+  watchers=COUNT  waits (30 s at most) until the bridge tells the focus to COUNT clients, as the
+                  tests' probe in the shell counts them; the answer is the last count
 Exit status 2 for a step it does not know.
 """
 import sys
+import time
 
 from gi.repository import Gio, GLib
 
 APP_BUS_NAME = "app.orris_hollows.OrrisHollows"
 BRIDGE_PATH = "/app/orris_hollows/ShellBridge"
 BRIDGE_INTERFACE = "app.orris_hollows.ShellBridge1"
+PROBE_PATH = "/app/orris_hollows/E2EProbe"
+PROBE_INTERFACE = "app.orris_hollows.E2EProbe"
 DO_NOT_QUEUE = 4
 REPLACE_EXISTING = 2
 
@@ -32,6 +37,15 @@ def call(bus, destination, path, interface, method, parameters):
 
 def bus_call(bus, method, parameters):
     return call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, parameters)
+
+
+def bridge_watchers(bus, expected):
+    deadline = time.monotonic() + 30
+    while True:
+        count = call(bus, "org.gnome.Shell", PROBE_PATH, PROBE_INTERFACE, "BridgeWatchers", None).unpack()[0]
+        if count == expected or time.monotonic() > deadline:
+            return GLib.Variant("(i)", (count,))
+        time.sleep(0.05)
 
 
 def main():
@@ -53,6 +67,8 @@ def main():
                 answer = call(bus, "org.gnome.Shell", BRIDGE_PATH, BRIDGE_INTERFACE, method,
                               GLib.Variant("(s)", (argument,)))
                 last_action = answer.unpack()[0]
+            elif method == "watchers":
+                answer = bridge_watchers(bus, int(argument))
             elif method == "UngrabAccelerator":
                 action = last_action if argument == "last" else int(argument)
                 answer = call(bus, "org.gnome.Shell", BRIDGE_PATH, BRIDGE_INTERFACE, method,

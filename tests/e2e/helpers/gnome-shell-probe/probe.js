@@ -1,14 +1,20 @@
 // The end-to-end tests' own look into GNOME Shell, for any client of the test session: which
-// process has the keys, and a broadcast signal on request. The Orris Hollows extension tells the
-// focus to the app alone; the scripts ask here. with-wayland makes this into extension.js with the
-// lines that import Gio and GLib the way the running shell loads extensions.
+// process has the keys, how many clients the Orris Hollows extension's bridge tells the focus, and
+// a broadcast signal on request. The extension tells the focus to the app alone; the scripts ask
+// here. with-wayland makes this into extension.js with the lines that import Gio, GLib and Main
+// the way the running shell loads extensions.
 
 const PROBE_PATH = '/app/orris_hollows/E2EProbe';
 const PROBE_INTERFACE = 'app.orris_hollows.E2EProbe';
+// The Orris Hollows extension's copies, for GNOME Shell 43 and 44 and for 45 and later.
+const BRIDGE_UUIDS = ['orris-hollows-legacy@orris-hollows.app', 'orris-hollows@orris-hollows.app'];
 const PROBE_XML = `<node>
   <interface name="${PROBE_INTERFACE}">
     <method name="FocusedPid">
       <arg type="x" name="pid" direction="out"/>
+    </method>
+    <method name="BridgeWatchers">
+      <arg type="i" name="watchers" direction="out"/>
     </method>
     <method name="Mark">
       <arg type="s" name="text" direction="in"/>
@@ -34,6 +40,16 @@ class FocusProbe {
     FocusedPid() {
         const window = global.display.focus_window;
         return window ? window.get_pid() : 0;
+    }
+
+    // How many clients the running bridge sends focus changes to; -1 when none runs.
+    BridgeWatchers() {
+        for (const uuid of BRIDGE_UUIDS) {
+            const bridge = Main.extensionManager.lookup(uuid)?.stateObj?._bridge;
+            if (bridge)
+                return [...bridge._clients.values()].filter(client => client.watching).length;
+        }
+        return -1;
     }
 
     // Sent to the whole bus, after every signal the shell sent before it.
