@@ -6,6 +6,7 @@
 
 #include "FakeGnomeShell.h"
 #include "PrivateSessionBus.h"
+#include "TestEnvironment.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -49,8 +50,8 @@ class GnomeShellTest : public QObject {
     QDBusConnection m_app{QString()};
 
     // A shell with the extension for GNOME Shell 43 turned on and its bridge running.
-    std::unique_ptr<FakeGnomeShell> runningShell() {
-        auto shell = std::make_unique<FakeGnomeShell>(m_bus.address());
+    std::unique_ptr<FakeGnomeShell> runningShell(const QString& busAddress = QString()) {
+        auto shell = std::make_unique<FakeGnomeShell>(busAddress.isEmpty() ? m_bus.address() : busAddress);
         shell->setExtensionState(GnomeShellExtension::legacyUuid, FakeGnomeShell::enabled, false);
         shell->setExtensionState(GnomeShellExtension::uuid, FakeGnomeShell::outOfDate, false);
         shell->setBridgeRunning(true);
@@ -409,7 +410,55 @@ private slots:
         QCOMPARE(answer.arguments().value(0).toUInt(), 3u); // EXISTS
         QCOMPARE(stranger.interface()->serviceOwner(GnomeShellExtension::appBusName).value(), m_app.baseService());
         PrivateSessionBus::disconnect(stranger);
+        PrivateSessionBus::disconnect(squatter);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
+    }
+
+    // A bus that refuses the app its name (by its policy here): nothing says that another program
+    // holds it, so the status stays the shell's, and the bridge's refusals are no failures: the
+    // key goes to the next way meanwhile. The app asks again at the next change the shell
+    // announces, and once it holds the name, it watches and grabs through the bridge.
+    void aRefusedNameIsAskedForAgain() {
+        const QString denied = QStringLiteral("<policy context=\"default\"><deny own=\"%1\"/></policy>")
+                                   .arg(GnomeShellExtension::appBusName);
+        PrivateSessionBus bus(denied);
+        QVERIFY2(!bus.address().isEmpty(), qPrintable(bus.error()));
+        const QDBusConnection app = bus.connect();
+        const auto shell = runningShell(bus.address());
+        LogCapture log;
+        auto extension = std::make_shared<GnomeShellExtension>(app);
+        GnomeShellFocusedWindowSource source(extension);
+        GnomeShellHotKeyBackend backend(extension);
+        int availabilityChanges = 0;
+        backend.setAvailabilityObserver([&availabilityChanges] { ++availabilityChanges; });
+        source.start();
+        QTRY_COMPARE(extension->status(), ExtensionStatus::enabled);
+        QVERIFY2(
+            log.contains(QStringLiteral("Request for ") + GnomeShellExtension::appBusName + QStringLiteral(" failed")),
+            qPrintable(log.joined()));
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref),
+                 HotKeyBackend::unavailableStatus);
+        // The bridge answered the watch before the grab.
+        QCoreApplication::processEvents();
+        QCOMPARE(shell->calls(QStringLiteral("WatchFocus")), 1);
+        QCOMPARE(source.state(), State::connecting);
+        QCOMPARE(extension->status(), ExtensionStatus::enabled);
+        for (const QString& failure : {QStringLiteral("Watch focus in GNOME Shell failed"),
+                                       QStringLiteral("Grab hot key in GNOME Shell failed")}) {
+            QVERIFY2(!log.contains(failure), qPrintable(log.joined()));
+        }
+
+        // Allowed now; the shell announces the other copy's state, which changes nothing else.
+        QVERIFY(bus.setPolicy(QString()));
+        availabilityChanges = 0;
+        shell->setExtensionState(GnomeShellExtension::uuid, FakeGnomeShell::outOfDate);
+        QTRY_COMPARE(source.state(), State::following);
+        QCOMPARE(source.focusedWindow()->appId, QStringLiteral("foot"));
+        QTRY_VERIFY(availabilityChanges > 0);
+        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
+        PrivateSessionBus::disconnect(app);
     }
 
     void hotKeyGrabsAndPresses() {

@@ -4,6 +4,7 @@
 #include <QDBusError>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -11,14 +12,22 @@
 #include <csignal>
 #include <sys/prctl.h>
 
-PrivateSessionBus::PrivateSessionBus() {
+PrivateSessionBus::PrivateSessionBus(const QString& policy) {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (daemon.isEmpty()) {
         m_error = QStringLiteral("dbus-daemon is not installed");
         return;
     }
+    QString configuration = QStringLiteral("--session");
+    if (!policy.isEmpty()) {
+        if (!writeConfiguration(policy)) {
+            m_error = QStringLiteral("the bus configuration could not be written");
+            return;
+        }
+        configuration = QStringLiteral("--config-file=") + m_folder.filePath(QStringLiteral("bus.conf"));
+    }
     m_daemon.setProgram(daemon);
-    m_daemon.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+    m_daemon.setArguments({configuration, QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                            QStringLiteral("--address=unix:path=") + m_folder.filePath(QStringLiteral("bus")),
                            QStringLiteral("--print-address=1")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
@@ -55,6 +64,41 @@ QDBusConnection PrivateSessionBus::connect() {
 
 void PrivateSessionBus::disconnect(const QDBusConnection& connection) {
     QDBusConnection::disconnectFromBus(connection.name());
+}
+
+bool PrivateSessionBus::writeConfiguration(const QString& policy) {
+    QFile file(m_folder.filePath(QStringLiteral("bus.conf")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    const QString configuration =
+        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                       "<busconfig>\n"
+                       "  <type>session</type>\n"
+                       "  <listen>unix:path=%1</listen>\n"
+                       "  <auth>EXTERNAL</auth>\n"
+                       "  <policy context=\"default\">\n"
+                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+                       "    <allow eavesdrop=\"true\"/>\n"
+                       "    <allow own=\"*\"/>\n"
+                       "  </policy>\n"
+                       "  %2\n"
+                       "</busconfig>\n")
+            .arg(m_folder.filePath(QStringLiteral("bus")), policy);
+    return file.write(configuration.toUtf8()) >= 0 && file.flush();
+}
+
+bool PrivateSessionBus::setPolicy(const QString& policy) {
+    if (!writeConfiguration(policy)) {
+        return false;
+    }
+    const QDBusConnection connection = connect();
+    const QDBusMessage reply = connection.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig")));
+    disconnect(connection);
+    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, const QDBusMessage& message,

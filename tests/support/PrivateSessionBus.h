@@ -13,7 +13,9 @@
 // process) with the object.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus();
+    // With `policy` (<policy> elements of the daemon's configuration), the bus applies it after a
+    // session bus's own rules, which let everyone send, receive and own any name.
+    explicit PrivateSessionBus(const QString& policy = QString());
     ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
@@ -24,6 +26,9 @@ public:
     // A new connection to the bus, under a connection name of its own; end it with disconnect().
     QDBusConnection connect();
     static void disconnect(const QDBusConnection& connection);
+    // For a bus made with a policy: replaces it, and has the bus read its configuration again;
+    // false when it did not.
+    bool setPolicy(const QString& policy);
     // A call whose answer may come from an object on this thread: the event loop runs until the
     // reply arrives or `timeoutMs` pass (then an error message). Qt's own blocking call that
     // serves events can miss a reply that arrives at once and wait for ever.
@@ -34,6 +39,8 @@ public:
                                           const QVariantList& arguments = {});
 
 private:
+    bool writeConfiguration(const QString& policy);
+
     QTemporaryDir m_folder;
     QProcess m_daemon;
     QString m_address;

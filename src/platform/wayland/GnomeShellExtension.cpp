@@ -120,6 +120,11 @@ GnomeShellExtension::Status GnomeShellExtension::statusFromInfos(const QList<QVa
     return best;
 }
 
+bool GnomeShellExtension::isRefusal(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied");
+}
+
 bool GnomeShellExtension::isMissingInterfaceError(const QDBusMessage& reply) {
     const QString error = reply.errorName();
     return error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
@@ -154,13 +159,17 @@ void GnomeShellExtension::start() {
             });
     m_bus.connect(shellService, shellPath, extensionsInterface, QStringLiteral("ExtensionStateChanged"), this,
                   SLOT(extensionStateChanged(QDBusMessage)));
+    m_bus.connect(busService, busPath, busService, QStringLiteral("NameAcquired"), this, SLOT(nameAcquired(QString)));
     // Before the first call that reaches the bridge.
     requestName();
     query();
 }
 
 void GnomeShellExtension::requestName() {
-    m_bus.connect(busService, busPath, busService, QStringLiteral("NameAcquired"), this, SLOT(nameAcquired(QString)));
+    if (m_nameRequestPending) {
+        return;
+    }
+    m_nameRequestPending = true;
     QDBusMessage request =
         QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("RequestName"));
     // No flags: the app lets no other program replace it, pushes no holder out, and queues
@@ -169,6 +178,7 @@ void GnomeShellExtension::requestName() {
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(request), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
+        m_nameRequestPending = false;
         const QDBusMessage reply = finished->reply();
         const uint answer = reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")
                                 ? reply.arguments().at(0).toUInt()
@@ -181,13 +191,16 @@ void GnomeShellExtension::requestName() {
             // NameAcquired came first.
             return;
         }
-        if (answer == inQueue) {
-            qCWarning(lcContext).noquote() << "Another program holds " + appBusName +
-                                                  " on the session bus: the GNOME Shell extension answers it, "
-                                                  "not this app, until it lets the name go";
-        } else {
+        if (answer != inQueue) {
+            // Nothing says that another program holds the name: the status stays as the shell
+            // tells it.
             qCWarning(lcContext).noquote() << "Request for " + appBusName + " failed error=" + reply.errorName();
+            m_name = Name::refused;
+            return;
         }
+        qCWarning(lcContext).noquote() << "Another program holds " + appBusName +
+                                              " on the session bus: the GNOME Shell extension answers it, "
+                                              "not this app, until it lets the name go";
         m_name = Name::queued;
         if (m_answersAwaited == 0) {
             update(false);
@@ -199,17 +212,22 @@ void GnomeShellExtension::nameAcquired(const QString& name) {
     if (name != appBusName || m_name == Name::owned) {
         return;
     }
-    const bool wasQueued = m_name == Name::queued;
-    m_name = Name::owned;
-    if (wasQueued) {
-        qCInfo(lcContext).noquote() << "Took " + appBusName + " on the session bus";
-        if (m_answersAwaited == 0) {
-            update(false);
-        }
+    const Name before = std::exchange(m_name, Name::owned);
+    if (before == Name::requested) {
+        return;
+    }
+    qCInfo(lcContext).noquote() << "Took " + appBusName + " on the session bus";
+    // The bridge refused the app until now: what the app asked of it is asked again.
+    m_nameArrived = true;
+    if (m_answersAwaited == 0) {
+        update(false);
     }
 }
 
 void GnomeShellExtension::query() {
+    if (m_name == Name::refused) {
+        requestName();
+    }
     const quint64 generation = ++m_generation;
     m_answersAwaited = int(extensionUuids().size());
     m_shellAnswered = false;
@@ -286,6 +304,9 @@ void GnomeShellExtension::extensionStateChanged(const QDBusMessage& message) {
         return;
     }
     const QVariantMap info = qdbus_cast<QVariantMap>(message.arguments().at(1));
+    if (m_name == Name::refused) {
+        requestName();
+    }
     // A query under way may have been answered before this change: ask again rather than mix the two.
     if (m_answersAwaited > 0) {
         m_restartSeen = m_restartSeen || statusOfInfo(info) == Status::enabled;
@@ -317,10 +338,11 @@ void GnomeShellExtension::update(bool restarted) {
         next = Status::nameTaken;
     }
     m_status = next;
-    if (next != previous) {
+    const bool nameArrived = std::exchange(m_nameArrived, false) && next == Status::enabled;
+    if (next != previous || nameArrived) {
         emit statusChanged();
     }
-    if (next == Status::enabled && (restarted || previous != Status::enabled)) {
+    if (next == Status::enabled && (restarted || previous != Status::enabled || nameArrived)) {
         emit bridgeStarted();
     }
 }

@@ -23,7 +23,9 @@ class QDBusMessage;
 // the name before anything is sent to the bridge (the bus carries out one connection's messages in
 // the order they were sent, so the bridge's first question about the owner already finds the app),
 // and the app holds it until it quits, letting no one take it over. While another program holds
-// it, the app waits in the bus's queue for it.
+// it, the app waits in the bus's queue for it. A request the bus refuses (its policy, a limit on
+// names) is asked again at the next status query or state change; meanwhile the bridge refuses the
+// app's calls, which the callers take as "not ours yet" (isRefusal()).
 class GnomeShellExtension final : public QObject {
     Q_OBJECT
 public:
@@ -79,6 +81,9 @@ public:
     // An error saying that the running bridge lacks what was called: a copy of the extension
     // other than the app's.
     static bool isMissingInterfaceError(const QDBusMessage& reply);
+    // The bridge refused the call: the app does not hold appBusName yet. Not a failure: the
+    // status and bridgeStarted() tell when the app may call again.
+    static bool isRefusal(const QDBusMessage& reply);
 
     // The status from the shell's GetExtensionInfo answers for the extension's copies (an empty
     // map for a uuid the shell does not know).
@@ -101,8 +106,11 @@ private:
         owned,
         // Another program holds it; the bus hands it over when that program lets it go.
         queued,
+        // The bus answered the request with an error: asked again at the next status query.
+        refused,
     };
 
+    // Asks the bus for appBusName, unless a request is under way.
     void requestName();
     void query();
     void takeInfo(const QString& uuid, const QVariantMap& info);
@@ -119,4 +127,8 @@ private:
     bool m_restartSeen = false;
     bool m_shellAnswered = false;
     Name m_name = Name::requested;
+    bool m_nameRequestPending = false;
+    // The app took its name after the bridge had refused it: the next update announces the
+    // bridge as started.
+    bool m_nameArrived = false;
 };

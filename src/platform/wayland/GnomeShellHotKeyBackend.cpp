@@ -161,6 +161,11 @@ qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& sho
         if (reply.errorName() == GnomeShellExtension::bridgeInterface + QLatin1String(".Error.ReservedAccelerator")) {
             return takenStatus;
         }
+        // Not the app's yet (another program holds its name): another backend stands in until
+        // the status says that it is.
+        if (GnomeShellExtension::isRefusal(reply)) {
+            return unavailableStatus;
+        }
         if (GnomeShellExtension::isMissingInterfaceError(reply)) {
             m_extension->bridgeIsOutdated();
         }
@@ -252,7 +257,7 @@ void GnomeShellHotKeyBackend::grabAgain() {
                     for (Grab& grab : m_grabs) {
                         if (grab.ref == ref && grab.attempt == attempt) {
                             grab.action = action;
-                            if (action == 0) {
+                            if (action == 0 && !GnomeShellExtension::isRefusal(reply)) {
                                 qCInfo(lcUi).noquote()
                                     << "Grab hot key again in GNOME Shell failed error=" + reply.errorName();
                             }

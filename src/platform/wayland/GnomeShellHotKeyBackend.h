@@ -16,11 +16,12 @@ class QDBusMessage;
 // sees the key over every window, native Wayland ones included, and tells the app alone. A
 // registration is one short call to the shell (GrabAccelerator, bounded by grabTimeoutMs); an
 // action number of 0 means the shell or another client holds the combination, and the bridge
-// refuses Control with an editing key (copy, paste, cut, undo, select all): both are "taken". A shell too busy to
-// answer in time gives "unavailable"; the grab it may still make is taken back, and the owner is
-// asked once to register again. When the user
-// turns the extension off and on again (the shell also does so around its lock screen), its grabs
-// are gone: they are grabbed again, under the same registrations, as soon as it runs.
+// refuses Control with an editing key (copy, paste, cut, undo, select all): both are "taken". A
+// shell too busy to answer in time gives "unavailable"; the grab it may still make is taken back,
+// and the owner is asked once to register again. A bridge that refuses the app (it does not hold
+// its bus name yet) gives "unavailable" too, and the owner is told when the status changes. When
+// the user turns the extension off and on again (the shell also does so around its lock screen),
+// its grabs are gone: they are grabbed again, under the same registrations, as soon as it runs.
 class GnomeShellHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
