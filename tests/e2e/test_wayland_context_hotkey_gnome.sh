@@ -31,15 +31,6 @@ extension_state() {
 state_is() { [ "$(extension_state)" = "$1" ]; }
 terminal_has_keys() { [ "$(focused_pid)" = "$shell_terminal_pid" ]; }
 app_has_keys() { [ "$(focused_pid)" = "$app_pid" ]; }
-# close_panel: Escape until the panel is gone (the first one closes the detection details).
-close_panel() {
-    local attempt
-    for attempt in 1 2 3 4; do
-        press_escape
-        wait_unmapped "$panel" 700 && return 0
-    done
-    fail "Escape did not close the panel"
-}
 # open_with_hot_key: Super+Shift+P on the seat opens the panel.
 open_with_hot_key() {
     press_super_shift_p
@@ -67,7 +58,7 @@ screenshot wayland-gnome-1-hot-key-over-terminal
 [ ! -s "$shell_typed" ] || fail "the hot key reached the terminal: $(od -c "$shell_typed" | head -n 3)"
 
 # Escape: the keys are the terminal's again, and what is typed next reaches it.
-close_panel
+escape_panel_away
 poll_10s terminal_has_keys || fail "the keys did not go back to the terminal: $(focused_pid)"
 type_on_seat x
 wait_file_matches x "$shell_typed" || fail "the terminal did not get the key typed after Escape"
@@ -95,7 +86,7 @@ poll_10s settings_in_front || fail "the settings window is not in front: X $(act
 open_with_hot_key
 expect_panel_context garden Garden Shop
 screenshot wayland-gnome-3-over-own-settings
-close_panel
+escape_panel_away
 poll_10s settings_in_front || fail "the keys did not go back to the settings window: $(focused_pid)"
 xdotool key --clearmodifiers ctrl+w
 wait_unmapped "$settings" 10000 || fail "Ctrl+W did not close the settings window"
@@ -115,7 +106,7 @@ poll_10s missing || fail "the details do not name the extension to turn on:
 $view"
 echo "off: $(echo "$view" | grep -F "gnome-extensions enable")"
 screenshot wayland-gnome-4-extension-off
-close_panel
+escape_panel_away
 
 # On again: the app follows the terminal and holds the hot key again by itself.
 gnome-extensions enable "$uuid" || fail "gnome-extensions could not turn the extension on"
@@ -128,7 +119,7 @@ open_with_hot_key
 expect_panel_context garden Garden Shop
 [ ! -s "$shell_typed" ] || fail "the hot key reached the terminal after the extension came back"
 screenshot wayland-gnome-5-extension-on-again
-close_panel
+escape_panel_away
 
 # The app dies: the shell keeps no grab of its. The next owner of the app's bus name (which the
 # bridge answers alone) can grab the key.

@@ -140,14 +140,6 @@ WatchFocus error $denied
 GrabAccelerator=<Alt><Super>F9 error $denied" "$answers"
 
 # The app's own key and focus, as before.
-close_panel() {
-    local attempt
-    for attempt in 1 2 3 4; do
-        press_escape
-        wait_unmapped "$panel" 700 && return 0
-    done
-    fail "Escape did not close the panel"
-}
 open_with_hot_key() {
     press_super_shift_p
     wait_mapped "$panel" 10000 || fail "Super+Shift+P on the seat did not open the panel"
@@ -156,13 +148,13 @@ open_with_hot_key() {
 open_with_hot_key
 expect_panel_context shop Shop Garden
 screenshot wayland-gnome-bridge-1-hot-key
-close_panel
+escape_panel_away
 poll_10s terminal_has_keys || fail "the keys did not go back to the terminal: $(focused_pid)"
 shell_cd "~/garden"
 open_with_hot_key
 expect_panel_context garden Garden Shop
 screenshot wayland-gnome-bridge-2-after-cd
-close_panel
+escape_panel_away
 
 # Whatever the shell sent before this mark has reached the listener.
 poll_30s marked done || fail "gdbus monitor did not hear the last mark: $(tail -n 5 "$monitor_log")"

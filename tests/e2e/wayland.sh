@@ -190,6 +190,17 @@ press_escape() {
     esac
 }
 
+# escape_panel_away: Escape on the seat until the panel is gone (the first one may close the
+# detection details).
+escape_panel_away() {
+    local attempt
+    for attempt in 1 2 3 4; do
+        press_escape
+        wait_unmapped "$panel" 700 && return 0
+    done
+    fail "Escape did not close the panel"
+}
+
 # press_in_app KEY: presses the key (an xdotool name: Escape, Return) in the app's window that has
 # the keys, an Xwayland window, so through X11; on KWin on its seat, where KWin 6.7's Xwayland hands
 # XTEST's keys to KWin's emulated input, which drops them (a keyboard's keys arrive). Under sway and
