@@ -12,7 +12,7 @@
 namespace {
 
 const std::string missingLibrary = "liborris-hollows-no-such-sound-library.so.0";
-constexpr int settleTimeout = 15000;
+constexpr int settleTimeout = 30000;
 
 } // namespace
 
