@@ -10,8 +10,72 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
+
+namespace {
+
+// Room for the window manager's frame and title bar.
+QRect roomIn(const QRect& area) {
+    return area.adjusted(8, 32, -8, -8);
+}
+
+} // namespace
+
+// Keeps a shown dialog over the window. A window manager may put a new window where it likes
+// rather than where it was asked (a loaded one may take the map before the position); it does so
+// before the window is on the screen, so a move before the dialog is first exposed is put right,
+// and one after it is the user's, and stays. The window may also move (or learn where it stands)
+// while the dialog is open: the dialog follows.
+class DialogSheetHost::Follower final : public QObject {
+public:
+    Follower(QWidget* window, QDialog* dialog) : QObject(dialog), m_window(window), m_dialog(dialog) {
+        dialog->installEventFilter(this);
+        dialog->winId();
+        if (QWindow* handle = dialog->windowHandle()) {
+            handle->installEventFilter(this);
+        }
+        if (window != nullptr) {
+            window->installEventFilter(this);
+        }
+    }
+    ~Follower() override {
+        if (m_window != nullptr) {
+            m_window->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_dialog && watched != m_window) {
+            // The dialog's native window.
+            if (event->type() == QEvent::Expose && m_dialog->windowHandle()->isExposed()) {
+                m_shown = true;
+            }
+            return false;
+        }
+        if ((event->type() != QEvent::Move && event->type() != QEvent::Resize) || !m_dialog->isVisible()) {
+            return false;
+        }
+        if (watched == m_dialog && (event->type() != QEvent::Move || m_shown)) {
+            return false;
+        }
+        // The place is the dialog's own top left, below the frame the window manager adds (as it
+        // was asked for before there was a frame); move() places the frame.
+        const QPoint offBy = centredPlace(m_window, m_dialog->size()) - m_dialog->geometry().topLeft();
+        if (!offBy.isNull()) {
+            m_dialog->move(m_dialog->pos() + offBy);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QDialog* m_dialog;
+    // The dialog has been on the screen.
+    bool m_shown = false;
+};
 
 DialogSheetHost::DialogSheetHost(QWidget* window, const QWidget* interfaceSource)
     : m_window(window), m_interfaceSource(interfaceSource) {}
@@ -63,9 +127,7 @@ void DialogSheetHost::placeDialog(QDialog* dialog, QWidget* sheet) const {
     // Centred over the window that opened it (the window manager would put it anywhere, even over
     // the panel's header), and inside the available area of that window's screen.
     QScreen* screen = m_window != nullptr ? m_window->screen() : QGuiApplication::primaryScreen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    // Room for the window manager's frame and title bar.
-    const QRect room = area.adjusted(8, 32, -8, -8);
+    const QRect room = roomIn(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800));
     const QSize wanted = sheet->sizeHint().expandedTo(sheet->minimumSize()).expandedTo(sheet->minimumSizeHint());
     QSize size = wanted.boundedTo(room.size());
     if (size.height() < wanted.height()) {
@@ -74,13 +136,20 @@ void DialogSheetHost::placeDialog(QDialog* dialog, QWidget* sheet) const {
             std::min(room.width(), wanted.width() + dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
     }
     dialog->resize(size);
-    const QPoint centre =
-        m_window != nullptr && m_window->isVisible() ? m_window->frameGeometry().center() : area.center();
+    dialog->move(centredPlace(m_window, size));
+    new Follower(m_window, dialog);
+}
+
+QPoint DialogSheetHost::centredPlace(const QWidget* window, const QSize& size) {
+    QScreen* screen = window != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const QRect room = roomIn(area);
+    const QPoint centre = window != nullptr && window->isVisible() ? window->frameGeometry().center() : area.center();
     QRect frame(QPoint(0, 0), size);
     frame.moveCenter(centre);
     frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
     frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
-    dialog->move(frame.topLeft());
+    return frame.topLeft();
 }
 
 void DialogSheetHost::dismiss(QWidget* sheet) {

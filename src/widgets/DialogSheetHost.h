@@ -8,7 +8,9 @@
 
 class QDialog;
 
-// Shows sheets over a window as window-modal dialogs.
+// Shows sheets over a window as window-modal dialogs, centred over the window: placed before they
+// show, placed again when the window manager first puts them elsewhere, and moved with the window
+// while they stay open.
 class DialogSheetHost final : public SheetHost {
 public:
     // `interfaceSource`, when given, is the widget whose interface text size the dialogs take (a
@@ -25,7 +27,12 @@ public:
     std::function<void()> onDismissed;
 
 private:
+    class Follower;
+
     void placeDialog(QDialog* dialog, QWidget* sheet) const;
+    // Where a dialog of `size` stands centred over `window`, inside its screen's available area
+    // with room for a window manager's frame: its top left, without the frame.
+    static QPoint centredPlace(const QWidget* window, const QSize& size);
 
     QPointer<QWidget> m_window;
     QPointer<const QWidget> m_interfaceSource;
