@@ -408,7 +408,6 @@ private slots:
         FakeKWin kwin(m_bus.address());
         QVERIFY(kwin.enter());
         auto source = makeSource();
-        source->setConfirmQuietMs(0);
         source->start();
         QTRY_VERIFY(kwin.calls().contains(QStringLiteral("start")));
         kwin.report(QStringLiteral("Activated"), activated("foot", 1, "before", "foot"));
@@ -421,6 +420,13 @@ private slots:
         QTRY_COMPARE(kwin.calls(), QStringList{"isScriptLoaded orris-test"});
         QCOMPARE(source->state(), State::following);
         QCOMPARE(source->focusedWindow()->title, QStringLiteral("before"));
+        // KWin's answer is in once an answer KWin sent after it is (KWin answers in turn).
+        QCOMPARE(PrivateSessionBus::callServingEvents(m_app, QStringLiteral("org.kde.KWin"),
+                                                      QStringLiteral("/Scripting"),
+                                                      QStringLiteral("org.kde.kwin.Scripting"),
+                                                      QStringLiteral("isScriptLoaded"), {QStringLiteral("orris-test")})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
 
         kwin.dropScript();
         kwin.clearCalls();

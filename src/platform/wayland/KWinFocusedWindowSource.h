@@ -3,7 +3,6 @@
 #include "platform/wayland/FocusedWindowSource.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -53,11 +52,10 @@ public:
 
     void start() override;
     void stop() override;
-    // Asks KWin whether our script is still loaded (anyone may unload it), unless it reported
-    // within the last confirmQuietMs or a question is on its way; loads it again if it is gone.
+    // Asks KWin whether our script is still loaded (anyone may unload it), unless a question is on
+    // its way; loads it again if it is gone. A report a moment ago proves nothing: the script may
+    // have gone right after it, and the window in front changed since without a word.
     void confirm() override;
-    // How long a report stands for the script being there; tests shorten it.
-    void setConfirmQuietMs(int ms) { m_confirmQuietMs = ms; }
 
     State state() const override { return m_state; }
     std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
@@ -77,7 +75,6 @@ public:
     static constexpr int firstReportTimeoutMs = 5000;
     // How long "no window" must last to count: KWin reports it for a moment between two windows.
     static constexpr int noWindowSettleMs = 150;
-    static constexpr int confirmQuietMs = 1000;
 
 private:
     class Receiver;
@@ -112,9 +109,6 @@ private:
     bool m_loaded = false;
     // KWin's name had an owner since start(): its going is a restart, not an absence.
     bool m_hadKWin = false;
-    // Since the last report or answer of KWin that showed our script there.
-    QElapsedTimer m_lastHeard;
-    int m_confirmQuietMs = confirmQuietMs;
     // The generation a question of confirm() is on its way for; 0 for none.
     quint64 m_confirming = 0;
     State m_state = State::connecting;
