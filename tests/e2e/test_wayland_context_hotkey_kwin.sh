@@ -73,7 +73,15 @@ own_in_front() { [ "$(focused_pid)" = "$app_pid" ] && ! is_mapped "$panel"; }
 poll_10s own_in_front || fail "the settings window did not come to the front (process $(focused_pid) has the keys)"
 open_with_hot_key cart Cart Shop 3-own-window-in-front
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended"
-escape_returns
+# Back to the terminal: the panel closed, the settings window left behind it.
+for _ in 1 2 3; do
+    press_escape
+    wait_unmapped "$panel" 1000 && break
+done
+terminal_in_front() { [ "$(focused_pid)" = "$shell_terminal_pid" ]; }
+kwin_activate "$shell_terminal_pid"
+poll_10s terminal_in_front || fail "the terminal did not come back to the front (process $(focused_pid) has the keys)"
+kwin_unload
 
 plugin="orris-hollows-focus-$(printf '%s' "$app_home" | sha256sum | cut -c1-12)"
 scripting() {
