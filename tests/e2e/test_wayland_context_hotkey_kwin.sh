@@ -4,7 +4,9 @@
 # the terminal; the panel names the terminal and that folder; after a `cd` the next opening shows
 # the new folder, and Return copies its prompt for a native client (wl-paste); Escape gives the
 # keys back to the terminal; while one of the app's own windows is in front, the context stays
-# the terminal. At quit the app takes its script and its shortcut back from KWin.
+# the terminal; another program's script reporting through KWin changes nothing, and the app's
+# own script, unloaded behind its back, is loaded again at the next opening. At quit the app takes
+# its script and its shortcut back from KWin.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -71,12 +73,68 @@ own_in_front() { [ "$(focused_pid)" = "$app_pid" ] && ! is_mapped "$panel"; }
 poll_10s own_in_front || fail "the settings window did not come to the front (process $(focused_pid) has the keys)"
 open_with_hot_key cart Cart Shop 3-own-window-in-front
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended"
+# Back to the terminal: the panel closed, the settings window left behind it.
+for _ in 1 2 3; do
+    press_escape
+    wait_unmapped "$panel" 1000 && break
+done
+terminal_in_front() { [ "$(focused_pid)" = "$shell_terminal_pid" ]; }
+kwin_activate "$shell_terminal_pid"
+poll_10s terminal_in_front || fail "the terminal did not come back to the front (process $(focused_pid) has the keys)"
+kwin_unload
+
+plugin="orris-hollows-focus-$(printf '%s' "$app_home" | sha256sum | cut -c1-12)"
+scripting() {
+    gdbus call --session --dest org.kde.KWin --object-path /Scripting --method "org.kde.kwin.Scripting.$1" "${@:2}"
+}
+script_loaded() { [[ $(scripting isScriptLoaded "$plugin") == *true* ]]; }
+
+# Another program's script, which KWin runs as it runs the app's, calls the app through KWin's
+# own connection and reports a window of its choosing: lacking the secret of the app's script it
+# is refused (the app's answer is watched on the bus), and the next opening shows the terminal.
+app_bus=
+for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+    pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -o '[0-9]\+' | tail -n 1)
+    [ "$pid" = "$app_pid" ] && app_bus=$name && break
+done
+[ -n "$app_bus" ] || fail "the app has no connection to the session bus"
+answers=$(mktemp)
+dbus-monitor --session "type='error',sender='$app_bus'" >"$answers" 2>&1 &
+monitor=$!
+poll_10s test -s "$answers" || fail "dbus-monitor did not start"
+stranger=$(mktemp --suffix=.js)
+cat >"$stranger" <<JS
+callDBus("$app_bus", "/app/orris_hollows/KWinFocus", "app.orris_hollows.KWinFocus", "Activated",
+         "a guess", "evil", 1, "evil: ~/shop", "evil.desktop");
+JS
+scripting loadScript "$stranger" orris-e2e-stranger >/dev/null || fail "KWin did not load the stranger's script"
+scripting start >/dev/null || fail "KWin did not start the stranger's script"
+refused() { grep -q "Only the app's own KWin script" "$answers"; }
+poll_30s refused || fail "the app did not refuse the stranger's report: $(cat "$answers")"
+kill "$monitor" 2>/dev/null
+scripting unloadScript orris-e2e-stranger >/dev/null
+open_with_hot_key cart Cart Shop 4-stranger-refused
+escape_returns
+
+# Anyone may unload the app's script behind it: the next opening asks KWin, which says it is gone,
+# and the app loads it again; once its report is in, the panel shows the terminal again.
+script_loaded || fail "KWin does not hold the app's script $plugin"
+scripting unloadScript "$plugin" >/dev/null
+! script_loaded || fail "KWin kept the app's script $plugin after unloadScript"
+pressed=$(now_ms)
+press_super_shift_p
+wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel after the script was unloaded"
+poll_30s script_loaded || fail "the app did not load its script $plugin again after it was unloaded"
+echo "5-script-unloaded: the script loaded again within $(($(now_ms) - pressed)) ms of the key"
+escape_returns
+open_with_hot_key cart Cart Shop 5-script-back
 
 # At quit the app takes back what it gave KWin: its script (and the file it was read from) and
 # its shortcut.
 kill -TERM "$app_pid"
 wait_for_exit 10
-plugin="orris-hollows-focus-$(printf '%s' "$app_home" | sha256sum | cut -c1-12)"
 gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.isScriptLoaded \
     "$plugin" | grep -q false || fail "KWin still holds the app's script $plugin after quit"
 ! compgen -G "$XDG_RUNTIME_DIR/orris-hollows-focus-*" >/dev/null || fail "the script file is left in the runtime folder"

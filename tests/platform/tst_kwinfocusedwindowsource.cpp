@@ -73,15 +73,29 @@ public:
         QMutexLocker lock(&m_mutex);
         m_refuses = refuses;
     }
+    void clearCalls() {
+        QMutexLocker lock(&m_mutex);
+        m_calls.clear();
+    }
+    // Someone unloads the loaded script, as KWin's scripting interface lets any client do.
+    void dropScript() {
+        QMutexLocker lock(&m_mutex);
+        m_loadedPlugin.clear();
+    }
 
     // A call of the script, as KWin makes it: to the name the script was given, from KWin's
-    // connection. Made from the test's thread (connections are thread-safe).
+    // connection, with the script's secret first. Made from the test's thread (connections are
+    // thread-safe).
     void report(const QString& member, const QList<QVariant>& arguments) {
+        reportAs(targetOfScript().at(3).toString(), member, arguments);
+    }
+    // The same call from another script KWin runs: through KWin's connection, with `secret`.
+    QDBusPendingCall reportAs(const QString& secret, const QString& member, const QList<QVariant>& arguments) {
         const QJsonArray target = targetOfScript();
         QDBusMessage call = QDBusMessage::createMethodCall(target.at(0).toString(), target.at(1).toString(),
                                                            target.at(2).toString(), member);
-        call.setArguments(arguments);
-        m_bus.asyncCall(call);
+        call.setArguments(QList<QVariant>{secret} + arguments);
+        return m_bus.asyncCall(call);
     }
     QJsonArray targetOfScript() const {
         const QRegularExpressionMatch match =
@@ -104,10 +118,21 @@ public:
                                               QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
             m_calls << ((QFileInfo(m_scriptFile).permissions() & others) ? QStringLiteral("file shared")
                                                                          : QStringLiteral("file private"));
+            if (!m_refuses) {
+                m_loadedPlugin = arguments.at(1).toString();
+            }
             connection.send(message.createReply(m_refuses ? -1 : 0));
         } else if (member == QLatin1String("unloadScript") && message.signature() == QLatin1String("s")) {
             m_calls << member + QLatin1Char(' ') + arguments.at(0).toString();
-            connection.send(message.createReply(false));
+            const bool was = m_loadedPlugin == arguments.at(0).toString();
+            if (was) {
+                m_loadedPlugin.clear();
+            }
+            connection.send(message.createReply(was));
+        } else if (member == QLatin1String("isScriptLoaded") && message.signature() == QLatin1String("s")) {
+            m_calls << member + QLatin1Char(' ') + arguments.at(0).toString();
+            connection.send(
+                message.createReply(!m_loadedPlugin.isEmpty() && m_loadedPlugin == arguments.at(0).toString()));
         } else if (member == QLatin1String("start")) {
             m_calls << member;
             connection.send(message.createReply());
@@ -126,6 +151,7 @@ private:
     QString m_script;
     QString m_scriptFile;
     bool m_refuses = false;
+    QString m_loadedPlugin;
 };
 
 QList<QVariant> activated(const QString& resourceClass, const QVariant& pid, const QString& caption,
@@ -208,11 +234,13 @@ private slots:
         QFETCH(QString, member);
         QFETCH(QList<QVariant>, arguments);
         QFETCH(bool, valid);
-        const auto report = KWinFocusedWindowSource::readReport(member, arguments);
+        const QString secret = QStringLiteral("5ecret");
+        const auto report = KWinFocusedWindowSource::readReport(member, QList<QVariant>{secret} + arguments, secret);
         QCOMPARE(report.has_value(), valid);
         if (!valid) {
             return;
         }
+        QVERIFY(report->fromOurScript);
         QFETCH(QString, appId);
         QFETCH(qint64, pid);
         QFETCH(QString, title);
@@ -228,17 +256,45 @@ private slots:
         QCOMPARE(report->window->desktopEntryId, desktopEntryId);
     }
 
+    // A call's secret decides whether it is the app's script's; without one it is no report.
+    void readsTheSecretOfAReport_data() {
+        QTest::addColumn<QList<QVariant>>("arguments");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("ours");
+        const QList<QVariant> window = activated("foot", 1, "t", "foot");
+        QTest::newRow("the secret") << QList<QVariant>{"5ecret"} + window << true << true;
+        QTest::newRow("another secret") << QList<QVariant>{"guess"} + window << true << false;
+        QTest::newRow("an empty secret") << QList<QVariant>{""} + window << true << false;
+        QTest::newRow("a longer one") << QList<QVariant>{"5ecret5ecret"} + window << true << false;
+        QTest::newRow("none (the old call)") << window << false << false;
+        QTest::newRow("the secret not text") << QList<QVariant>{5} + window << false << false;
+    }
+    void readsTheSecretOfAReport() {
+        QFETCH(QList<QVariant>, arguments);
+        QFETCH(bool, valid);
+        QFETCH(bool, ours);
+        const auto report = KWinFocusedWindowSource::readReport(QStringLiteral("Activated"), arguments, "5ecret");
+        QCOMPARE(report.has_value(), valid);
+        if (report) {
+            QCOMPARE(report->fromOurScript, ours);
+        }
+        // A source that has loaded no script yet knows no secret: nothing is its script's.
+        const auto early = KWinFocusedWindowSource::readReport(QStringLiteral("NoWindow"), {QString()}, QString());
+        QVERIFY(early && !early->fromOurScript);
+    }
+
     void scriptAddressesExactlyTheGivenName() {
         // Whatever the name holds, the script reads it back as one string.
         const QString name = QStringLiteral(":1.5\"); callDBus(\"x\\");
-        const QString script = KWinFocusedWindowSource::scriptText(name);
+        const QString script = KWinFocusedWindowSource::scriptText(name, QStringLiteral("5ecret"));
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("var target = (\\[[^\\n]*\\]);")).match(script);
         QVERIFY(match.hasMatch());
         const QJsonArray target = QJsonDocument::fromJson(match.captured(1).toUtf8()).array();
-        QCOMPARE(target.size(), 3);
+        QCOMPARE(target.size(), 4);
         QCOMPARE(target.at(0).toString(), name);
         QCOMPARE(target.at(1).toString(), KWinFocusedWindowSource::objectPath);
+        QCOMPARE(target.at(3).toString(), QStringLiteral("5ecret"));
     }
 
     void pluginNameIsFixedPerHome() {
@@ -311,9 +367,16 @@ private slots:
         QDBusMessage call =
             QDBusMessage::createMethodCall(m_app.baseService(), KWinFocusedWindowSource::objectPath,
                                            KWinFocusedWindowSource::interfaceName, QStringLiteral("Activated"));
-        call.setArguments(activated("evil", 2, "not mine", ""));
+        call.setArguments(QList<QVariant>{QStringLiteral("guess")} + activated("evil", 2, "not mine", ""));
         // (Asynchronous: the source answers on this very thread.)
         QDBusPendingCall answer = stranger.asyncCall(call);
+        QTRY_VERIFY(answer.isFinished());
+        QCOMPARE(answer.error().name(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QCOMPARE(source->focusedWindow()->title, QStringLiteral("mine"));
+        // Even with the secret: the secret is no admission from outside KWin.
+        call.setArguments(QList<QVariant>{kwin.targetOfScript().at(3).toString()} +
+                          activated("evil", 2, "not mine", ""));
+        answer = stranger.asyncCall(call);
         QTRY_VERIFY(answer.isFinished());
         QCOMPARE(answer.error().name(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
         QCOMPARE(source->focusedWindow()->title, QStringLiteral("mine"));
@@ -323,6 +386,63 @@ private slots:
         QTRY_VERIFY(answer.isFinished());
         QVERIFY(answer.isError());
         PrivateSessionBus::disconnect(stranger);
+
+        // Another script KWin runs calls through KWin's own connection: without the app's script's
+        // secret it is refused, and the window stays.
+        for (const QString& secret : {QStringLiteral("guess"), QString()}) {
+            QDBusPendingCall other =
+                kwin.reportAs(secret, QStringLiteral("Activated"), activated("evil", 3, "theirs", ""));
+            QTRY_VERIFY(other.isFinished());
+            QCOMPARE(other.error().name(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        }
+        QDBusPendingCall none = kwin.reportAs(QStringLiteral("guess"), QStringLiteral("NoWindow"), {});
+        QTRY_VERIFY(none.isFinished());
+        QCOMPARE(none.error().name(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        QCOMPARE(source->focusedWindow()->title, QStringLiteral("mine"));
+    }
+
+    // Anyone may unload our script from KWin: asked before the window is read, KWin says it is
+    // gone, and the script is loaded again, with a new secret; the window it reported is no longer
+    // taken for the one in front.
+    void loadsItsScriptAgainWhenItWasUnloadedBehindIt() {
+        FakeKWin kwin(m_bus.address());
+        QVERIFY(kwin.enter());
+        auto source = makeSource();
+        source->start();
+        QTRY_VERIFY(kwin.calls().contains(QStringLiteral("start")));
+        kwin.report(QStringLiteral("Activated"), activated("foot", 1, "before", "foot"));
+        QTRY_COMPARE(source->state(), State::following);
+        const QString firstSecret = kwin.targetOfScript().at(3).toString();
+
+        // Still there: the question changes nothing.
+        kwin.clearCalls();
+        source->confirm();
+        QTRY_COMPARE(kwin.calls(), QStringList{"isScriptLoaded orris-test"});
+        QCOMPARE(source->state(), State::following);
+        QCOMPARE(source->focusedWindow()->title, QStringLiteral("before"));
+        // KWin's answer is in once an answer KWin sent after it is (KWin answers in turn).
+        QCOMPARE(PrivateSessionBus::callServingEvents(m_app, QStringLiteral("org.kde.KWin"),
+                                                      QStringLiteral("/Scripting"),
+                                                      QStringLiteral("org.kde.kwin.Scripting"),
+                                                      QStringLiteral("isScriptLoaded"), {QStringLiteral("orris-test")})
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+
+        kwin.dropScript();
+        kwin.clearCalls();
+        source->confirm();
+        QTRY_COMPARE(kwin.calls(), (QStringList{"isScriptLoaded orris-test", "unloadScript orris-test",
+                                                "loadScript orris-test", "file private", "start"}));
+        QCOMPARE(source->state(), State::connecting);
+        QVERIFY(!source->focusedWindow());
+        QVERIFY(kwin.targetOfScript().at(3).toString() != firstSecret);
+        // The first script's secret counts no more.
+        QDBusPendingCall old = kwin.reportAs(firstSecret, QStringLiteral("Activated"), activated("foot", 1, "old", ""));
+        QTRY_VERIFY(old.isFinished());
+        QCOMPARE(old.error().name(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+        kwin.report(QStringLiteral("Activated"), activated("foot", 1, "after", "foot"));
+        QTRY_COMPARE(source->state(), State::following);
+        QCOMPARE(source->focusedWindow()->title, QStringLiteral("after"));
     }
 
     void aRefusedScriptMakesTheSourceUnavailable() {

@@ -115,6 +115,9 @@ QDBusMessage PrivateSessionBus::callServingEvents(const QDBusConnection& from, c
     if (!pending.isFinished()) {
         return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("No reply within the test's time"));
     }
+    // What the bus delivered before this reply (answers to the app's own calls, which reach it as
+    // posted events) is handled too, as it would be before anything that follows the reply.
+    QCoreApplication::processEvents();
     return pending.reply();
 }
 

@@ -55,6 +55,10 @@ public:
     // adds what was missing (a compositor extension turned on later), so that it can take over
     // again without a restart of the app.
     virtual bool comesBack() const { return false; }
+    // The focused window is about to be read (the panel opens, the detector looks again): a source
+    // whose compositor may drop what start() set up without a word asks it, without waiting, and
+    // sets it up again if it is gone.
+    virtual void confirm() {}
 
 signals:
     // Another window took the focus, or the focused window's title or app id changed.

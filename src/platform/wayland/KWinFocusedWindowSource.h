@@ -23,14 +23,18 @@ class QTimer;
 // connection, addressed by that connection's unique name. Only calls from KWin's connection
 // count. The script is unloaded at stop(); a copy left behind by a crash carries the same plugin
 // name and is unloaded before the next load. When KWin restarts (its name goes, then gets a new
-// owner), the source waits, with no window known, and loads the script again. Every call to KWin is asynchronous,
-// except the unloading at stop(), which is bounded.
+// owner), the source waits, with no window known, and loads the script again. Each script loaded
+// carries a secret of its own in every report: a call from another script KWin runs, which comes
+// through KWin's connection as well, is refused. Every call to KWin is asynchronous, except the
+// unloading at stop(), which is bounded.
 class KWinFocusedWindowSource final : public FocusedWindowSource {
     Q_OBJECT
 public:
-    // What one call of the script to our object says: a window is active, or none is.
+    // What one call of the script to our object says: a window is active, or none is; and whether
+    // the call carried the secret of the script the app loaded.
     struct Report {
         std::optional<FocusedWindow> window;
+        bool fromOurScript = false;
     };
 
     static const QString objectPath;
@@ -48,16 +52,23 @@ public:
 
     void start() override;
     void stop() override;
+    // Asks KWin whether our script is still loaded (anyone may unload it), unless a question is on
+    // its way; loads it again if it is gone. A report a moment ago proves nothing: the script may
+    // have gone right after it, and the window in front changed since without a word.
+    void confirm() override;
 
     State state() const override { return m_state; }
     std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
 
     // The script KWin runs: it works with the names of Plasma 5 (activeClient, clientActivated)
-    // and of Plasma 6 (activeWindow, windowActivated), and calls back `busName` at objectPath.
-    static QString scriptText(const QString& busName);
-    // Reads one call of the script: "Activated" (resource class, pid, caption, desktop file name)
-    // or "NoWindow". None when the call is not one of ours or its arguments do not fit.
-    static std::optional<Report> readReport(const QString& member, const QList<QVariant>& arguments);
+    // and of Plasma 6 (activeWindow, windowActivated), and calls back `busName` at objectPath,
+    // each call carrying `secret` first.
+    static QString scriptText(const QString& busName, const QString& secret);
+    // Reads one call of the script: "Activated" (secret, resource class, pid, caption, desktop
+    // file name) or "NoWindow" (secret). None when the call is not one of these or its arguments
+    // do not fit; fromOurScript when its secret is `secret`.
+    static std::optional<Report> readReport(const QString& member, const QList<QVariant>& arguments,
+                                            const QString& secret);
 
     // How long KWin may take from loading the script to its first report before the script is
     // taken as refused.
@@ -88,6 +99,9 @@ private:
     QTimer* m_noWindowTimer = nullptr;
     // KWin's unique name on the bus: the one sender whose reports count.
     QString m_kwinOwner;
+    // What the script loaded last carries in each report; KWin runs other scripts as well, and
+    // their calls come from KWin's connection too.
+    QString m_secret;
     // Raised at each load and at stop(), so that answers to an earlier load are dropped.
     quint64 m_generation = 0;
     bool m_running = false;
@@ -95,6 +109,8 @@ private:
     bool m_loaded = false;
     // KWin's name had an owner since start(): its going is a restart, not an absence.
     bool m_hadKWin = false;
+    // The generation a question of confirm() is on its way for; 0 for none.
+    quint64 m_confirming = 0;
     State m_state = State::connecting;
     std::optional<FocusedWindow> m_window;
 };
