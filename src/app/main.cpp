@@ -5,6 +5,8 @@
 #include "config/InstanceLock.h"
 #include "config/SettingsUserDefaults.h"
 #include "model/Localization.h"
+#include "platform/wayland/DesktopLeftovers.h"
+#include "platform/wayland/WaylandCompositor.h"
 #include "platform/WindowingPlatform.h"
 #include "store/LibraryMemory.h"
 #include "widgets/accessibility/PopupAccessibility.h"
@@ -15,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <thread>
@@ -83,6 +86,18 @@ int main(int argc, char* argv[]) {
     if (!windowing.refusal.isEmpty()) {
         std::fprintf(stderr, "orris-hollows: %s\n", windowing.refusal.toLocal8Bit().constData());
         return 1;
+    }
+    // sway and KWin keep what the app registers with them (a key binding, a shortcut, a script)
+    // after the app ends: a keeper, forked while this process has one thread, takes it back
+    // should the app end without doing so. GNOME Shell's bridge drops what it holds for the app
+    // itself when the app's bus name goes, and X11 when the app's connection closes.
+    const WaylandCompositor::Kind compositor =
+        WaylandCompositor::detect([](const QString& name) -> std::optional<QString> {
+            const char* value = std::getenv(name.toLatin1().constData());
+            return value ? std::optional<QString>(QString::fromLocal8Bit(value)) : std::nullopt;
+        });
+    if (compositor == WaylandCompositor::Kind::sway || compositor == WaylandCompositor::Kind::kwin) {
+        DesktopLeftovers::startKeeper();
     }
     // Handed to Qt as its own option rather than set in the environment, which every program the
     // app opens (a browser, a file manager) would inherit.

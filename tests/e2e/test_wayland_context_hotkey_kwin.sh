@@ -6,7 +6,7 @@
 # keys back to the terminal; while one of the app's own windows is in front, the context stays
 # the terminal; another program's script reporting through KWin changes nothing, and the app's
 # own script, unloaded behind its back, is loaded again at the next opening. At quit the app takes
-# its script and its shortcut back from KWin.
+# its script and its shortcut back from KWin, and once it was killed its keeper does.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -141,4 +141,23 @@ gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.k
 left=$(gdbus call --session --dest org.kde.kglobalaccel --object-path /kglobalaccel \
     --method org.kde.KGlobalAccel.shortcut "['orris-hollows', 'toggle-panel', '', '']")
 [ "$left" = "(@ai [],)" ] || fail "kglobalaccel still holds the app's shortcut after quit: $left"
+
+# Started again, and killed as a crash kills it: KWin keeps neither its shortcut, which would
+# swallow the key over every window, nor its script; the key reaches the terminal.
+launch_app "$1"
+deadline=$(($(now_ms) + 30000))
+until is_mapped "$panel"; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel after the app started again"
+    press_super_shift_p
+    # A second press while the first one's panel opens would shut it.
+    wait_mapped "$panel" 3000
+done
+escape_returns
+crash_app
+! script_loaded || fail "KWin still holds the app's script $plugin after the app was killed"
+left=$(gdbus call --session --dest org.kde.kglobalaccel --object-path /kglobalaccel \
+    --method org.kde.KGlobalAccel.shortcut "['orris-hollows', 'toggle-panel', '', '']")
+[ "$left" = "(@ai [],)" ] || fail "kglobalaccel still holds the app's shortcut after the app was killed: $left"
+kwin_keys 125 42 25
+poll_10s test -s "$shell_typed" || fail "Super+Shift+P did not reach the terminal after the app was killed"
 echo "PASS in $(($(now_ms) - started)) ms"

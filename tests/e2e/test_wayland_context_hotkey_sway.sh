@@ -4,7 +4,7 @@
 # terminal; the panel names the terminal and the folder and shows that folder's workspace; after
 # a `cd` to ~/code/api the next opening shows the new folder; Return copies its prompt for a
 # native client (wl-paste); Escape gives the keys back to the terminal; the panel's own window never becomes the context; after `swaymsg reload` the key
-# still opens the panel, and once the app has quit it is bound no more.
+# still opens the panel, and once the app has quit it is bound no more; nor once it was killed.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -65,16 +65,21 @@ open_by_hot_key 3-again
 expect_panel_context api API Shop
 copy_with_return "API text"
 
+# open_once_bound WHEN: presses the hot key until the panel opens (the app binds it a moment
+# after WHEN), waiting long enough after each press that a second one never shuts it.
+open_once_bound() {
+    local deadline=$(($(now_ms) + 30000))
+    until is_mapped "$panel"; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel $1"
+        press_super_shift_p
+        wait_mapped "$panel" 3000
+    done
+    wait_geometry_settled "$panel"
+}
+
 # A reload drops the bindings made at run time: the app binds its key again.
 swaymsg reload >/dev/null || fail "sway did not reload"
-deadline=$(($(now_ms) + 9000))
-until is_mapped "$panel"; do
-    [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel after sway reloaded"
-    press_super_shift_p
-    # Long enough for a busy machine: a second press while the first one's panel opens shuts it.
-    wait_mapped "$panel" 3000
-done
-wait_geometry_settled "$panel"
+open_once_bound "after sway reloaded"
 screenshot wayland-sway-4-after-reload
 close_by_escape
 sleep 0.2
@@ -88,4 +93,17 @@ swaymsg -t get_binding_state >/dev/null || fail "sway did not answer after the a
 if swaymsg "unbindsym Mod4+Shift+p" >/dev/null 2>&1; then
     fail "Super+Shift+P was still bound after the app ended"
 fi
+
+# Started again, and killed as a crash kills it: the key it bound does not stay swallowed by sway
+# over every window; it reaches the terminal.
+launch_app "$1"
+open_once_bound "after the app started again"
+close_by_escape
+crash_app
+if swaymsg "unbindsym Mod4+Shift+p" >/dev/null 2>&1; then
+    fail "Super+Shift+P was still bound after the app was killed"
+fi
+: >"$shell_typed"
+press_super_shift_p
+poll_10s test -s "$shell_typed" || fail "Super+Shift+P did not reach the terminal after the app was killed"
 echo "PASS"

@@ -180,6 +180,24 @@ press_super_shift_p() {
     esac
 }
 
+# process_ended PID: the process is gone, or a zombie nobody reaped.
+process_ended() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    [ "$(cut -d' ' -f1 <<<"${stat##*) }")" = Z ]
+}
+
+# crash_app: ends the app with SIGKILL, as a crash would, and waits until the keeper it forked
+# (on sway and KWin) has ended too, having taken back what the app held in the desktop.
+crash_app() {
+    local keeper
+    keeper=$(pgrep -x -P "$app_pid" orris-keeper) || fail "the app has no keeper of what it holds in the desktop"
+    kill -KILL "$app_pid"
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+    poll_30s process_ended "$keeper" || fail "the keeper ($keeper) still runs 30 s after the app was killed"
+}
+
 # press_escape: presses Escape on the session's seat.
 press_escape() {
     case "$ORRIS_E2E_COMPOSITOR" in

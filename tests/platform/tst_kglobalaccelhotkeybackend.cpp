@@ -2,6 +2,7 @@
 
 #include "model/KeyTable.h"
 #include "PrivateSessionBus.h"
+#include "RecordingLeftovers.h"
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -121,6 +122,8 @@ private slots:
         FakeKGlobalAccel service(m_bus.address());
         QVERIFY(service.isRunning());
         KGlobalAccelHotKeyBackend backend(m_app);
+        RecordingLeftovers leftovers;
+        backend.setLeftovers(leftovers);
         QVERIFY(backend.isAvailable());
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
@@ -131,6 +134,15 @@ private slots:
         // The key as recorded here, not one the service's configuration may keep.
         QCOMPARE(service.calls(), (QStringList{"doRegister orris-hollows/toggle-panel",
                                                "setShortcut orris-hollows/toggle-panel 12000050 flags 6"}));
+        // Should the app end without removing it, its keeper removes it.
+        QCOMPARE(leftovers.held.size(), 1);
+        const auto* removal = std::get_if<DesktopLeftover::BusCall>(&leftovers.held.first().undo);
+        QVERIFY(removal);
+        QCOMPARE(removal->service + removal->path + " " + removal->interface + "." + removal->method,
+                 QStringLiteral("org.kde.kglobalaccel/kglobalaccel org.kde.KGlobalAccel.unRegister"));
+        QCOMPARE(removal->arguments.size(), 1);
+        QCOMPARE(removal->arguments.first().toStringList().mid(0, 2),
+                 (QStringList{QStringLiteral("orris-hollows"), QStringLiteral("toggle-panel")}));
 
         // One press, one call, however long the key is held; a release makes the next a new one.
         service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
@@ -161,6 +173,7 @@ private slots:
         QCOMPARE(backend.unregisterHotKey(*ref), 0);
         QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
         QVERIFY(!service.keys().contains(QStringLiteral("orris-hollows/toggle-panel")));
+        QVERIFY(leftovers.held.isEmpty());
     }
 
     void aKeyAnotherComponentHoldsIsTaken() {

@@ -1,6 +1,7 @@
 #include "platform/wayland/KWinFocusedWindowSource.h"
 
 #include "PrivateSessionBus.h"
+#include "RecordingLeftovers.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -308,6 +309,8 @@ private slots:
         FakeKWin kwin(m_bus.address());
         QVERIFY(kwin.enter());
         auto source = makeSource();
+        RecordingLeftovers leftovers;
+        source->setLeftovers(leftovers);
         QSignalSpy windows(source.get(), &FocusedWindowSource::focusedWindowChanged);
         source->start();
         QCOMPARE(source->state(), State::connecting);
@@ -315,6 +318,13 @@ private slots:
         QTRY_COMPARE(kwin.calls(),
                      (QStringList{"unloadScript orris-test", "loadScript orris-test", "file private", "start"}));
         QCOMPARE(kwin.targetOfScript().at(0).toString(), m_app.baseService());
+        // Should the app end without unloading it, its keeper unloads it.
+        const QList<DesktopLeftover> unload{{DesktopLeftover::BusCall{QStringLiteral("org.kde.KWin"),
+                                                                      QStringLiteral("/Scripting"),
+                                                                      QStringLiteral("org.kde.kwin.Scripting"),
+                                                                      QStringLiteral("unloadScript"),
+                                                                      {QStringLiteral("orris-test")}}}};
+        QCOMPARE(leftovers.held.values(), unload);
         const QString file = kwin.scriptFile();
         QVERIFY(file.startsWith(m_runtime.path()));
         QCOMPARE(source->state(), State::connecting);
@@ -351,6 +361,7 @@ private slots:
 
         source->stop();
         QCOMPARE(kwin.calls().last(), QStringLiteral("unloadScript orris-test"));
+        QVERIFY(leftovers.held.isEmpty());
     }
 
     void takesReportsFromKWinAlone() {

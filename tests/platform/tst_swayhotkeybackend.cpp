@@ -3,6 +3,7 @@
 #include "platform/wayland/SwayHotKeyBackend.h"
 
 #include "FakeSwayServer.h"
+#include "RecordingLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,8 @@ private slots:
                        folder.filePath(QStringLiteral("config")));
         auto stream = std::make_shared<SwayEventStream>(path);
         SwayHotKeyBackend backend(path, stream);
+        RecordingLeftovers leftovers;
+        backend.setLeftovers(leftovers);
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses.append(id); }), 0);
         QVERIFY(backend.isAvailable());
@@ -160,6 +163,10 @@ private slots:
             commands.first().startsWith(QStringLiteral("bindsym --no-repeat Mod4+Shift+p nop orris-hollows-hotkey ")),
             qPrintable(commands.first()));
         const QString bound = commands.first().section(QLatin1Char(' '), 3);
+        // Should the app end without unbinding it, its keeper unbinds it.
+        const QList<DesktopLeftover> unbind{
+            {DesktopLeftover::SwayCommand{path, QStringLiteral("unbindsym Mod4+Shift+p")}}};
+        QCOMPARE(leftovers.held.values(), unbind);
 
         sway.sendEvent(
             5, QStringLiteral(R"({"change":"run","binding":{"command":"%1","symbol":"p"}})").arg(bound).toUtf8());
@@ -182,9 +189,11 @@ private slots:
         sway.sendEvent(0, R"({"change":"reload","old":null,"current":null})");
         QTRY_COMPARE(sway.commands().size(), 3);
         QCOMPARE(sway.commands().last(), commands.first());
+        QCOMPARE(leftovers.held.values(), unbind);
 
         QCOMPARE(backend.unregisterHotKey(*ref), 0);
         QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
+        QVERIFY(leftovers.held.isEmpty());
         QCOMPARE(backend.unregisterHotKey(*ref), HotKeyBackend::unknownReferenceStatus);
         // After unregistering, its press is none.
         sway.sendEvent(5, QStringLiteral(R"({"change":"run","binding":{"command":"%1"}})").arg(bound).toUtf8());

@@ -3,6 +3,7 @@
 #include "model/AppLog.h"
 #include "model/KeyTable.h"
 #include "model/Localization.h"
+#include "platform/wayland/DesktopLeftovers.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -32,7 +33,7 @@ QList<int> readKeyList(const QDBusMessage& reply) {
 const QString KGlobalAccelHotKeyBackend::componentName = QStringLiteral("orris-hollows");
 
 KGlobalAccelHotKeyBackend::KGlobalAccelHotKeyBackend(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus) {
+    : QObject(parent), m_bus(bus), m_leftovers(&DesktopLeftovers::process()) {
     if (m_bus.isConnected()) {
         m_serviceWatcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_serviceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -190,6 +191,10 @@ qint32 KGlobalAccelHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& s
     }
     registration.ref = m_nextRef++;
     m_registrations.append(registration);
+    m_leftovers->hold(
+        QStringLiteral("kglobalaccel ") + registration.action,
+        {DesktopLeftover::BusCall{
+            service, servicePath, serviceInterface, QStringLiteral("unRegister"), {actionId(registration.action)}}});
     ref = registration.ref;
     return 0;
 }
@@ -202,6 +207,7 @@ qint32 KGlobalAccelHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
             if (m_bus.isConnected()) {
                 unbind(action);
             }
+            m_leftovers->release(QStringLiteral("kglobalaccel ") + action);
             return 0;
         }
     }

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class DesktopLeftovers;
 class QDBusMessage;
 class QDBusServiceWatcher;
 
@@ -24,7 +25,9 @@ class QDBusServiceWatcher;
 // earlier never replaces the one the user recorded here, and every unregistration (at quit, when
 // the user records another key, while the recorder listens) removes the action from the service
 // and so from its configuration. Action names are fixed by slot, not by registration, so that an
-// action a crash left behind is the one the next start replaces.
+// action a crash left behind is the one the next start replaces. Until then the service would
+// keep the key from every window: each action is held as a leftover (DesktopLeftovers), removed
+// for the app should it end without removing it.
 class KGlobalAccelHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
@@ -59,6 +62,9 @@ public:
                           std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
 
+    // Where the live actions are held as leftovers; the process's own unless a test sets one.
+    void setLeftovers(DesktopLeftovers& leftovers) { m_leftovers = &leftovers; }
+
 private slots:
     // The component's signals, read from the message: a peer may send any arguments.
     void shortcutPressed(const QDBusMessage& message);
@@ -83,6 +89,7 @@ private:
     void serviceOwnerChanged(const QString& owner);
 
     QDBusConnection m_bus;
+    DesktopLeftovers* m_leftovers;
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
     PressHandler m_handler;
     bool m_signalsConnected = false;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class DesktopLeftovers;
 class QDBusMessage;
 class QDBusServiceWatcher;
 class QTimer;
@@ -57,6 +58,10 @@ public:
     // have gone right after it, and the window in front changed since without a word.
     void confirm() override;
 
+    // Where the loaded script is held as a leftover (DesktopLeftovers), unloaded for the app should
+    // it end without unloading it; the process's own unless a test sets one.
+    void setLeftovers(DesktopLeftovers& leftovers) { m_leftovers = &leftovers; }
+
     State state() const override { return m_state; }
     std::optional<FocusedWindow> focusedWindow() const override { return m_window; }
 
@@ -94,6 +99,7 @@ private:
     QString m_scriptFolder;
     QString m_pluginName;
     std::unique_ptr<Receiver> m_receiver;
+    DesktopLeftovers* m_leftovers;
     QDBusServiceWatcher* m_kwinWatcher = nullptr;
     QTimer* m_firstReportTimer = nullptr;
     QTimer* m_noWindowTimer = nullptr;

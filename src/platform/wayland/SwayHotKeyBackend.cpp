@@ -3,6 +3,7 @@
 #include "config/StateFiles.h"
 #include "model/AppLog.h"
 #include "model/KeyTable.h"
+#include "platform/wayland/DesktopLeftovers.h"
 #include "platform/wayland/SwayConfigBindings.h"
 #include "platform/wayland/SwayEventStream.h"
 #include "platform/wayland/SwayIpc.h"
@@ -65,15 +66,24 @@ QJsonObject objectOf(const std::optional<QByteArray>& payload) {
 } // namespace
 
 SwayHotKeyBackend::SwayHotKeyBackend(QString socketPath, std::shared_ptr<SwayEventStream> stream, QObject* parent)
-    : QObject(parent), m_socketPath(std::move(socketPath)), m_stream(std::move(stream)) {}
+    : QObject(parent), m_socketPath(std::move(socketPath)), m_stream(std::move(stream)),
+      m_leftovers(&DesktopLeftovers::process()) {}
 
 SwayHotKeyBackend::~SwayHotKeyBackend() {
     // Bindings left live (the service tears down first, normally) would run our no-op for nothing
     // until sway reloads.
     for (const Binding& binding : std::as_const(m_bindings)) {
-        SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage,
-                             QStringLiteral("unbindsym %1").arg(binding.combination).toUtf8(), roundTripLimit);
+        SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage, unbindCommand(binding).toUtf8(), roundTripLimit);
+        m_leftovers->release(leftoverID(binding));
     }
+}
+
+QString SwayHotKeyBackend::unbindCommand(const Binding& binding) {
+    return QStringLiteral("unbindsym %1").arg(binding.combination);
+}
+
+QString SwayHotKeyBackend::leftoverID(const Binding& binding) {
+    return QStringLiteral("sway binding %1").arg(binding.ref);
 }
 
 QString SwayHotKeyBackend::combination(const PromptKeyboardShortcut& shortcut) {
@@ -180,6 +190,8 @@ qint32 SwayHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut,
         return unknownKeyStatus;
     }
     m_bindings.append({made, hotKeyID, keys, command});
+    m_leftovers->hold(leftoverID(m_bindings.constLast()),
+                      {DesktopLeftover::SwayCommand{m_socketPath, unbindCommand(m_bindings.constLast())}});
     ref = made;
     return 0;
 }
@@ -192,8 +204,8 @@ qint32 SwayHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
         const Binding binding = m_bindings.takeAt(index);
         // A reload may have dropped it already: sway then says it has no such binding, which is
         // what we want.
-        SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage,
-                             QStringLiteral("unbindsym %1").arg(binding.combination).toUtf8(), roundTripLimit);
+        SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage, unbindCommand(binding).toUtf8(), roundTripLimit);
+        m_leftovers->release(leftoverID(binding));
         return 0;
     }
     return unknownReferenceStatus;
@@ -228,6 +240,8 @@ void SwayHotKeyBackend::bindAgain() {
             // The configuration binds it now: theirs stands. The key stays without a binding of
             // ours until another one is recorded.
             qCWarning(lcUi).noquote() << "Hot key taken after a sway reload combination=" + binding.combination;
+            // Unbinding it for us after a crash would unbind the user's.
+            m_leftovers->release(leftoverID(binding));
             m_bindings.removeAt(index);
             continue;
         }

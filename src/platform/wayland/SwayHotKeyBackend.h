@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+class DesktopLeftovers;
 class SwayEventStream;
 
 // The global hot key on sway: a key binding made over IPC while the app runs (`bindsym
@@ -21,7 +22,9 @@ class SwayEventStream;
 // user's. Registration asks sway for its configuration and binds, each a round trip of at most a
 // few hundred milliseconds; unregistration (at quit, or when another key is recorded) unbinds. A
 // reload of sway's configuration drops bindings made at run time: the live ones are bound again
-// when sway says it reloaded, unless the new configuration binds their combination now.
+// when sway says it reloaded, unless the new configuration binds their combination now. A binding
+// outlives the app in sway: each live one is held as a leftover (DesktopLeftovers), unbound for
+// the app should it end without unbinding it.
 class SwayHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
@@ -44,6 +47,9 @@ public:
     // The command a binding runs: a no-op whose text names the app and the registration.
     static QString commandFor(const QString& token);
 
+    // Where the live bindings are held as leftovers; the process's own unless a test sets one.
+    void setLeftovers(DesktopLeftovers& leftovers) { m_leftovers = &leftovers; }
+
 private:
     struct Binding {
         HotKeyRef ref = 0;
@@ -58,10 +64,13 @@ private:
     void bindingEvent(const QJsonObject& event);
     void workspaceEvent(const QJsonObject& event);
     void bindAgain();
+    static QString unbindCommand(const Binding& binding);
+    static QString leftoverID(const Binding& binding);
 
     QString m_socketPath;
     std::shared_ptr<SwayEventStream> m_stream;
     PressHandler m_handler;
     QList<Binding> m_bindings;
     HotKeyRef m_nextRef = 1;
+    DesktopLeftovers* m_leftovers;
 };
