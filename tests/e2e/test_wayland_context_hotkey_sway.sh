@@ -20,7 +20,7 @@ launch_app "$1"
 open_by_hot_key() {
     [ "$(focused_pid)" = "$shell_terminal_pid" ] || fail "the terminal does not have the keys before $1"
     press_super_shift_p
-    wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel ($1)"
+    wait_panel_shown 10000 || fail "Super+Shift+P did not open the panel ($1)"
     wait_geometry_settled "$panel"
     screenshot "wayland-sway-$1"
 }
@@ -69,10 +69,10 @@ copy_with_return "API text"
 # after WHEN), waiting long enough after each press that a second one never shuts it.
 open_once_bound() {
     local deadline=$(($(now_ms) + 30000))
-    until is_mapped "$panel"; do
+    until wait_panel_shown 0; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel $1"
         press_super_shift_p
-        wait_mapped "$panel" 3000
+        wait_panel_shown 3000
     done
     wait_geometry_settled "$panel"
 }

@@ -5,6 +5,7 @@
 // would.
 #include "app/IslandPanelWindow.h"
 
+#include "platform/WindowPlacement.h"
 #include "ResidentPages.h"
 
 #include <QApplication>
@@ -96,6 +97,39 @@ WindowImage windowImage(QWidget& window) {
     found.size = image->size();
     found.pages = ResidentPages::of(found.bits, std::size_t(image->sizeInBytes()));
     return found;
+}
+
+// A session's own placement, as sway's is: it moves a shown window itself and wants a new X11
+// window for each showing. It records what it was asked.
+class RecordingPlacement final : public WindowPlacement {
+public:
+    bool needsNewWindowForEachShowing() const override { return true; }
+    void placeBeforeShowing(QWindow* window, const QRect& frame) override {
+        beforeShowing.append({window->winId(), frame});
+    }
+    bool placeShown(QWindow* window, const QRect& frame) override {
+        Q_UNUSED(window);
+        shown.append(frame);
+        return true;
+    }
+
+    QList<std::pair<WId, QRect>> beforeShowing;
+    QList<QRect> shown;
+};
+
+// What the X server says of a window: mapped, unmapped, or none when there is no such window.
+std::optional<quint8> mapState(WId window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xcb_window_t(window)),
+                                        nullptr),
+        &std::free);
+    std::optional<quint8> state;
+    if (reply) {
+        state = reply->map_state;
+    }
+    xcb_disconnect(connection);
+    return state;
 }
 
 } // namespace
@@ -210,6 +244,43 @@ private slots:
         window.orderFront();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!window.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    }
+
+    // Where the session places the panel itself: it hears the frame before each showing and moves
+    // a shown panel, which then asks the X server for no geometry of its own; the panel shows as a
+    // new X11 window each time, made when it hides (so that the window manager knows it before
+    // it shows), and keeps its window image.
+    void aSessionsPlacementPlacesThePanel() {
+        auto placement = std::make_shared<RecordingPlacement>();
+        IslandPanelWindow window([](QWidget* parent) { return new QWidget(parent); }, placement);
+        window.setIgnoresInput(true);
+        window.setFrame(QRect(100, 100, 300, 200));
+        window.setIgnoresInput(false);
+        window.orderFront();
+        const WId first = window.winId();
+        QCOMPARE(placement->beforeShowing, (QList<std::pair<WId, QRect>>{{first, QRect(100, 100, 300, 200)}}));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const WindowImage image = windowImage(window);
+        QVERIFY(image.bits != nullptr);
+
+        window.setFrame(QRect(120, 100, 300, 260));
+        QCOMPARE(placement->shown, QList<QRect>{QRect(120, 100, 300, 260)});
+        QCOMPARE(window.geometry(), QRect(100, 100, 300, 200));
+
+        window.orderOut();
+        const WId second = window.winId();
+        QVERIFY(second != first);
+        QCOMPARE(mapState(second), std::optional<quint8>(XCB_MAP_STATE_UNMAPPED));
+        QCOMPARE(mapState(first), std::optional<quint8>());
+
+        window.setFrame(QRect(140, 100, 300, 200));
+        window.orderFront();
+        QCOMPARE(placement->beforeShowing.size(), 2);
+        QCOMPARE(placement->beforeShowing.last(), (std::pair<WId, QRect>{second, QRect(140, 100, 300, 200)}));
+        QCOMPARE(windowImage(window).bits, image.bits);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.winId(), second);
+        QCOMPARE(placement->shown.size(), 1);
     }
 };
 

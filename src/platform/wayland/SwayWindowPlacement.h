@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/WindowPlacement.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+#include <vector>
+
+class SwayIpc;
+
+// Placement under sway, which takes the panel (an X11 window on Xwayland) as a floating window:
+// it centres every floating window it maps and centres it again whenever the window asks for
+// another size, and ignores the place the window asks for.
+//
+// The panel is born at its place instead: sway runs its for_window rules when it maps a window,
+// inside the same change as the map, so nothing is drawn before them. The rules are fixed, so they
+// never pile up in sway however many places the panel takes: one puts a window whose role starts
+// with rolePrefix at the origin, and one for each power of two along each direction moves it that
+// far; the panel's role names the powers its place is made of ("orris-hollows-panel:r4:r32:d8:"
+// is 36 to the right and 8 down). sway 1.7 runs a rule once in a window's life (later releases
+// at each map): the panel shows as a new window each time. A role is read only from windows the
+// window manager already knows, so the new window is made when the old one hides, well before it
+// shows.
+//
+// The rules are given to sway before each showing, with the question for the workspaces; a
+// reload of sway's configuration drops them, and the next showing gives them again. A visible
+// workspace's rect is the part of its output that the bars leave (and gaps, where set).
+//
+// A shown panel is moved and resized over the socket, in one command, so sway never centres it
+// between the two. Nothing here waits for sway: the answers come back to the event loop.
+class SwayWindowPlacement final : public WindowPlacement {
+    Q_OBJECT
+public:
+    static inline const QByteArray rolePrefix = QByteArrayLiteral("orris-hollows-panel:");
+    // Places up to 2^15 - 1 each way: the whole range of X11 coordinates.
+    static constexpr int placeBits = 15;
+
+    explicit SwayWindowPlacement(const QString& socketPath, QObject* parent = nullptr);
+    ~SwayWindowPlacement() override;
+
+    std::optional<QRect> usableArea(const QRect& screenGeometry) const override;
+    void prepare(std::function<void()> ready) override;
+    bool needsNewWindowForEachShowing() const override { return true; }
+    void placeBeforeShowing(QWindow* window, const QRect& frame) override;
+    bool placeShown(QWindow* window, const QRect& frame) override;
+
+    // The command line that sets up the rules (for_window commands, separated by ";").
+    static QByteArray placementRules();
+    // The role that has the rules put a window's outer top-left corner at `topLeft`.
+    static QByteArray roleFor(const QPoint& topLeft);
+    // The command that gives the window with this X11 id the frame, in one change.
+    static QByteArray frameCommand(quint64 windowId, const QRect& frame);
+    // The rects of the visible workspaces in a GET_WORKSPACES answer; none when it is no such answer.
+    static std::optional<QList<QRect>> visibleWorkspaceAreas(const QByteArray& answer);
+
+private:
+    void workspacesAnswered(const std::optional<QByteArray>& answer);
+
+    SwayIpc* m_ipc;
+    // The visible workspaces' rects, as sway last gave them.
+    QList<QRect> m_areas;
+    // Those waiting for the answer under way.
+    std::vector<std::function<void()>> m_waiting;
+};
