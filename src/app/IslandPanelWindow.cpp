@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -60,9 +61,24 @@ void IslandPanelWindow::setFrame(const QRect& frame) {
     m_requestedFrame = frame;
     // A session that places the window itself moves a shown one; Qt's geometry follows when the
     // window manager has done it.
-    if (QWidget::isVisible() && m_placement->placeShown(windowHandle(), frame)) {
+    if (QWidget::isVisible() && askPlacement(frame)) {
         return;
     }
+    applyFrame(frame);
+}
+
+bool IslandPanelWindow::askPlacement(const QRect& frame) {
+    return m_placement->placeShown(
+        windowHandle(), frame, [self = QPointer<IslandPanelWindow>(this), frame](bool placed) {
+            // Refused (the session had not taken the window in yet, or lost it): the window asks for
+            // the frame itself, unless another has been asked for since.
+            if (!placed && self != nullptr && self->QWidget::isVisible() && self->m_requestedFrame == frame) {
+                self->applyFrame(frame);
+            }
+        });
+}
+
+void IslandPanelWindow::applyFrame(const QRect& frame) {
     if (geometry() != frame) {
         // Placed by its outer corner (north-west gravity), as the capsule is: with the static
         // gravity a position without the frame gets, i3 shifts a floating window by a frame it
@@ -261,7 +277,7 @@ void IslandPanelWindow::moveEvent(QMoveEvent* event) {
     // it. Asked once more, they keep it there.
     if (!m_replaced && pos() != m_requestedFrame.topLeft()) {
         m_replaced = true;
-        if (!m_placement->placeShown(windowHandle(), m_requestedFrame)) {
+        if (!askPlacement(m_requestedFrame)) {
             placeAt(m_requestedFrame.topLeft());
         }
     }

@@ -49,6 +49,10 @@ private:
     void makeContent();
     void prepareWindowImage();
     void placeAt(const QPoint& topLeft);
+    // Asks the session's placement to give the shown window the frame; false when it was not asked.
+    bool askPlacement(const QRect& frame);
+    // Asks the X server (and so the window manager) for the frame.
+    void applyFrame(const QRect& frame);
     void applyIgnoresInput(bool ignores);
 
     ContentFactory m_makeContent;

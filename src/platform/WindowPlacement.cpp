@@ -26,8 +26,9 @@ void WindowPlacement::placeBeforeShowing(QWindow* window, const QRect& frame) {
     Q_UNUSED(frame);
 }
 
-bool WindowPlacement::placeShown(QWindow* window, const QRect& frame) {
+bool WindowPlacement::placeShown(QWindow* window, const QRect& frame, Placed placed) {
     Q_UNUSED(window);
     Q_UNUSED(frame);
+    Q_UNUSED(placed);
     return false;
 }

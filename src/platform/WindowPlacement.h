@@ -40,7 +40,11 @@ public:
     // window also sets its geometry itself, as before any mapping).
     virtual void placeBeforeShowing(QWindow* window, const QRect& frame);
 
-    // Asks the session to give a shown window this frame. False (the null answer): the window
-    // asks its window manager itself.
-    virtual bool placeShown(QWindow* window, const QRect& frame);
+    // Whether the session did what it was asked.
+    using Placed = std::function<void(bool placed)>;
+    // Asks the session to give a shown window this frame; `placed` hears its answer later, on the
+    // event loop. False when nothing was asked (the null answer, or the session cannot be reached
+    // now), and `placed` is not called: the window asks its window manager itself, as it does
+    // when the session answers that it could not.
+    virtual bool placeShown(QWindow* window, const QRect& frame, Placed placed);
 };

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -107,12 +108,20 @@ public:
     void placeBeforeShowing(QWindow* window, const QRect& frame) override {
         beforeShowing.append({window->winId(), frame});
     }
-    bool placeShown(QWindow* window, const QRect& frame) override {
+    bool placeShown(QWindow* window, const QRect& frame, Placed placed) override {
         Q_UNUSED(window);
         shown.append(frame);
+        // The session's answer comes later, as sway's does.
+        QTimer::singleShot(0, [placed = std::move(placed), answer = answer] {
+            if (placed) {
+                placed(answer);
+            }
+        });
         return true;
     }
 
+    // What the session answers.
+    bool answer = true;
     QList<std::pair<WId, QRect>> beforeShowing;
     QList<QRect> shown;
 };
@@ -264,9 +273,10 @@ private slots:
         QVERIFY(image.bits != nullptr);
 
         // (The window manager's first report of the window may have had it asked once already.)
+        const QRect before = window.geometry();
         window.setFrame(QRect(120, 100, 300, 260));
         QCOMPARE(placement->shown.value(placement->shown.size() - 1), QRect(120, 100, 300, 260));
-        QCOMPARE(window.geometry(), QRect(100, 100, 300, 200));
+        QCOMPARE(window.geometry(), before);
 
         window.orderOut();
         const WId second = window.winId();
@@ -281,6 +291,21 @@ private slots:
         QCOMPARE(windowImage(window).bits, image.bits);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.winId(), second);
+    }
+
+    // A session that answers it could not place the shown window (it had not taken it in yet)
+    // leaves the window to ask the X server for its frame itself.
+    void aShownWindowTheSessionCannotPlaceAsksForItsFrameItself() {
+        auto placement = std::make_shared<RecordingPlacement>();
+        placement->answer = false;
+        IslandPanelWindow window([](QWidget* parent) { return new QWidget(parent); }, placement);
+        window.setFrame(QRect(100, 100, 300, 200));
+        window.orderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.setFrame(QRect(160, 120, 300, 320));
+        QVERIFY(!placement->shown.isEmpty());
+        QTRY_COMPARE(window.geometry(), QRect(160, 120, 300, 320));
     }
 };
 

@@ -125,17 +125,41 @@ private slots:
     }
 
     // A shown window gets its size and place in one command: sway would centre it again between two.
+    // It hears whether sway did it: sway refuses a window it has not taken in yet.
     void aShownWindowIsResizedAndMovedInOneCommand() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("sway.sock"));
         FakeSwayServer sway(path);
         SwayWindowPlacement placement(path);
+        bool ready = false;
+        placement.prepare([&ready] { ready = true; });
+        QTRY_VERIFY(ready);
+        const qsizetype before = sway.commands().size();
         QWindow window;
-        QVERIFY(placement.placeShown(&window, QRect(380, 29, 520, 600)));
+        std::optional<bool> placed;
+        QVERIFY(placement.placeShown(&window, QRect(380, 29, 520, 600), [&placed](bool done) { placed = done; }));
         const QString expected = QStringLiteral("[id=%1] resize set width 520 px height 600 px, move absolute "
                                                 "position 380 29")
                                      .arg(window.winId());
-        QTRY_COMPARE(sway.commands(), QStringList{expected});
+        QTRY_COMPARE(sway.commands().value(before), expected);
+        QTRY_COMPARE(placed, std::optional<bool>(true));
+
+        sway.refuseCommandsContaining(QStringLiteral("resize"));
+        placed.reset();
+        QVERIFY(placement.placeShown(&window, QRect(380, 29, 520, 640), [&placed](bool done) { placed = done; }));
+        QTRY_COMPARE(placed, std::optional<bool>(false));
+
+        // A connection that sway ended: the window asks for itself at once.
+        sway.dropConnections();
+        QTRY_VERIFY(!placement.placeShown(&window, QRect(380, 29, 520, 600), [](bool) {}));
+    }
+
+    // Without sway nothing is asked.
+    void withoutSwayAShownWindowPlacesItself() {
+        QTemporaryDir folder;
+        SwayWindowPlacement placement(folder.filePath(QStringLiteral("absent.sock")));
+        QWindow window;
+        QVERIFY(!placement.placeShown(&window, QRect(380, 29, 520, 600), [](bool) { QFAIL("answered"); }));
     }
 
     void readsTheVisibleWorkspaces_data() {

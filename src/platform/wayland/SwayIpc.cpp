@@ -97,6 +97,10 @@ bool SwayIpc::answerIsSuccess(const QByteArray& payload) {
     return true;
 }
 
+bool SwayIpc::isConnected() const {
+    return m_socket->isOpen();
+}
+
 void SwayIpc::runCommand(const QByteArray& command, Done done) {
     request(runCommandMessage, command, [done = std::move(done)](std::optional<QByteArray> payload) {
         if (done) {

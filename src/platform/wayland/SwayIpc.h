@@ -52,6 +52,10 @@ public:
     // The socket the session names, or empty when this is no sway session.
     static QString sessionSocketPath();
 
+    // Whether the connection is open (it opens with the first request, and again after sway
+    // closed it).
+    bool isConnected() const;
+
     void runCommand(const QByteArray& command, Done done);
     // Any request (a question such as GET_WORKSPACES); answers come in the order of the requests.
     void request(quint32 type, const QByteArray& payload, Answered answered);

@@ -126,10 +126,13 @@ void SwayWindowPlacement::placeBeforeShowing(QWindow* window, const QRect& frame
     X11Desktop::setWindowRole(window, roleFor(frame.topLeft()));
 }
 
-bool SwayWindowPlacement::placeShown(QWindow* window, const QRect& frame) {
-    if (window == nullptr) {
+bool SwayWindowPlacement::placeShown(QWindow* window, const QRect& frame, Placed placed) {
+    // The connection is open from the opening's preparation on; without it the window is left to
+    // ask for itself rather than wait for a connection that may not come.
+    if (window == nullptr || !m_ipc->isConnected()) {
         return false;
     }
-    m_ipc->runCommand(frameCommand(quint64(window->winId()), frame), nullptr);
+    // sway refuses the command for a window it has not taken in yet, or after it went.
+    m_ipc->runCommand(frameCommand(quint64(window->winId()), frame), std::move(placed));
     return true;
 }

@@ -45,7 +45,7 @@ public:
     void prepare(std::function<void()> ready) override;
     bool needsNewWindowForEachShowing() const override { return true; }
     void placeBeforeShowing(QWindow* window, const QRect& frame) override;
-    bool placeShown(QWindow* window, const QRect& frame) override;
+    bool placeShown(QWindow* window, const QRect& frame, Placed placed) override;
 
     // The command line that sets up the rules (for_window commands, separated by ";").
     static QByteArray placementRules();
