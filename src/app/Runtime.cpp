@@ -79,7 +79,8 @@ RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment) {
     platform.launchAtLogin =
         std::make_shared<SystemLaunchAtLoginService>(SystemLaunchAtLoginService::forEnvironment(environment));
     platform.pointerPosition = [] { return QCursor::pos(); };
-    platform.windowPlacement = SessionWindowPlacement::make();
+    platform.windowPlacement =
+        SessionWindowPlacement::make(platform.waylandSession ? platform.waylandSession->swayEvents() : nullptr);
     platform.screens = [placement = platform.windowPlacement] {
         // The session's own word on where its bars are first: X11 may know nothing of them.
         const auto describe = [&placement](const QScreen* screen) {

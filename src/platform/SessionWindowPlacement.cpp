@@ -36,7 +36,7 @@ QString waylandSocketPath(const QString& waylandDisplay, const QString& runtimeF
     return runtimeFolder.isEmpty() ? QString() : runtimeFolder + u'/' + waylandDisplay;
 }
 
-std::shared_ptr<WindowPlacement> make() {
+std::shared_ptr<WindowPlacement> make(std::shared_ptr<SwayEventStream> swayEvents) {
     if (const QString socket = SwayIpc::sessionSocketPath(); !socket.isEmpty()) {
         SwaySession session;
         session.windowManagerIgnoresPlacement = X11Desktop::windowManagerIgnoresPlacement();
@@ -46,7 +46,7 @@ std::shared_ptr<WindowPlacement> make() {
                 waylandSocketPath(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_RUNTIME_DIR")));
         }
         if (swayPlaces(session)) {
-            return std::make_shared<SwayWindowPlacement>(socket);
+            return std::make_shared<SwayWindowPlacement>(socket, std::move(swayEvents));
         }
     }
     if (X11Desktop::isXwayland() && X11Desktop::windowManagerName() == "KWin") {

@@ -11,6 +11,8 @@
 // windows are on sway's Xwayland, KWin's on KWin's Xwayland, else the window manager's own (the
 // null placement). Other wlroots compositors centre the panel as sway does but offer no way to
 // place it: it opens where they put it.
+class SwayEventStream;
+
 namespace SessionWindowPlacement {
 
 // What tells whether sway places the app's windows.
@@ -35,6 +37,7 @@ std::optional<qint64> socketServerProcess(const QString& socketPath);
 // The socket WAYLAND_DISPLAY names (a name in XDG_RUNTIME_DIR, or a path); empty when unset.
 QString waylandSocketPath(const QString& waylandDisplay, const QString& runtimeFolder);
 
-std::shared_ptr<WindowPlacement> make();
+// On sway, `swayEvents` (may be null) tells the placement when sway reloads its configuration.
+std::shared_ptr<WindowPlacement> make(std::shared_ptr<SwayEventStream> swayEvents = nullptr);
 
 } // namespace SessionWindowPlacement

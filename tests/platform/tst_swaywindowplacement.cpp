@@ -1,8 +1,10 @@
 #include "platform/wayland/SwayWindowPlacement.h"
 
 #include "FakeSwayServer.h"
+#include "platform/wayland/SwayEventStream.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -83,10 +85,41 @@ private slots:
         QCOMPARE(placedBy(rules, "dialog:r16:", QPoint(380, 170)), std::optional<QPoint>(QPoint(380, 170)));
     }
 
-    // Before an opening the rules go to sway with the question for the workspaces, every time (a
-    // reload of sway's configuration drops them); openings that come while an answer is awaited
-    // wait for that one. A screen's usable area is its visible workspace's rect.
-    void preparingGivesTheRulesAndLearnsTheWorkspaces() {
+    // The rules go to sway when the placement is made, and again only when sway says it reloaded
+    // its configuration (which drops them).
+    void theRulesGoToSwayOnceAndAgainAfterEachReload() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSwayServer sway(path);
+        auto events = std::make_shared<SwayEventStream>(path);
+        SwayWindowPlacement placement(path, events);
+        const QString rules = QString::fromLatin1(SwayWindowPlacement::placementRules());
+        QTRY_COMPARE(sway.commands(), QStringList{rules});
+        QTRY_COMPARE(sway.subscriptions(), 1);
+
+        for (int opening = 0; opening < 3; ++opening) {
+            bool ready = false;
+            placement.prepare([&ready] { ready = true; });
+            QTRY_VERIFY(ready);
+        }
+        QCOMPARE(sway.commands(), QStringList{rules});
+
+        sway.sendEvent(0, R"({"change": "focus"})");
+        sway.sendEvent(0, R"({"change": "reload"})");
+        // The tree comes after both events; the workspaces' answer after anything sent before it.
+        QSignalSpy trees(events.get(), &SwayEventStream::treeArrived);
+        events->requestTree();
+        QVERIFY(trees.wait());
+        bool ready = false;
+        placement.prepare([&ready] { ready = true; });
+        QTRY_VERIFY(ready);
+        QCOMPARE(sway.commands(), (QStringList{rules, rules}));
+        QCOMPARE(sway.workspacesRequests(), 4);
+    }
+
+    // Before an opening sway is asked for its workspaces; openings that come while an answer is
+    // awaited wait for that one. A screen's usable area is its visible workspace's rect.
+    void preparingLearnsTheWorkspaces() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("sway.sock"));
         FakeSwayServer sway(path);
@@ -100,7 +133,6 @@ private slots:
         QCOMPARE(ready, 0);
         QTRY_COMPARE(ready, 2);
         QCOMPARE(sway.workspacesRequests(), 1);
-        QCOMPARE(sway.commands(), QStringList{QString::fromLatin1(SwayWindowPlacement::placementRules())});
         QCOMPARE(placement.usableArea(QRect(0, 0, 1280, 800)), std::optional<QRect>(QRect(0, 23, 1280, 777)));
         QCOMPARE(placement.usableArea(QRect(1280, 0, 1920, 1080)), std::optional<QRect>(QRect(1280, 0, 1920, 1050)));
         QVERIFY(!placement.usableArea(QRect(-800, 0, 800, 600)));
@@ -110,7 +142,6 @@ private slots:
         placement.prepare([&ready] { ++ready; });
         QTRY_COMPARE(ready, 3);
         QCOMPARE(sway.workspacesRequests(), 2);
-        QCOMPARE(sway.commands().size(), 2);
         QCOMPARE(placement.usableArea(QRect(0, 0, 1280, 800)), std::optional<QRect>(QRect(0, 23, 1280, 777)));
     }
 

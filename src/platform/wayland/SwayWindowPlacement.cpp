@@ -1,5 +1,6 @@
 #include "platform/wayland/SwayWindowPlacement.h"
 
+#include "platform/wayland/SwayEventStream.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -32,8 +33,21 @@ void appendTokens(QByteArray& role, int coordinate, char positive, char negative
 
 } // namespace
 
-SwayWindowPlacement::SwayWindowPlacement(const QString& socketPath, QObject* parent)
-    : WindowPlacement(parent), m_ipc(new SwayIpc(socketPath, this)) {}
+SwayWindowPlacement::SwayWindowPlacement(const QString& socketPath, std::shared_ptr<SwayEventStream> events,
+                                         QObject* parent)
+    : WindowPlacement(parent), m_ipc(new SwayIpc(socketPath, this)), m_events(std::move(events)) {
+    // Setting the role before each showing then waits for no answer of the X server.
+    X11Desktop::prepareWindowRole();
+    giveRules();
+    if (m_events) {
+        connect(m_events.get(), &SwayEventStream::workspaceEvent, this, [this](const QJsonObject& event) {
+            if (event.value(QStringLiteral("change")).toString() == QLatin1String("reload")) {
+                giveRules();
+            }
+        });
+        m_events->open();
+    }
+}
 
 SwayWindowPlacement::~SwayWindowPlacement() = default;
 
@@ -95,13 +109,15 @@ std::optional<QRect> SwayWindowPlacement::usableArea(const QRect& screenGeometry
     return std::nullopt;
 }
 
+void SwayWindowPlacement::giveRules() {
+    m_ipc->runCommand(placementRules(), nullptr);
+}
+
 void SwayWindowPlacement::prepare(std::function<void()> ready) {
     m_waiting.push_back(std::move(ready));
     if (m_waiting.size() > 1) {
         return; // answered with the request under way
     }
-    // Both go out at once; sway answers them in order. Rules it has already are kept as they were.
-    m_ipc->runCommand(placementRules(), nullptr);
     m_ipc->request(SwayIpc::getWorkspacesMessage, {},
                    [this](std::optional<QByteArray> answer) { workspacesAnswered(answer); });
 }

@@ -283,6 +283,12 @@ void setWindowRole(QWindow* window, const QByteArray& role) {
     xcb_flush(connection);
 }
 
+void prepareWindowRole() {
+    if (xcb_connection_t* connection = qtConnection()) {
+        internAtom(connection, "WM_WINDOW_ROLE");
+    }
+}
+
 void resetInputShape(QWindow* window) {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr || window == nullptr) {
