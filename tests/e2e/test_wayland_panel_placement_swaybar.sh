@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On sway with swaybar along the top (under with-wayland with ORRIS_E2E_SWAYBAR=1): the panel opens
 # where it belongs from its first frame. Watched in sway's tree every 5 ms from before each opening
-# until it stands still: opened by --toggle it stands at the top centre below the bar; activated
+# until Xwayland shows it where sway last had it: opened by --toggle it stands at the top centre below the bar; activated
 # as swaybar does on a click on the tray icon, under the icon; opened by --toggle once more, under
 # the icon again, whose place the click told. No frame of it is ever over the bar or at the centre,
 # where sway puts a window it is not told about, and its first frame is where it stays.
@@ -41,6 +41,13 @@ activate() {
         "$click_x" "$click_y" >/dev/null || fail "the item did not answer Activate($click_x, $click_y)"
 }
 
+# stands_where_sway_has_it FRAMES: whether the shown panel's X11 geometry is the last frame sway had.
+stands_where_sway_has_it() {
+    local last
+    last=$(grep '^frame ' "$1" | tail -n 1 | cut -d' ' -f2-)
+    [ -n "$last" ] && [ "$(window_geometry "$panel" 2>/dev/null)" = "$last" ]
+}
+
 # watch_opening HOW COMMAND...: watches sway's tree while the command opens the panel; checks every
 # frame and sets x, y, width and height to where the panel stands in the end.
 watch_opening() {
@@ -51,8 +58,13 @@ watch_opening() {
     local watcher=$!
     poll_10s grep -q '^ready$' "$frames" || fail "the watch on sway's tree did not start"
     "$@"
+    wait_panel_shown 10000 || fail "$how: the panel is not shown on Xwayland"
+    # Once Xwayland has the panel where sway last had it, the watch ends with one more look.
+    poll_10s stands_where_sway_has_it "$frames" ||
+        fail "$how: the panel stands at $(window_geometry "$panel") on Xwayland; sway had it at: $(grep '^frame' "$frames" | tr '\n' ';')"
+    kill -USR1 "$watcher"
     wait "$watcher" || fail "$how: the panel never showed in sway's tree"
-    grep -q '^settled$' "$frames" || fail "$how: the panel kept moving: $(grep '^frame' "$frames" | tr '\n' ';')"
+    grep -q '^stopped$' "$frames" || fail "$how: the watch on sway's tree did not end as asked"
     read -r _ ax ay aw ah < <(grep '^area ' "$frames")
     [ "$ay" -ge "$bar_bottom" ] || fail "$how: the workspace begins at y=$ay, over the bar ($bar_bottom)"
     while read -r _ fx fy fw fh; do
@@ -85,7 +97,6 @@ close_panel() {
 
 watch_opening "--toggle" toggle "$1"
 check_top_centre "--toggle"
-wait_panel_shown 10000 || fail "the panel is not shown on Xwayland"
 screenshot wayland-sway-placement-1-toggle
 close_panel toggle "$1"
 
@@ -101,7 +112,6 @@ check_under_icon() {
 # Shown again at another place: sway places each showing, not only the first.
 watch_opening "a click on the icon" activate
 check_under_icon "a click on the icon"
-wait_panel_shown 10000 || fail "the panel is not shown on Xwayland"
 screenshot wayland-sway-placement-2-click
 close_panel activate
 
