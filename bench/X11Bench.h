@@ -318,7 +318,31 @@ public:
     }
 
     // Starts the app, or another program (a yardstick) in the same home and environment.
-    bool start(std::string binary = appBinary()) {
+    bool start(std::string binary = appBinary()) { return spawn(binary, {}, m_pid); }
+
+    // Runs the app's binary once more in the same home and environment, with these arguments (a
+    // second launch, such as --toggle), and waits for it to end; its exit status, or -1.
+    int run(const std::vector<std::string>& arguments, std::string binary = appBinary()) {
+        pid_t pid = -1;
+        if (!spawn(binary, arguments, pid)) {
+            return -1;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void stop() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    bool spawn(std::string binary, std::vector<std::string> arguments, pid_t& pid) {
         std::vector<std::string> variables = {"HOME=" + m_home, "XDG_CONFIG_HOME=" + m_home + "/.config",
                                               "XDG_DATA_HOME=" + m_home + "/.local/share", "QT_QPA_PLATFORM=xcb"};
         for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -333,26 +357,20 @@ public:
             environment.push_back(variable.data());
         }
         environment.push_back(nullptr);
-        char* arguments[] = {binary.data(), nullptr};
+        std::vector<char*> argv{binary.data()};
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = ::posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, arguments, environment.data());
+        const int failed = ::posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         return failed == 0;
     }
 
-    void stop() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_pid = -1;
-        }
-    }
-
-private:
     std::string m_home;
     pid_t m_pid = -1;
 };

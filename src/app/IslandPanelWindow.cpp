@@ -5,7 +5,7 @@
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
 #include "platform/MemoryPages.h"
-#include "platform/wayland/SwayIpc.h"
+#include "platform/WindowPlacement.h"
 #include "platform/x11/X11CompositorProbe.h"
 #include "platform/x11/X11Desktop.h"
 #include "widgets/accessibility/WindowAccessibility.h"
@@ -23,37 +23,13 @@ namespace {
 
 // After the launch's own work, well before a user is likely to open the panel.
 constexpr std::chrono::milliseconds prepareDelay{1500};
-// How long sway may take to know a newly mapped window (long on a busy machine), and how often a
-// window is put back after sway moved it on its own.
-constexpr std::chrono::milliseconds swayRetryTime{5000};
-constexpr std::chrono::milliseconds swayRetryInterval{16};
-constexpr int swayPutBacks = 8;
-// The pointer crossings a move makes reach the app a little after the move itself.
-constexpr std::chrono::milliseconds crossingsSettleTime{150};
-// When sway said yes but the window was not seen at its place.
-constexpr std::chrono::milliseconds crossingsLongestHold{1000};
 
 } // namespace
 
-IslandPanelWindow::IslandPanelWindow(ContentFactory factory)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_makeContent(std::move(factory)) {
-    if (const QString socket = SwayIpc::sessionSocketPath();
-        !socket.isEmpty() && X11Desktop::windowManagerIgnoresPlacement()) {
-        // sway centres a new floating window: it is asked to move it under the status item once
-        // it has taken it in. Left unmanaged instead, the window would stand in its place but
-        // never get the keys, which wlroots hands back to the window the compositor focused; on
-        // other wlroots compositors the panel therefore opens where they put it.
-        m_sway = new SwayIpc(socket, this);
-        m_crossingsRelease = new QTimer(this);
-        m_crossingsRelease->setSingleShot(true);
-        connect(m_crossingsRelease, &QTimer::timeout, this, [this] { m_pointerCrossingsHeld = false; });
-    } else if (X11Desktop::isXwayland() && X11Desktop::windowManagerName() == "KWin") {
-        // KWin hides the utility windows of an application that is not active, and an X11
-        // application is not made active while a native Wayland window holds the keys: the
-        // panel would stay hidden. A normal window is shown all the same.
-        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    }
+IslandPanelWindow::IslandPanelWindow(ContentFactory factory, std::shared_ptr<WindowPlacement> placement)
+    : m_makeContent(std::move(factory)),
+      m_placement(placement ? std::move(placement) : std::make_shared<WindowPlacement>()) {
+    setWindowFlags(m_placement->panelWindowFlags());
     WindowAccessibility::mark(this);
     setObjectName(QStringLiteral("islandPanel"));
     setWindowTitle(QStringLiteral("Orris Hollows"));
@@ -83,6 +59,26 @@ QRect IslandPanelWindow::frame() const {
 
 void IslandPanelWindow::setFrame(const QRect& frame) {
     m_requestedFrame = frame;
+    // A session that places the window itself moves a shown one; Qt's geometry follows when the
+    // window manager has done it.
+    if (QWidget::isVisible() && askPlacement(frame)) {
+        return;
+    }
+    applyFrame(frame);
+}
+
+bool IslandPanelWindow::askPlacement(const QRect& frame) {
+    return m_placement->placeShown(
+        windowHandle(), frame, [self = QPointer<IslandPanelWindow>(this), frame](bool placed) {
+            // Refused (the session had not taken the window in yet, or lost it): the window asks for
+            // the frame itself, unless another has been asked for since.
+            if (!placed && self != nullptr && self->QWidget::isVisible() && self->m_requestedFrame == frame) {
+                self->applyFrame(frame);
+            }
+        });
+}
+
+void IslandPanelWindow::applyFrame(const QRect& frame) {
     if (geometry() != frame) {
         // Placed by its outer corner (north-west gravity), as the capsule is: with the static
         // gravity a position without the frame gets, i3 shifts a floating window by a frame it
@@ -100,13 +96,10 @@ void IslandPanelWindow::orderFront() {
         winId();
         applyIgnoresInput(m_ignoresInput);
         X11Desktop::prepareFloatingWindow(windowHandle());
+        m_placement->placeBeforeShowing(windowHandle(), m_requestedFrame);
         m_replaced = false;
         show();
         X11Desktop::requestAllDesktops(windowHandle());
-        if (m_sway != nullptr) {
-            // sway maps the window at the screen's centre and is then asked to move it.
-            startSwayPlacement();
-        }
         prepareWindowImage();
     }
     raise();
@@ -144,6 +137,14 @@ void IslandPanelWindow::orderOut() {
     // watches the window, the flag has nothing left to change (and no answer of the server to
     // wait for) when the panel shows again, which is usually as one that takes input.
     applyIgnoresInput(false);
+    if (m_placement->needsNewWindowForEachShowing()) {
+        // The new native window is made now: the window manager has taken note of it long before
+        // it shows, and hears what is set on it before then.
+        if (QWindow* window = windowHandle()) {
+            window->destroy();
+        }
+        winId();
+    }
 }
 
 void IslandPanelWindow::setIgnoresInput(bool ignores) {
@@ -245,81 +246,19 @@ int IslandPanelWindow::listRowHeight() {
 
 void IslandPanelWindow::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
-    if (onPointerEntered && !m_pointerCrossingsHeld) {
+    if (onPointerEntered) {
         onPointerEntered();
     }
 }
 
 void IslandPanelWindow::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (onPointerExited && !m_pointerCrossingsHeld) {
+    if (onPointerExited) {
         onPointerExited();
     }
 }
 
-void IslandPanelWindow::startSwayPlacement() {
-    m_swayRetryDeadline.setRemainingTime(swayRetryTime);
-    m_swayPutBacksLeft = swayPutBacks;
-    askSwayForPlace();
-}
-
-void IslandPanelWindow::askSwayForPlace() {
-    // The pointer crossings of the window's way there say nothing of the user's.
-    m_pointerCrossingsHeld = true;
-    m_crossingsRelease->stop();
-    if (m_swayAsking) {
-        m_swayAskAgain = true;
-        return;
-    }
-    m_swayAsking = true;
-    m_swayAskAgain = false;
-    const QByteArray command = QStringLiteral("[id=%1] floating enable, move absolute position %2 %3")
-                                   .arg(winId())
-                                   .arg(m_requestedFrame.x())
-                                   .arg(m_requestedFrame.y())
-                                   .toLatin1();
-    QPointer<IslandPanelWindow> self(this);
-    m_sway->runCommand(command, [self](bool success) {
-        if (self) {
-            self->swayAnswered(success);
-        }
-    });
-}
-
-void IslandPanelWindow::swayAnswered(bool success) {
-    m_swayAsking = false;
-    if (!QWidget::isVisible()) {
-        m_pointerCrossingsHeld = false;
-        return;
-    }
-    if (!success && !m_swayRetryDeadline.hasExpired()) {
-        // The window is sway's only once it has taken in the map, a little after the request:
-        // until then no window matches, and the command is sent again a frame later.
-        QPointer<IslandPanelWindow> self(this);
-        QTimer::singleShot(swayRetryInterval, this, [self] {
-            if (self && self->QWidget::isVisible() && !self->m_swayAsking) {
-                self->askSwayForPlace();
-            }
-        });
-        return;
-    }
-    if (success && m_swayAskAgain) {
-        // Moved off its place (sway centres a floating window whose size changes) after the
-        // request went out.
-        askSwayForPlace();
-        return;
-    }
-    // The move reaches the window a little after sway answers: seen there, the window lets the
-    // crossings through a moment later (moveEvent), at the latest after a longer wait.
-    m_crossingsRelease->start(success && pos() != m_requestedFrame.topLeft() ? crossingsLongestHold
-                                                                             : crossingsSettleTime);
-}
-
 void IslandPanelWindow::placeAt(const QPoint& topLeft) {
-    if (m_sway != nullptr && QWidget::isVisible()) {
-        startSwayPlacement();
-        return;
-    }
     winId();
     if (QWindow* window = windowHandle()) {
         window->setFramePosition(topLeft);
@@ -333,24 +272,14 @@ void IslandPanelWindow::moveEvent(QMoveEvent* event) {
     if (!QWidget::isVisible() || m_requestedFrame.isNull()) {
         return;
     }
-    if (m_sway != nullptr) {
-        if (pos() == m_requestedFrame.topLeft()) {
-            if (!m_swayAsking) {
-                m_crossingsRelease->start(crossingsSettleTime);
-            }
-        } else if (m_swayPutBacksLeft > 0) {
-            // sway centres a floating window when it maps it and again whenever the window's
-            // size changes: it is put back.
-            --m_swayPutBacksLeft;
-            askSwayForPlace();
-        }
-        return;
-    }
-    // Some window managers (i3) map a floating window lower than it asked, by the height of a
-    // title bar they do not draw: ask once more for the place, which they then keep.
+    // Some window managers map a window elsewhere than it asked: i3 lower, by the height of a
+    // title bar it does not draw; sway at the centre when its rules for the place did not run for
+    // it. Asked once more, they keep it there.
     if (!m_replaced && pos() != m_requestedFrame.topLeft()) {
         m_replaced = true;
-        placeAt(m_requestedFrame.topLeft());
+        if (!askPlacement(m_requestedFrame)) {
+            placeAt(m_requestedFrame.topLeft());
+        }
     }
 }
 

@@ -18,10 +18,12 @@
 #include "platform/ClipboardService.h"
 #include "platform/DesktopUrlOpener.h"
 #include "platform/QtStandardTranslations.h"
+#include "platform/SessionWindowPlacement.h"
 #include "platform/SystemLaunchAtLoginService.h"
 #include "platform/SystemPromptCopySound.h"
 #include "platform/wayland/WaylandCompositor.h"
 #include "platform/wayland/WaylandDesktopIntegration.h"
+#include "platform/WindowPlacement.h"
 #include "platform/x11/X11ContextProviders.h"
 #include "platform/x11/X11Desktop.h"
 #include "services/ApplicationCommands.h"
@@ -77,15 +79,22 @@ RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment) {
     platform.launchAtLogin =
         std::make_shared<SystemLaunchAtLoginService>(SystemLaunchAtLoginService::forEnvironment(environment));
     platform.pointerPosition = [] { return QCursor::pos(); };
-    platform.screens = [] {
+    platform.windowPlacement =
+        SessionWindowPlacement::make(platform.waylandSession ? platform.waylandSession->swayEvents() : nullptr);
+    platform.screens = [placement = platform.windowPlacement] {
+        // The session's own word on where its bars are first: X11 may know nothing of them.
+        const auto describe = [&placement](const QScreen* screen) {
+            const std::optional<QRect> usable = placement->usableArea(screen->geometry());
+            return PanelPlacement::Screen{screen->geometry(), usable ? *usable : X11Desktop::availableGeometry(screen)};
+        };
         QList<PanelPlacement::Screen> screens;
         QScreen* primary = QGuiApplication::primaryScreen();
         if (primary != nullptr) {
-            screens.append({primary->geometry(), X11Desktop::availableGeometry(primary)});
+            screens.append(describe(primary));
         }
         for (QScreen* screen : QGuiApplication::screens()) {
             if (screen != primary) {
-                screens.append({screen->geometry(), X11Desktop::availableGeometry(screen)});
+                screens.append(describe(screen));
             }
         }
         return screens;
@@ -235,9 +244,15 @@ void Runtime::start() {
         m_environment.clock};
     StatusIslandController::Platform controllerPlatform{m_platform.pointerPosition, m_platform.screens,
                                                         m_platform.reduceMotion, [] { QCoreApplication::quit(); }};
+    if (std::shared_ptr<WindowPlacement> placement = m_platform.windowPlacement) {
+        controllerPlatform.refreshScreens = [placement](std::function<void()> done) {
+            placement->prepare(std::move(done));
+        };
+    }
     m_statusController = std::make_unique<StatusIslandController>(
         std::move(dependencies), std::move(controllerPlatform), [this]() -> std::unique_ptr<IslandPanelHosting> {
-            return std::make_unique<IslandPanelWindow>([this](QWidget* parent) { return makePanelContent(parent); });
+            return std::make_unique<IslandPanelWindow>([this](QWidget* parent) { return makePanelContent(parent); },
+                                                       m_platform.windowPlacement);
         });
     m_statusController->refreshStatusItem();
     m_statusController->bindIslandUpdates();

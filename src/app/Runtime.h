@@ -42,6 +42,7 @@ class StatusIslandController;
 class StatusItemHosting;
 class UrlOpening;
 class WaylandDesktopIntegration;
+class WindowPlacement;
 class X11ActiveWindowMonitor;
 class X11ContextProviders;
 
@@ -53,6 +54,9 @@ struct RuntimePlatform {
     std::shared_ptr<LaunchAtLoginServicing> launchAtLogin;
     std::function<QPoint()> pointerPosition;
     std::function<QList<PanelPlacement::Screen>()> screens;
+    // Where the session puts the panel; null leaves it to the window manager. `screens` reads
+    // the usable areas it knows.
+    std::shared_ptr<WindowPlacement> windowPlacement;
     std::function<bool()> reduceMotion;
     // The updater controller of the settings window; null means the application's shared one.
     AppUpdateController* appUpdates = nullptr;

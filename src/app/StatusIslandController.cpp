@@ -27,7 +27,7 @@ StatusIslandController::~StatusIslandController() {
         disconnect(connection);
     }
     disconnect(m_contextWait);
-    for (auto* token : {&m_scheduledOpen, &m_scheduledClose, &m_scheduledFrame, &m_contextWaitEnd}) {
+    for (auto* token : {&m_scheduledOpen, &m_scheduledClose, &m_scheduledFrame, &m_openingWaitEnd}) {
         cancel(*token);
     }
 }
@@ -214,38 +214,72 @@ bool StatusIslandController::isPanelShown() const {
 
 void StatusIslandController::showPanel() {
     makePanelIfNeeded();
-    if (!m_panel || isAwaitingContext()) {
+    if (!m_panel || isAwaitingOpening()) {
+        return;
+    }
+    if (isPanelShown()) {
+        openPanel();
         return;
     }
     // A panel that appears shows where the user is now. The shell may have moved to another
     // folder a moment ago, before the detector heard of it or while it works on it: the opening
     // waits for that detection (a few milliseconds), so that neither the first frame nor the
-    // first copy belongs to the folder the user has left.
-    if (!isPanelShown() && !m_deps.contextDetector.refreshIfOutdated()) {
-        awaitContextThenOpen();
+    // first copy belongs to the folder the user has left. It waits as well for the screens where
+    // the session tells only when asked where its bars are, so that the panel opens clear of them.
+    const quint64 wait = ++m_openingWait;
+    m_awaitingDetection = !m_deps.contextDetector.refreshIfOutdated();
+    m_awaitingScreens = bool(m_platform.refreshScreens);
+    if (m_awaitingScreens) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_platform.refreshScreens([this, alive, wait] {
+            if (alive.expired() || wait != m_openingWait || !m_awaitingScreens) {
+                return;
+            }
+            m_awaitingScreens = false;
+            // Answered at once, the opening goes on below.
+            if (isAwaitingOpening()) {
+                openWhenNothingAwaited();
+            }
+        });
+    }
+    if (!m_awaitingDetection && !m_awaitingScreens) {
+        openPanel();
         return;
     }
-    openPanel();
+    awaitThenOpen();
 }
 
-void StatusIslandController::awaitContextThenOpen() {
+void StatusIslandController::awaitThenOpen() {
     cancel(m_scheduledOpen);
-    m_contextWait =
-        connect(&m_deps.contextDetector, &ContextDetector::detectionFinished, this, [this] { endContextWait(true); });
-    // A detection that never ends (a folder on a server that does not answer) must not keep the
-    // panel shut: past the limit it opens with what is known, and follows the detector from there.
+    if (m_awaitingDetection) {
+        m_contextWait = connect(&m_deps.contextDetector, &ContextDetector::detectionFinished, this, [this] {
+            m_awaitingDetection = false;
+            openWhenNothingAwaited();
+        });
+    }
+    // A detection that never ends (a folder on a server that does not answer) or a session that
+    // does not answer must not keep the panel shut: past the limit it opens with what is known,
+    // and follows the detector from there.
     std::weak_ptr<bool> alive = m_alive;
-    m_contextWaitEnd = m_deps.scheduler->schedule(contextWaitLimit, [this, alive] {
+    m_openingWaitEnd = m_deps.scheduler->schedule(openingWaitLimit, [this, alive] {
         if (!alive.expired()) {
-            m_contextWaitEnd.reset();
-            endContextWait(true);
+            m_openingWaitEnd.reset();
+            endOpeningWait(true);
         }
     });
 }
 
-void StatusIslandController::endContextWait(bool open) {
+void StatusIslandController::openWhenNothingAwaited() {
+    if (!m_awaitingDetection && !m_awaitingScreens) {
+        endOpeningWait(true);
+    }
+}
+
+void StatusIslandController::endOpeningWait(bool open) {
     disconnect(m_contextWait);
-    cancel(m_contextWaitEnd);
+    cancel(m_openingWaitEnd);
+    m_awaitingDetection = false;
+    m_awaitingScreens = false;
     if (open) {
         openPanel();
     }
@@ -287,8 +321,8 @@ void StatusIslandController::openPanel() {
 }
 
 void StatusIslandController::closePanel() {
-    if (isAwaitingContext()) {
-        endContextWait(false);
+    if (isAwaitingOpening()) {
+        endOpeningWait(false);
     }
     if (!m_panel || !m_panel->isVisible() || m_isClosing || m_deps.morphState.isInteractionLocked()) {
         return;
@@ -320,9 +354,9 @@ void StatusIslandController::finishClose() {
 }
 
 void StatusIslandController::togglePanel() {
-    if (isAwaitingContext()) {
+    if (isAwaitingOpening()) {
         // Pressed again before the panel could open: the user wants it shut.
-        endContextWait(false);
+        endOpeningWait(false);
     } else if (isPanelShown() && !m_deps.morphState.isInteractionLocked()) {
         closePanel();
     } else {

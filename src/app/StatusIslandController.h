@@ -39,17 +39,21 @@ public:
     static constexpr std::chrono::milliseconds hoverCloseGrace{240};
     static constexpr std::chrono::milliseconds frameRefreshDelay{100};
     static constexpr std::chrono::milliseconds openingProtection{600};
-    // How long an opening waits for a detection of a context that changed under it.
-    static constexpr std::chrono::milliseconds contextWaitLimit{300};
+    // How long an opening waits for what it must know first: a detection of a context that changed
+    // under it, and the screens as the session tells them.
+    static constexpr std::chrono::milliseconds openingWaitLimit{300};
     static inline const QString panelLayoutModeKey = QStringLiteral("OrrisHollows.panelLayoutMode.v1");
 
     // What the desktop tells the controller: the pointer, the screens (the primary one first),
-    // the reduce-motion setting and how to end the application.
+    // the reduce-motion setting and how to end the application; and, where the session tells the
+    // screens' usable areas only when asked, how to bring `screens` up to date (calling back when
+    // done, perhaps at once).
     struct Platform {
         std::function<QPoint()> pointerPosition;
         std::function<QList<PanelPlacement::Screen>()> screens;
         std::function<bool()> reduceMotion;
         std::function<void()> quit;
+        std::function<void(std::function<void()> done)> refreshScreens;
     };
 
     struct Dependencies {
@@ -102,7 +106,7 @@ public:
     bool hasPendingHoverOpen() const { return m_scheduledOpen.has_value(); }
     bool hasPendingGraceClose() const { return m_scheduledClose.has_value(); }
     bool hasPendingFrameRefresh() const { return m_scheduledFrame.has_value(); }
-    bool isAwaitingContext() const { return m_contextWaitEnd.has_value(); }
+    bool isAwaitingOpening() const { return m_openingWaitEnd.has_value(); }
     int frameRefreshCount() const { return m_frameRefreshCount; }
 
 signals:
@@ -116,10 +120,11 @@ private:
     void panelPointerEntered();
     void panelPointerExited();
 
-    // The opening itself, once the context is current.
+    // The opening itself, once the context and the screens are current.
     void openPanel();
-    void awaitContextThenOpen();
-    void endContextWait(bool open);
+    void awaitThenOpen();
+    void openWhenNothingAwaited();
+    void endOpeningWait(bool open);
     // The end of a close: the window goes away and the island is collapsed.
     void finishClose();
     void scheduleHoverOpen();
@@ -156,9 +161,13 @@ private:
     std::optional<Scheduler::Token> m_scheduledOpen;
     std::optional<Scheduler::Token> m_scheduledClose;
     std::optional<Scheduler::Token> m_scheduledFrame;
-    // While an opening waits for the detector: when it stops waiting, and its wait for the result.
-    std::optional<Scheduler::Token> m_contextWaitEnd;
+    // While an opening waits: when it stops waiting, and what it still waits for (the detector's
+    // result, the screens). Each wait has its own number: an answer to an earlier one is old.
+    std::optional<Scheduler::Token> m_openingWaitEnd;
     QMetaObject::Connection m_contextWait;
+    bool m_awaitingDetection = false;
+    bool m_awaitingScreens = false;
+    quint64 m_openingWait = 0;
     bool m_statusRefreshQueued = false;
     QString m_panelSearchQuery;
     bool m_listLayout = false;

@@ -39,13 +39,20 @@ struct Harness {
     FakeStatusItem item;
     FakePanelWindow* panel = nullptr;
     QPoint pointer{2000, 2000};
+    QList<PanelPlacement::Screen> screens{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)}};
+    // Where the session tells the screens only when asked: the answers it owes, or whether it
+    // answers at once.
+    QList<std::function<void()>> screenRefreshes;
+    bool screensAnsweredAtOnce = false;
     bool reduceMotion = false;
     int quits = 0;
     std::unique_ptr<StatusIslandController> controller;
 
     // launchStatuses: what the platform answers to the registrations made at launch;
-    // detectionDelay: how long each detection takes once the detector is started.
-    explicit Harness(QList<qint32> launchStatuses = {}, std::chrono::nanoseconds detectionDelay = 0ns)
+    // detectionDelay: how long each detection takes once the detector is started;
+    // screensOnRequest: the session tells the screens only when asked.
+    explicit Harness(QList<qint32> launchStatuses = {}, std::chrono::nanoseconds detectionDelay = 0ns,
+                     bool screensOnRequest = false)
         : detector(
               env.environment(), [] { return QStringList(); },
               ContextDetector::Platform{
@@ -69,12 +76,17 @@ struct Harness {
                                                           env.defaults(),
                                                           env.environment().scheduler,
                                                           env.environment().clock};
-        StatusIslandController::Platform platform{
-            [this] { return pointer; },
-            [] {
-                return QList<PanelPlacement::Screen>{{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)}};
-            },
-            [this] { return reduceMotion; }, [this] { ++quits; }};
+        StatusIslandController::Platform platform{[this] { return pointer; }, [this] { return screens; },
+                                                  [this] { return reduceMotion; }, [this] { ++quits; }};
+        if (screensOnRequest) {
+            platform.refreshScreens = [this](std::function<void()> done) {
+                if (screensAnsweredAtOnce) {
+                    done();
+                } else {
+                    screenRefreshes.append(std::move(done));
+                }
+            };
+        }
         controller = std::make_unique<StatusIslandController>(std::move(dependencies), std::move(platform), [this] {
             auto window = std::make_unique<FakePanelWindow>();
             panel = window.get();
@@ -132,13 +144,13 @@ private slots:
 
         h.windowTitle = QStringLiteral("user@host: ~/code/api");
         h.item.click();
-        QVERIFY(h.controller->isAwaitingContext());
+        QVERIFY(h.controller->isAwaitingOpening());
         QVERIFY(!h.panel->visible);
         QVERIFY(finished.wait());
         QVERIFY(h.panel->visible);
         QCOMPARE(h.panel->orderFrontCount, 1);
         QCOMPARE(h.morph.pinnedContext()->frontWindowTitle, QStringLiteral("user@host: ~/code/api"));
-        QVERIFY(!h.controller->isAwaitingContext());
+        QVERIFY(!h.controller->isAwaitingOpening());
 
         // Nothing changed since: the next opening is at once.
         h.item.click();
@@ -157,24 +169,68 @@ private slots:
         QVERIFY(h.detector.isDetecting());
 
         h.item.click();
-        QVERIFY(h.controller->isAwaitingContext());
+        QVERIFY(h.controller->isAwaitingOpening());
         h.item.click();
-        QVERIFY(!h.controller->isAwaitingContext());
-        h.advance(StatusIslandController::contextWaitLimit);
+        QVERIFY(!h.controller->isAwaitingOpening());
+        h.advance(StatusIslandController::openingWaitLimit);
         QVERIFY(!h.panel->visible);
 
         emit h.requests.requestOpenFromMenu();
         emit h.requests.requestClose();
-        h.advance(StatusIslandController::contextWaitLimit);
+        h.advance(StatusIslandController::openingWaitLimit);
         QVERIFY(!h.panel->visible);
 
         h.item.click();
-        h.advance(StatusIslandController::contextWaitLimit - 1ms);
+        h.advance(StatusIslandController::openingWaitLimit - 1ms);
         QVERIFY(!h.panel->visible);
         h.advance(1ms);
         QVERIFY(h.panel->visible);
         QVERIFY(h.morph.pinnedContext().has_value());
-        QVERIFY(!h.controller->isAwaitingContext());
+        QVERIFY(!h.controller->isAwaitingOpening());
+    }
+
+    // Where the session tells where its bars are only when asked, an opening waits for its answer
+    // and opens clear of them; a second press while it waits means shut, and the late answer opens
+    // nothing. A session that never answers holds the panel back no longer than the limit; one
+    // that answers at once holds nothing up.
+    void anOpeningWaitsForTheScreensTheSessionTells() {
+        Harness h({}, 0ns, true);
+        h.item.click();
+        QVERIFY(h.controller->isAwaitingOpening());
+        QVERIFY(!h.panel->visible);
+        QCOMPARE(h.screenRefreshes.size(), 1);
+        // A bar 40 high along the top.
+        h.screens = {{QRect(0, 0, 1280, 800), QRect(0, 40, 1280, 760)}};
+        h.screenRefreshes.takeFirst()();
+        QVERIFY(!h.controller->isAwaitingOpening());
+        QVERIFY(h.panel->visible);
+        QCOMPARE(h.panel->currentFrame, QRect(380, 48, 520, 480));
+        h.item.click();
+        h.advance(300ms);
+        QVERIFY(!h.panel->visible);
+
+        h.item.click();
+        h.item.click();
+        QVERIFY(!h.controller->isAwaitingOpening());
+        h.screenRefreshes.takeFirst()();
+        h.advance(StatusIslandController::openingWaitLimit);
+        QVERIFY(!h.panel->visible);
+
+        h.item.click();
+        h.advance(StatusIslandController::openingWaitLimit - 1ms);
+        QVERIFY(!h.panel->visible);
+        h.advance(1ms);
+        QVERIFY(h.panel->visible);
+        // Its answer, come at last, changes nothing.
+        h.screenRefreshes.takeFirst()();
+        QCOMPARE(h.panel->orderFrontCount, 2);
+        h.item.click();
+        h.advance(300ms);
+
+        h.screensAnsweredAtOnce = true;
+        h.item.click();
+        QVERIFY(!h.controller->isAwaitingOpening());
+        QVERIFY(h.panel->visible);
     }
 
     void clickDuringTheCloseReopensAndTheStaleCompletionDoesNothing() {

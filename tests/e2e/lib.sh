@@ -190,6 +190,30 @@ wait_unmapped() {
     done
 }
 
+# shown_panel: prints the panel's window while it is shown: the app's mapped window 520 wide.
+shown_panel() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+        if [ "$(window_geometry "$id" 2>/dev/null | cut -d' ' -f3)" = 520 ]; then
+            echo "$id"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# wait_panel_shown MILLISECONDS: polls until the panel is shown and sets panel to its window: a new
+# one at each showing where the window manager runs its placement rules once in a window's life
+# (sway); status 1 when the time runs out.
+wait_panel_shown() {
+    local deadline=$(($(now_ms) + $1)) id
+    until id=$(shown_panel); do
+        [ "$(now_ms)" -lt "$deadline" ] || return 1
+        sleep 0.01
+    done
+    panel=$id
+}
+
 # wait_for_exit SECONDS: fails unless the app ends within the time with status 0.
 wait_for_exit() {
     for _ in $(seq 1 $(($1 * 20))); do

@@ -20,7 +20,7 @@ launch_app "$1"
 open_by_hot_key() {
     [ "$(focused_pid)" = "$shell_terminal_pid" ] || fail "the terminal does not have the keys before $1"
     press_super_shift_p
-    wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel ($1)"
+    wait_panel_shown 10000 || fail "Super+Shift+P did not open the panel ($1)"
     wait_geometry_settled "$panel"
     screenshot "wayland-sway-$1"
 }
@@ -65,19 +65,55 @@ open_by_hot_key 3-again
 expect_panel_context api API Shop
 copy_with_return "API text"
 
-# open_once_bound WHEN: presses the hot key until the panel opens (the app binds it a moment
-# after WHEN), waiting long enough after each press that a second one never shuts it.
+# sway_bindings: prints "subscribed", then the command of each key binding sway runs, one a line,
+# as sway tells them.
+sway_bindings() {
+    python3 -u - "$SWAYSOCK" <<'PY'
+import json, socket, struct, sys
+connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+connection.connect(sys.argv[1])
+connection.sendall(b"i3-ipc" + struct.pack("=II", 11, 2) + b'["binding"]')
+def read(count):
+    data = b""
+    while len(data) < count:
+        chunk = connection.recv(count - len(data))
+        if not chunk:
+            sys.exit(0)
+        data += chunk
+    return data
+while True:
+    length, kind = struct.unpack("=II", read(14)[6:])
+    body = json.loads(read(length))
+    print(body.get("binding", {}).get("command", "") if kind & 0x80000000 else "subscribed")
+PY
+}
+# watch_bindings: starts watching the bindings sway runs, before whatever makes the app bind its
+# key (again); open_once_bound reads the watch.
+watch_bindings() {
+    bindings=$(mktemp)
+    sway_bindings >"$bindings" &
+    bindings_watch=$!
+    poll_10s grep -q '^subscribed$' "$bindings" || fail "sway's binding events did not come"
+}
+# open_once_bound WHEN: presses the key until sway runs the app's binding for it, once (a second
+# press while the panel opens would shut it), then waits for the panel. A press before the app
+# bound the key reached the terminal, as it should: the terminal's keys are forgotten.
 open_once_bound() {
-    local deadline=$(($(now_ms) + 30000))
-    until is_mapped "$panel"; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel $1"
+    local press
+    for press in 1 2 3; do
         press_super_shift_p
-        wait_mapped "$panel" 3000
+        poll_10s grep -q 'orris-hollows-hotkey' "$bindings" && break
+        [ "$press" -lt 3 ] || fail "sway ran no binding of the app's for Super+Shift+P $1"
     done
+    kill "$bindings_watch"
+    rm -f "$bindings"
+    wait_panel_shown 10000 || fail "Super+Shift+P did not open the panel $1"
     wait_geometry_settled "$panel"
+    : >"$shell_typed"
 }
 
 # A reload drops the bindings made at run time: the app binds its key again.
+watch_bindings
 swaymsg reload >/dev/null || fail "sway did not reload"
 open_once_bound "after sway reloaded"
 screenshot wayland-sway-4-after-reload
@@ -96,6 +132,7 @@ fi
 
 # Started again, and killed as a crash kills it: the key it bound does not stay swallowed by sway
 # over every window; it reaches the terminal.
+watch_bindings
 launch_app "$1"
 open_once_bound "after the app started again"
 close_by_escape

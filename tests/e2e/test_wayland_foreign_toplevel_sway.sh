@@ -31,7 +31,7 @@ toggle() {
 open_panel_over_terminal() {
     [ "$(focused_pid)" = "$shell_terminal_pid" ] || fail "the terminal does not have the keys before $1"
     toggle
-    wait_mapped "$panel" 10000 || fail "--toggle did not open the panel ($1)"
+    wait_panel_shown 10000 || fail "--toggle did not open the panel ($1)"
     wait_geometry_settled "$panel"
     screenshot "wayland-foreign-toplevel-$1"
 }

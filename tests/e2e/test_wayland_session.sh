@@ -59,7 +59,7 @@ toggle() {
     run_in_home timeout 20 "$1" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"
 }
 toggle "$1"
-wait_mapped "$panel" 10000 || fail "--toggle did not open the panel"
+wait_panel_shown 10000 || fail "--toggle did not open the panel"
 wait_geometry_settled "$panel"
 kill -0 "$app_pid" 2>/dev/null || fail "the app ended when its panel opened"
 # check_under_capsule: fails unless the panel is 520 wide, centred under the capsule and starts
@@ -108,7 +108,7 @@ panel_context() {
         wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
     fi
     toggle "$app"
-    wait_mapped "$panel" 10000 ||
+    wait_panel_shown 10000 ||
         fail "--toggle did not open the panel: $(xprop -id "$panel" WM_STATE _NET_WM_STATE | tr -s '\n\t' '  ')"
     wait_geometry_settled "$panel"
     local deadline view

@@ -5,6 +5,7 @@
 // would.
 #include "app/IslandPanelWindow.h"
 
+#include "platform/WindowPlacement.h"
 #include "ResidentPages.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -96,6 +98,47 @@ WindowImage windowImage(QWidget& window) {
     found.size = image->size();
     found.pages = ResidentPages::of(found.bits, std::size_t(image->sizeInBytes()));
     return found;
+}
+
+// A session's own placement, as sway's is: it moves a shown window itself and wants a new X11
+// window for each showing. It records what it was asked.
+class RecordingPlacement final : public WindowPlacement {
+public:
+    bool needsNewWindowForEachShowing() const override { return true; }
+    void placeBeforeShowing(QWindow* window, const QRect& frame) override {
+        beforeShowing.append({window->winId(), frame});
+    }
+    bool placeShown(QWindow* window, const QRect& frame, Placed placed) override {
+        Q_UNUSED(window);
+        shown.append(frame);
+        // The session's answer comes later, as sway's does.
+        QTimer::singleShot(0, [placed = std::move(placed), answer = answer] {
+            if (placed) {
+                placed(answer);
+            }
+        });
+        return true;
+    }
+
+    // What the session answers.
+    bool answer = true;
+    QList<std::pair<WId, QRect>> beforeShowing;
+    QList<QRect> shown;
+};
+
+// What the X server says of a window: mapped, unmapped, or none when there is no such window.
+std::optional<quint8> mapState(WId window) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, xcb_window_t(window)),
+                                        nullptr),
+        &std::free);
+    std::optional<quint8> state;
+    if (reply) {
+        state = reply->map_state;
+    }
+    xcb_disconnect(connection);
+    return state;
 }
 
 } // namespace
@@ -210,6 +253,59 @@ private slots:
         window.orderFront();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!window.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    }
+
+    // Where the session places the panel itself: it hears the frame before each showing and moves
+    // a shown panel, which then asks the X server for no geometry of its own; the panel shows as a
+    // new X11 window each time, made when it hides (so that the window manager knows it before
+    // it shows), and keeps its window image.
+    void aSessionsPlacementPlacesThePanel() {
+        auto placement = std::make_shared<RecordingPlacement>();
+        IslandPanelWindow window([](QWidget* parent) { return new QWidget(parent); }, placement);
+        window.setIgnoresInput(true);
+        window.setFrame(QRect(100, 100, 300, 200));
+        window.setIgnoresInput(false);
+        window.orderFront();
+        const WId first = window.winId();
+        QCOMPARE(placement->beforeShowing, (QList<std::pair<WId, QRect>>{{first, QRect(100, 100, 300, 200)}}));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const WindowImage image = windowImage(window);
+        QVERIFY(image.bits != nullptr);
+
+        // (The window manager's first report of the window may have had it asked once already.)
+        const QRect before = window.geometry();
+        window.setFrame(QRect(120, 100, 300, 260));
+        QCOMPARE(placement->shown.value(placement->shown.size() - 1), QRect(120, 100, 300, 260));
+        QCOMPARE(window.geometry(), before);
+
+        window.orderOut();
+        const WId second = window.winId();
+        QVERIFY(second != first);
+        QCOMPARE(mapState(second), std::optional<quint8>(XCB_MAP_STATE_UNMAPPED));
+        QCOMPARE(mapState(first), std::optional<quint8>());
+
+        window.setFrame(QRect(140, 100, 300, 200));
+        window.orderFront();
+        QCOMPARE(placement->beforeShowing.size(), 2);
+        QCOMPARE(placement->beforeShowing.last(), (std::pair<WId, QRect>{second, QRect(140, 100, 300, 200)}));
+        QCOMPARE(windowImage(window).bits, image.bits);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.winId(), second);
+    }
+
+    // A session that answers it could not place the shown window (it had not taken it in yet)
+    // leaves the window to ask the X server for its frame itself.
+    void aShownWindowTheSessionCannotPlaceAsksForItsFrameItself() {
+        auto placement = std::make_shared<RecordingPlacement>();
+        placement->answer = false;
+        IslandPanelWindow window([](QWidget* parent) { return new QWidget(parent); }, placement);
+        window.setFrame(QRect(100, 100, 300, 200));
+        window.orderFront();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.setFrame(QRect(160, 120, 300, 320));
+        QVERIFY(!placement->shown.isEmpty());
+        QTRY_COMPARE(window.geometry(), QRect(160, 120, 300, 320));
     }
 };
 

@@ -70,6 +70,11 @@ void FakeSwayServer::setTree(const QByteArray& json) {
     m_tree = json;
 }
 
+void FakeSwayServer::setWorkspaces(const QByteArray& json) {
+    std::lock_guard lock(m_mutex);
+    m_workspaces = json;
+}
+
 void FakeSwayServer::setConfig(const QString& config, const QString& configFile) {
     std::lock_guard lock(m_mutex);
     m_config = config;
@@ -112,6 +117,11 @@ int FakeSwayServer::treeRequests() const {
     return m_treeRequests;
 }
 
+int FakeSwayServer::workspacesRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_workspacesRequests;
+}
+
 void FakeSwayServer::answer(Connection& connection, quint32 type, const QByteArray& payload) {
     QByteArray reply;
     {
@@ -125,6 +135,10 @@ void FakeSwayServer::answer(Connection& connection, quint32 type, const QByteArr
                             : QByteArray(R"([{"success":true}])");
             break;
         }
+        case 1:
+            ++m_workspacesRequests;
+            reply = m_workspaces;
+            break;
         case 2:
             ++m_subscriptions;
             connection.subscribed = true;

@@ -10,8 +10,8 @@
 #include <thread>
 
 // A stand-in for sway's IPC socket on a thread of its own (the app may wait for an answer on
-// the main thread): it answers subscriptions, tree, version and configuration requests from what
-// the test set, runs commands by recording them (answering success unless told otherwise), and
+// the main thread): it answers subscriptions, tree, workspaces, version and configuration requests
+// from what the test set, runs commands by recording them (answering success unless told otherwise), and
 // sends events to the connections that subscribed.
 class FakeSwayServer {
 public:
@@ -19,6 +19,8 @@ public:
     ~FakeSwayServer();
 
     void setTree(const QByteArray& json);
+    // The answer to GET_WORKSPACES (raw, so that a test can give junk).
+    void setWorkspaces(const QByteArray& json);
     void setConfig(const QString& config, const QString& configFile = QString());
     // Commands containing `text` are answered as failed.
     void refuseCommandsContaining(const QString& text);
@@ -30,6 +32,7 @@ public:
     QStringList commands() const;
     int subscriptions() const;
     int treeRequests() const;
+    int workspacesRequests() const;
 
 private:
     struct Connection {
@@ -50,11 +53,13 @@ private:
     QList<std::pair<quint32, QByteArray>> m_pendingEvents;
     bool m_dropPending = false;
     QByteArray m_tree = "{}";
+    QByteArray m_workspaces = "[]";
     QString m_config;
     QString m_configFile;
     QString m_refused;
     QStringList m_commands;
     int m_subscriptions = 0;
     int m_treeRequests = 0;
+    int m_workspacesRequests = 0;
     std::thread m_thread;
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr quint32 runCommandType = SwayIpc::runCommandMessage;
-// An answer to a command line is a short list; anything far larger is no answer of sway's.
+// An answer to a command line or a list of workspaces is short; anything far larger is no answer of
+// sway's.
 constexpr quint32 largestAnswer = 1 << 20;
 
 } // namespace
@@ -97,36 +97,48 @@ bool SwayIpc::answerIsSuccess(const QByteArray& payload) {
     return true;
 }
 
+bool SwayIpc::isConnected() const {
+    return m_socket->isOpen();
+}
+
 void SwayIpc::runCommand(const QByteArray& command, Done done) {
-    if (!m_socket->open(m_socketPath)) {
+    request(runCommandMessage, command, [done = std::move(done)](std::optional<QByteArray> payload) {
         if (done) {
-            done(false);
+            done(payload && answerIsSuccess(*payload));
+        }
+    });
+}
+
+void SwayIpc::request(quint32 type, const QByteArray& payload, Answered answered) {
+    if (!m_socket->open(m_socketPath)) {
+        if (answered) {
+            answered(std::nullopt);
         }
         return;
     }
-    m_awaited.push_back(std::move(done));
-    m_socket->send(runCommandType, command);
+    m_awaited.push_back(std::move(answered));
+    m_socket->send(type, payload);
 }
 
 void SwayIpc::answerArrived(const QByteArray& payload) {
     if (m_awaited.empty()) {
         return; // an answer nobody waits for
     }
-    Done done = std::move(m_awaited.front());
+    Answered answered = std::move(m_awaited.front());
     m_awaited.pop_front();
-    if (done) {
-        done(answerIsSuccess(payload));
+    if (answered) {
+        answered(payload);
     }
 }
 
 void SwayIpc::failAll() {
-    // The connection is closed: whatever was sent gets no answer, and the next command connects
+    // The connection is closed: whatever was sent gets no answer, and the next request connects
     // anew.
-    std::deque<Done> awaited;
+    std::deque<Answered> awaited;
     awaited.swap(m_awaited);
-    for (Done& done : awaited) {
-        if (done) {
-            done(false);
+    for (Answered& answered : awaited) {
+        if (answered) {
+            answered(std::nullopt);
         }
     }
 }

@@ -11,16 +11,17 @@
 
 class SwaySocket;
 
-// Commands to sway over its IPC socket, the i3 protocol (SwaySocket frames its messages). Nothing
-// here waits: the socket is non-blocking, a command is written as far as the socket takes it, and its
-// answer is handed to the caller when it arrives. The socket is the one the session names
-// (SWAYSOCK).
+// Commands and questions to sway over its IPC socket, the i3 protocol (SwaySocket frames its
+// messages). Nothing here waits: the socket is non-blocking, a message is written as far as the
+// socket takes it, and its answer is handed to the caller when it arrives. The socket is the one the
+// session names (SWAYSOCK).
 class SwayIpc : public QObject {
     Q_OBJECT
 public:
     // Message types of the protocol that the app uses; events carry the high bit.
     enum MessageType : quint32 {
         runCommandMessage = 0,
+        getWorkspacesMessage = 1,
         subscribeMessage = 2,
         getTreeMessage = 4,
         getVersionMessage = 7,
@@ -42,6 +43,8 @@ public:
     // Reports whether sway ran every command of the line; false also when sway cannot be
     // reached or answers in a way we do not read.
     using Done = std::function<void(bool success)>;
+    // The answer's payload; none when sway cannot be reached or the connection ended first.
+    using Answered = std::function<void(std::optional<QByteArray> payload)>;
 
     explicit SwayIpc(QString socketPath, QObject* parent = nullptr);
     ~SwayIpc() override;
@@ -49,7 +52,13 @@ public:
     // The socket the session names, or empty when this is no sway session.
     static QString sessionSocketPath();
 
+    // Whether the connection is open (it opens with the first request, and again after sway
+    // closed it).
+    bool isConnected() const;
+
     void runCommand(const QByteArray& command, Done done);
+    // Any request (a question such as GET_WORKSPACES); answers come in the order of the requests.
+    void request(quint32 type, const QByteArray& payload, Answered answered);
 
     // Whether a command's answer (a JSON list of one result per command) says they all succeeded.
     static bool answerIsSuccess(const QByteArray& payload);
@@ -61,5 +70,5 @@ private:
     QString m_socketPath;
     SwaySocket* m_socket;
     // Commands sent (or waiting to go out) whose answers are awaited, in order.
-    std::deque<Done> m_awaited;
+    std::deque<Answered> m_awaited;
 };

@@ -37,6 +37,7 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
             [] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); },
         };
         ways.hotKeyBackends = {std::make_shared<SwayHotKeyBackend>(socket, stream)};
+        ways.swayEvents = stream;
         break;
     }
     case WaylandCompositor::Kind::kwin: {
@@ -87,7 +88,7 @@ WaylandDesktopIntegration::WaylandDesktopIntegration(Ways ways, std::shared_ptr<
                                                      ContextDetector::Platform x11Context,
                                                      std::shared_ptr<HotKeyBackend> x11HotKeys, QObject* parent)
     : QObject(parent), m_factories(std::move(ways.focusedWindowSources)), m_desktopEntries(std::move(desktopEntries)),
-      m_x11Context(std::move(x11Context)) {
+      m_x11Context(std::move(x11Context)), m_swayEvents(std::move(ways.swayEvents)) {
     QList<std::shared_ptr<HotKeyBackend>> backends = std::move(ways.hotKeyBackends);
     if (x11HotKeys) {
         backends.append(std::move(x11HotKeys));

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class SwayEventStream;
 class X11ContextProviders;
 
 // What a Wayland session offers for knowing the window in front and for a global key, chosen at
@@ -42,6 +43,8 @@ public:
     struct Ways {
         QList<SourceFactory> focusedWindowSources;
         QList<std::shared_ptr<HotKeyBackend>> hotKeyBackends;
+        // sway's events, shared by its focused-window source and hot-key backend; null elsewhere.
+        std::shared_ptr<SwayEventStream> swayEvents;
     };
 
     // The ways each compositor offers (X11's not included).
@@ -67,6 +70,8 @@ public:
     ContextDetector::Platform detectorPlatform();
     // Every hot-key backend of the session in one chain, X11 last.
     std::shared_ptr<HotKeyBackendChain> hotKeyBackend() const { return m_hotKeys; }
+    // sway's event stream, for others that follow sway too; null on other compositors.
+    std::shared_ptr<SwayEventStream> swayEvents() const { return m_swayEvents; }
 
     // Null once X11 stands in (or before start()).
     FocusedWindowSource* activeSource() const { return m_source.get(); }
@@ -99,6 +104,7 @@ private:
     std::shared_ptr<DesktopEntryIndexLoader> m_desktopEntries;
     ContextDetector::Platform m_x11Context;
     std::shared_ptr<HotKeyBackendChain> m_hotKeys;
+    std::shared_ptr<SwayEventStream> m_swayEvents;
     std::unique_ptr<X11ContextProviders> m_x11;
 
     std::unique_ptr<FocusedWindowSource> m_source;

@@ -272,6 +272,23 @@ void requestAllDesktops(QWindow* window) {
     xcb_flush(connection);
 }
 
+void setWindowRole(QWindow* window, const QByteArray& role) {
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr || window == nullptr) {
+        return;
+    }
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                        internAtom(connection, "WM_WINDOW_ROLE"), XCB_ATOM_STRING, 8, quint32(role.size()),
+                        role.constData());
+    xcb_flush(connection);
+}
+
+void prepareWindowRole() {
+    if (xcb_connection_t* connection = qtConnection()) {
+        internAtom(connection, "WM_WINDOW_ROLE");
+    }
+}
+
 void resetInputShape(QWindow* window) {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr || window == nullptr) {

@@ -34,6 +34,10 @@ void prepareFloatingWindow(QWindow* window);
 // Asks the window manager to show a mapped window on every desktop. Some window managers read
 // the desktop only from this request, not from the property set before mapping.
 void requestAllDesktops(QWindow* window);
+// Sets a window's role (WM_WINDOW_ROLE), which window managers' rules can match.
+void setWindowRole(QWindow* window, const QByteArray& role);
+// Learns the role's atom now (one round trip), so that setWindowRole waits for no answer later.
+void prepareWindowRole();
 // Lets a window take input over its whole area, whatever its size is now or becomes, in place of
 // the fixed rectangle Qt gives a window that stops being transparent for input (the size the
 // native window had at that moment, which later resizes leave as it was).
