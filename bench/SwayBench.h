@@ -1,7 +1,11 @@
 #pragma once
 
 // What the bench_sway_* programs share besides X11Bench.h: a blocking connection to sway's IPC
-// socket, in the i3 protocol's framing.
+// socket, in the i3 protocol's framing, and a main() that measures the app beside an earlier build.
+
+#include "X11Bench.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QByteArray>
 
@@ -101,5 +105,24 @@ private:
     int m_fd = -1;
     QByteArray m_buffer;
 };
+
+// Registers `bench` as NAME/app for the app built here and, when ORRIS_BENCH_BEFORE_APP names
+// another build of it (one from before a change), first as NAME/before for that one; runs them
+// once each, in the same session, and returns main()'s status.
+inline int runBesideBefore(int argc, char** argv, const char* name,
+                           void (*bench)(benchmark::State&, const std::string&)) {
+    if (const char* before = std::getenv("ORRIS_BENCH_BEFORE_APP"); before != nullptr && *before != '\0') {
+        benchmark::RegisterBenchmark((std::string(name) + "/before").c_str(), bench, std::string(before))
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
+    benchmark::RegisterBenchmark((std::string(name) + "/app").c_str(), bench, X11Bench::appBinary())
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace SwayBench

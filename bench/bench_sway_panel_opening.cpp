@@ -181,16 +181,5 @@ void BM_SwayPanelOpening(benchmark::State& state, const std::string& binary) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const char* before = std::getenv("ORRIS_BENCH_BEFORE_APP"); before != nullptr && *before != '\0') {
-        benchmark::RegisterBenchmark("BM_SwayPanelOpening/before", BM_SwayPanelOpening, std::string(before))
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
-    }
-    benchmark::RegisterBenchmark("BM_SwayPanelOpening/app", BM_SwayPanelOpening, X11Bench::appBinary())
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return SwayBench::runBesideBefore(argc, argv, "BM_SwayPanelOpening", BM_SwayPanelOpening);
 }

@@ -219,16 +219,5 @@ void BM_SwayWakeups(benchmark::State& state, const std::string& binary) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const char* before = std::getenv("ORRIS_BENCH_BEFORE_APP"); before != nullptr && *before != '\0') {
-        benchmark::RegisterBenchmark("BM_SwayWakeups/before", BM_SwayWakeups, std::string(before))
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
-    }
-    benchmark::RegisterBenchmark("BM_SwayWakeups/app", BM_SwayWakeups, X11Bench::appBinary())
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return SwayBench::runBesideBefore(argc, argv, "BM_SwayWakeups", BM_SwayWakeups);
 }

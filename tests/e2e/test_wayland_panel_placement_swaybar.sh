@@ -13,20 +13,8 @@ source "$(dirname "$0")/wayland.sh"
     fail "not sway with Xwayland (run it under with-wayland with ORRIS_E2E_COMPOSITOR=sway ORRIS_E2E_SWAYBAR=1)"
 frames_helper="$(cd "$(dirname "$0")/helpers" && pwd)/sway_panel_frames.py"
 
-# status_items: the items registered with swaybar's watcher, one a line ("service/path" or "service").
-status_items() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-        2>/dev/null | grep -o "'[^']*'" | tr -d "'"
-}
-has_item() { [ -n "$(status_items)" ]; }
-
 start_app "$1"
-poll_10s has_item || fail "no StatusNotifierItem registered with swaybar's watcher"
-item=$(status_items | head -n 1)
-service=${item%%/*}
-path=/${item#*/}
-[ "$item" = "$service" ] && path=/StatusNotifierItem
+find_status_item
 bar_bottom=$(swaymsg -t get_workspaces | python3 -c 'import json, sys; print(json.load(sys.stdin)[0]["rect"]["y"])')
 [ "$bar_bottom" -gt 0 ] || fail "swaybar takes no room at the top"
 

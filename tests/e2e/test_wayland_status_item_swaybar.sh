@@ -11,20 +11,8 @@ source "$(dirname "$0")/wayland.sh"
 [ "${ORRIS_E2E_COMPOSITOR:-}" = sway ] && [ -n "${DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ] ||
     fail "not sway with Xwayland and no QT_QPA_PLATFORM (run it under with-wayland with ORRIS_E2E_SWAYBAR=1)"
 
-# status_items: the items registered with the watcher, one a line ("service/path" or "service").
-status_items() {
-    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
-        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
-        2>/dev/null | grep -o "'[^']*'" | tr -d "'"
-}
-has_item() { [ -n "$(status_items)" ]; }
-
 start_app "$1"
-poll_10s has_item || fail "no StatusNotifierItem registered with swaybar's watcher"
-item=$(status_items | head -n 1)
-service=${item%%/*}
-path=/${item#*/}
-[ "$item" = "$service" ] && path=/StatusNotifierItem
+find_status_item
 # The panel is made hidden at launch; with a tray, the capsule never maps.
 sleep 1
 for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do

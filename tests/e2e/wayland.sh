@@ -180,6 +180,24 @@ press_super_shift_p() {
     esac
 }
 
+# status_items: the items registered with the session's StatusNotifierWatcher (swaybar's), one a
+# line ("service/path" or "service").
+status_items() {
+    gdbus call --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+        --method org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems \
+        2>/dev/null | grep -o "'[^']*'" | tr -d "'"
+}
+has_item() { [ -n "$(status_items)" ]; }
+# find_status_item: waits for the app's item to be registered with the watcher; sets item, and
+# service and path, the bus name and object its D-Bus calls go to.
+find_status_item() {
+    poll_10s has_item || fail "no StatusNotifierItem registered with swaybar's watcher"
+    item=$(status_items | head -n 1)
+    service=${item%%/*}
+    path=/${item#*/}
+    [ "$item" = "$service" ] && path=/StatusNotifierItem
+}
+
 # process_ended PID: the process is gone, or a zombie nobody reaped.
 process_ended() {
     local stat

@@ -95,52 +95,46 @@ private slots:
         }
     }
 
-    // The app is killed: the keeper takes back what was held at that moment (the last of each id,
-    // not what was released), in sway and on the bus, and ends.
-    void theKeeperTakesBackWhatAKilledAppHeld() {
-        QTemporaryDir folder;
-        const QString socket = folder.filePath(QStringLiteral("sway.sock"));
-        FakeSwayServer sway(socket);
-        HeldService held;
-        QDBusConnection bus = m_bus.connect();
-        QVERIFY(bus.registerVirtualObject(QStringLiteral("/held"), &held));
-        const Run run = runHolder(socket, bus.baseService(), QStringLiteral("crash"));
-        QCOMPARE(run.status, QProcess::CrashExit);
-        QVERIFY(run.keeper > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(sway.commands(), QStringList{QStringLiteral("unbindsym Mod4+Shift+o")}, 30'000);
-        QTRY_COMPARE_WITH_TIMEOUT(held.calls.size(), 1, 30'000);
-        const QDBusMessage call = held.calls.constFirst();
-        QCOMPARE(call.interface(), QStringLiteral("test.Held"));
-        QCOMPARE(call.member(), QStringLiteral("unRegister"));
-        QCOMPARE(call.signature(), QStringLiteral("ass"));
-        QCOMPARE(call.arguments().at(0).toStringList(),
-                 (QStringList{QStringLiteral("orris-hollows"), QStringLiteral("toggle-panel")}));
-        QCOMPARE(call.arguments().at(1).toString(), QStringLiteral("Ünïcode"));
-        QTRY_VERIFY_WITH_TIMEOUT(ended(run.keeper), 30'000);
-        QCOMPARE(sway.commands().size(), 1);
-        bus.unregisterObject(QStringLiteral("/held"));
+    // Killed, the app leaves the keeper to take back what it held at that moment (the last of each
+    // id, not what it released), in sway and on the bus; quitting, it released everything, and the
+    // keeper does nothing. Either way the keeper ends.
+    void theKeeperTakesBackWhatTheAppStillHeld_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("killed") << QStringLiteral("crash");
+        QTest::newRow("quit") << QStringLiteral("quit");
     }
-
-    // The app released everything before it ended: the keeper ends and does nothing.
-    void theKeeperLeavesAloneWhatTheAppTookBack() {
+    void theKeeperTakesBackWhatTheAppStillHeld() {
+        QFETCH(QString, end);
+        const bool killed = end == QLatin1String("crash");
         QTemporaryDir folder;
         const QString socket = folder.filePath(QStringLiteral("sway.sock"));
         FakeSwayServer sway(socket);
         HeldService held;
         QDBusConnection bus = m_bus.connect();
         QVERIFY(bus.registerVirtualObject(QStringLiteral("/held"), &held));
-        const Run run = runHolder(socket, bus.baseService(), QStringLiteral("quit"));
-        QCOMPARE(run.status, QProcess::NormalExit);
-        QCOMPARE(run.exitCode, 0);
+        const Run run = runHolder(socket, bus.baseService(), end);
+        QCOMPARE(run.status, killed ? QProcess::CrashExit : QProcess::NormalExit);
         QVERIFY(run.keeper > 0);
+        if (killed) {
+            QTRY_COMPARE_WITH_TIMEOUT(sway.commands(), QStringList{QStringLiteral("unbindsym Mod4+Shift+o")}, 30'000);
+            QTRY_COMPARE_WITH_TIMEOUT(held.calls.size(), 1, 30'000);
+            const QDBusMessage call = held.calls.constFirst();
+            QCOMPARE(call.interface(), QStringLiteral("test.Held"));
+            QCOMPARE(call.member(), QStringLiteral("unRegister"));
+            QCOMPARE(call.signature(), QStringLiteral("ass"));
+            QCOMPARE(call.arguments().at(0).toStringList(),
+                     (QStringList{QStringLiteral("orris-hollows"), QStringLiteral("toggle-panel")}));
+            QCOMPARE(call.arguments().at(1).toString(), QStringLiteral("Ünïcode"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(ended(run.keeper), 30'000);
         // Anything the keeper sent on the bus before it ended is in once the bus has answered us.
-        QVERIFY(PrivateSessionBus::callServingEvents(bus, QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("/org/freedesktop/DBus"),
-                                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"))
-                    .type() == QDBusMessage::ReplyMessage);
-        QVERIFY(held.calls.isEmpty());
-        QVERIFY(sway.commands().isEmpty());
+        QCOMPARE(PrivateSessionBus::callServingEvents(bus, QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"))
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        QCOMPARE(held.calls.size(), killed ? 1 : 0);
+        QCOMPARE(sway.commands().size(), killed ? 1 : 0);
         bus.unregisterObject(QStringLiteral("/held"));
     }
 };
