@@ -32,10 +32,6 @@ class DialogSheetHost::Follower final : public QObject {
 public:
     Follower(QWidget* window, QDialog* dialog) : QObject(dialog), m_window(window), m_dialog(dialog) {
         dialog->installEventFilter(this);
-        dialog->winId();
-        if (QWindow* handle = dialog->windowHandle()) {
-            handle->installEventFilter(this);
-        }
         if (window != nullptr) {
             window->installEventFilter(this);
         }
@@ -48,6 +44,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_dialog && event->type() == QEvent::Show && !m_watchingHandle) {
+            // Its native window exists once it shows, before it is exposed.
+            if (QWindow* handle = m_dialog->windowHandle()) {
+                handle->installEventFilter(this);
+                m_watchingHandle = true;
+            }
+            return false;
+        }
         if (watched != m_dialog && watched != m_window) {
             // The dialog's native window.
             if (event->type() == QEvent::Expose && m_dialog->windowHandle()->isExposed()) {
@@ -73,6 +77,7 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QDialog* m_dialog;
+    bool m_watchingHandle = false;
     // The dialog has been on the screen.
     bool m_shown = false;
 };
