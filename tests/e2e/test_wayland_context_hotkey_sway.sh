@@ -131,16 +131,25 @@ if swaymsg "unbindsym Mod4+Shift+p" >/dev/null 2>&1; then
 fi
 
 # Started again, and killed as a crash kills it: the key it bound does not stay swallowed by sway
-# over every window; it reaches the terminal.
+# over every window. sway runs no binding for it and passes it to the terminal in front (which may
+# type nothing for it: newer foot types nothing for a Super combination). A binding of the test's
+# own, pressed next, shows when sway has handled the key: its event follows any the key made.
 watch_bindings
 launch_app "$1"
 open_once_bound "after the app started again"
 close_by_escape
 crash_app
+swaymsg 'bindsym Mod4+F12 nop orris-e2e-sync' >/dev/null || fail "sway did not take the test's binding"
+watch_bindings
+press_super_shift_p
+wtype -M logo -k F12 -m logo
+poll_10s grep -q 'orris-e2e-sync' "$bindings" || fail "sway ran no binding for the test's key"
+ran=$(grep -v -e '^subscribed$' -e 'orris-e2e-sync' "$bindings")
+[ -z "$ran" ] || fail "sway ran a binding for Super+Shift+P after the app was killed: $ran"
+kill "$bindings_watch"
+rm -f "$bindings"
+[ "$(focused_pid)" = "$shell_terminal_pid" ] || fail "the terminal does not have the keys (process $(focused_pid))"
 if swaymsg "unbindsym Mod4+Shift+p" >/dev/null 2>&1; then
     fail "Super+Shift+P was still bound after the app was killed"
 fi
-: >"$shell_typed"
-press_super_shift_p
-poll_10s test -s "$shell_typed" || fail "Super+Shift+P did not reach the terminal after the app was killed"
 echo "PASS"
