@@ -417,8 +417,16 @@ gnome_key_codes() {
 # app's home, "~/shop") and shows "user@host: FOLDER" in its title, as Debian's bash prompt does;
 # sets shell_terminal_pid and shell_terminal_title. `shell_cd FOLDER` moves it; what is typed
 # into it is kept in $app_home/typed (its input is read a key at a time). Started on top, with the
-# keys.
+# keys, once the session's own terminal has them: that one's shell runs before its window maps, and
+# a window that maps later takes the keys from the one started here.
 start_shell_terminal() {
+    if [ -n "${ORRIS_E2E_NATIVE_PID:-}" ]; then
+        local waited=$(($(now_ms) + 20000))
+        until [ "$(focused_pid)" = "$ORRIS_E2E_NATIVE_PID" ]; do
+            [ "$(now_ms)" -lt "$waited" ] || fail "the session's terminal never had the keys (process $(focused_pid) has them)"
+            sleep 0.05
+        done
+    fi
     shell_moves="$app_home/moves"
     shell_typed="$app_home/typed"
     mkfifo "$shell_moves"
@@ -452,7 +460,7 @@ SHELL
     extra_pids+=("$shell_terminal_pid")
     local deadline=$(($(now_ms) + 10000))
     until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the shell's terminal did not come to the front: $(cat "$app_home/terminal.log")"
+        [ "$(now_ms)" -lt "$deadline" ] || fail "the shell's terminal did not come to the front (process $(focused_pid) has the keys): $(cat "$app_home/terminal.log")"
         sleep 0.05
     done
 }
