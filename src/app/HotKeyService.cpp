@@ -25,8 +25,9 @@ std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_
     // The handlers share the backend, so it lives as long as the service that uses it.
     auto service = std::make_unique<HotKeyService>(
         backend, true,
-        [backend](const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID, std::optional<HotKeyRef>& ref) {
-            return backend->registerHotKey(shortcut, hotKeyID, ref);
+        [backend](const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                  HotKeyBackend::RegisterCompletion done) {
+            backend->registerHotKey(shortcut, hotKeyID, std::move(done));
         },
         [backend](HotKeyRef ref) { return backend->unregisterHotKey(ref); }, parent);
     service->setReachFunction([backend] { return backend->reach(); });
@@ -59,12 +60,18 @@ void HotKeyService::installEventHandler() {
     m_eventHandlerInstalled = m_eventHandlerStatus == 0;
 }
 
-qint32 HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed) {
+void HotKeyService::later(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed,
+                                   Completion done) {
     if (m_installsEventHandler && !m_eventHandlerInstalled) {
         installEventHandler();
     }
     if (m_eventHandlerStatus != 0) {
-        return m_eventHandlerStatus;
+        later([done = std::move(done), status = m_eventHandlerStatus] { done(status); });
+        return;
     }
 
     invalidateRegistration();
@@ -77,11 +84,35 @@ qint32 HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std
     const quint32 generation =
         m_registrationGeneration == std::numeric_limits<quint32>::max() ? 1 : m_registrationGeneration + 1;
     m_registrationGeneration = generation;
+    m_pendingGeneration = generation;
 
-    std::optional<HotKeyRef> ref;
-    const qint32 status = m_registerHandler(shortcut, EventHotKeyID{signature, generation}, ref);
+    QPointer<HotKeyService> self(this);
+    m_registerHandler(shortcut, EventHotKeyID{signature, generation},
+                      [self, generation, shortcut, onPressed = std::move(onPressed),
+                       done = std::move(done)](qint32 status, std::optional<HotKeyRef> ref) mutable {
+                          if (self) {
+                              self->finishRegistration(generation, shortcut, std::move(onPressed), done, status, ref);
+                          }
+                      });
+}
+
+void HotKeyService::finishRegistration(quint32 generation, const PromptKeyboardShortcut& shortcut,
+                                       std::function<void()> onPressed, const Completion& done, qint32 status,
+                                       std::optional<HotKeyRef> ref) {
+    if (generation != m_registrationGeneration || m_pendingGeneration != generation) {
+        // Overtaken while the platform answered: what it granted is not ours to keep.
+        if (status == 0 && ref) {
+            m_unregisterHandler(*ref);
+        }
+        return;
+    }
+    m_pendingGeneration.reset();
+    if (status == 0 && !ref) {
+        status = HotKeyBackend::unknownReferenceStatus;
+    }
     if (status != 0) {
-        return status;
+        done(status);
+        return;
     }
     m_hotKeyRef = ref;
     m_shortcut = shortcut;
@@ -90,11 +121,11 @@ qint32 HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std
     m_activeEventID = generation;
     m_isRunning = true;
     if (m_suspensions > 0) {
-        // The status above is the platform's real answer; the grab itself waits for resume().
+        // The status is the platform's real answer; the grab itself waits for resume().
         m_unregisterHandler(*m_hotKeyRef);
         m_hotKeyRef.reset();
     }
-    return 0;
+    done(0);
 }
 
 void HotKeyService::suspend() {
@@ -111,13 +142,33 @@ void HotKeyService::resume() {
     if (m_suspensions == 0 || --m_suspensions > 0) {
         return;
     }
-    if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef) {
+    // A grab still on its way is judged when it lands.
+    if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef || m_resumeInFlight) {
         return;
     }
-    std::optional<HotKeyRef> ref;
+    m_resumeInFlight = true;
+    const quint32 generation = m_registrationGeneration;
+    QPointer<HotKeyService> self(this);
     // The same id: the registration stays the one its action was made for.
-    m_lastResumeStatus = m_registerHandler(*m_shortcut, EventHotKeyID{signature, *m_activeEventID}, ref);
-    if (m_lastResumeStatus == 0 && ref) {
+    m_registerHandler(*m_shortcut, EventHotKeyID{signature, *m_activeEventID},
+                      [self, generation](qint32 status, std::optional<HotKeyRef> ref) {
+                          if (self) {
+                              self->finishResume(generation, status, ref);
+                          }
+                      });
+}
+
+void HotKeyService::finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref) {
+    m_resumeInFlight = false;
+    if (generation != m_registrationGeneration || m_suspensions > 0) {
+        // Replaced, torn down or suspended again meanwhile: the grab is not wanted now.
+        if (status == 0 && ref) {
+            m_unregisterHandler(*ref);
+        }
+        return;
+    }
+    m_lastResumeStatus = status == 0 && !ref ? HotKeyBackend::unknownReferenceStatus : status;
+    if (m_lastResumeStatus == 0) {
         m_hotKeyRef = ref;
         return;
     }
@@ -128,6 +179,7 @@ void HotKeyService::resume() {
 
 void HotKeyService::invalidateRegistration() {
     ++m_registrationGeneration; // wraps at 2^32
+    m_pendingGeneration.reset();
     m_activeGeneration.reset();
     m_activeEventID.reset();
     m_isRunning = false;

@@ -1,5 +1,6 @@
 // The shell's platform services on a real X server: global hot keys grabbed with xcb and
 // pressed with xdotool, and the clipboard read back by xclip while this process serves it.
+#include "AwaitAnswer.h"
 #include "TestEnvironment.h"
 
 #include "app/HotKeyService.h"
@@ -160,8 +161,15 @@ class ShellServicesTest : public QObject {
     std::unique_ptr<HotKeyService> m_service;
     int m_presses = 0;
 
+    void registerCounting(const PromptKeyboardShortcut& shortcut, std::function<void(qint32)> done) {
+        m_service->registerHotKey(
+            shortcut, [this] { ++m_presses; }, std::move(done));
+    }
+    // The registration's status once the desktop has answered; -100 when it never did.
     qint32 registerCounting(const PromptKeyboardShortcut& shortcut) {
-        return m_service->registerHotKey(shortcut, [this] { ++m_presses; });
+        return awaitAnswer<qint32>(
+                   [&](std::function<void(qint32)> done) { registerCounting(shortcut, std::move(done)); })
+            .value_or(-100);
     }
 
 private slots:
@@ -258,16 +266,19 @@ private slots:
         TestEnvironment environment;
         ShortcutSettingsStore store(environment.defaults(), [] { return AppLanguage::english; });
         ToggleShortcutRegistrar registrar(
-            store, [this](const PromptKeyboardShortcut& shortcut) { return registerCounting(shortcut); },
+            store,
+            [this](const PromptKeyboardShortcut& shortcut, ToggleShortcutRegistrar::Completion done) {
+                registerCounting(shortcut, std::move(done));
+            },
             [this] { return m_service->isRunning(); });
         registrar.registerCurrentToggleShortcut();
-        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registered(PromptKeyboardShortcut::defaultTogglePanel()));
+        QTRY_COMPARE(store.hotKeyStatus(), HotKeyStatus::registered(PromptKeyboardShortcut::defaultTogglePanel()));
 
         OtherClientGrab other('o', XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
         QVERIFY(other.holds());
         const PromptKeyboardShortcut held{keyO, control | shift};
         registrar.registerRequestedToggleShortcut(held);
-        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::failed(held, badAccess, true));
+        QTRY_COMPARE(store.hotKeyStatus(), HotKeyStatus::failed(held, badAccess, true));
         QCOMPARE(store.togglePanelShortcut(), PromptKeyboardShortcut::defaultTogglePanel());
 
         QVERIFY(xdotool({"key", "super+shift+p"}));

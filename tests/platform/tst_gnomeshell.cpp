@@ -340,7 +340,7 @@ private slots:
         int presses = 0;
         backend.installEventHandler([&presses](const EventHotKeyID&) { ++presses; });
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
 
         // Another client sends the bridge's signals to the app, and the extension's state.
         QDBusConnection stranger = m_bus.connect();
@@ -396,7 +396,7 @@ private slots:
         QTRY_VERIFY(availabilityChanges > 0);
         QVERIFY(backend.isAvailable());
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
 
         // Now the app's: another program can neither replace it nor be served.
         QDBusConnection stranger = m_bus.connect();
@@ -437,7 +437,7 @@ private slots:
             log.contains(QStringLiteral("Request for ") + GnomeShellExtension::appBusName + QStringLiteral(" failed")),
             qPrintable(log.joined()));
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref),
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref),
                  HotKeyBackend::unavailableStatus);
         // The bridge answered the watch before the grab.
         QCoreApplication::processEvents();
@@ -456,7 +456,7 @@ private slots:
         QTRY_COMPARE(source.state(), State::following);
         QCOMPARE(source.focusedWindow()->appId, QStringLiteral("foot"));
         QTRY_VERIFY(availabilityChanges > 0);
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
         PrivateSessionBus::disconnect(app);
     }
@@ -472,7 +472,7 @@ private slots:
 
         std::optional<HotKeyRef> ref;
         const EventHotKeyID id{0x4F485257, 3};
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
         QVERIFY(ref);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
         QVERIFY(shell->press(QStringLiteral("<Super><Shift>p")));
@@ -483,14 +483,14 @@ private slots:
         // taken, and nothing is left registered.
         shell->setReserved({QStringLiteral("<Control>c")});
         std::optional<HotKeyRef> takenRef;
-        QCOMPARE(backend.registerHotKey({0, ModifierFlags::control}, {0x4F485257, 4}, takenRef),
+        QCOMPARE(backend.registerHotKeyNow({0, ModifierFlags::control}, {0x4F485257, 4}, takenRef),
                  HotKeyBackend::takenStatus);
         QVERIFY(!takenRef);
-        QCOMPARE(backend.registerHotKey({8, ModifierFlags::command}, {0x4F485257, 4}, takenRef),
+        QCOMPARE(backend.registerHotKeyNow({8, ModifierFlags::command}, {0x4F485257, 4}, takenRef),
                  HotKeyBackend::takenStatus);
         QVERIFY(!takenRef);
         // A key the shell cannot name.
-        QCOMPARE(backend.registerHotKey({200, ModifierFlags::control}, {0x4F485257, 5}, takenRef),
+        QCOMPARE(backend.registerHotKeyNow({200, ModifierFlags::control}, {0x4F485257, 5}, takenRef),
                  HotKeyBackend::unknownKeyStatus);
 
         QCOMPARE(backend.unregisterHotKey(*ref), 0);
@@ -511,14 +511,14 @@ private slots:
         shell->setGrabDelay(GnomeShellHotKeyBackend::grabTimeoutMs + 300);
         std::optional<HotKeyRef> ref;
         const EventHotKeyID id{0x4F485257, 2};
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
                  HotKeyBackend::unavailableStatus);
         QVERIFY(!ref);
         QTRY_COMPARE(asked, 1);
         QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
 
         // Slow once more: the late grab is taken back again, but the owner is not asked again.
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
                  HotKeyBackend::unavailableStatus);
         QTRY_VERIFY(!shell->grabbedAccelerators().isEmpty());
         QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
@@ -526,7 +526,7 @@ private slots:
         QCOMPARE(asked, 1);
 
         shell->setGrabDelay(0);
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
     }
 
@@ -540,7 +540,7 @@ private slots:
         backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; });
         std::optional<HotKeyRef> ref;
         const EventHotKeyID id{0x4F485257, 9};
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
 
         // Off (the lock screen): the grabs go with the bridge; the app can have none meanwhile.
         shell->setBridgeRunning(false);
@@ -549,7 +549,7 @@ private slots:
         QTRY_VERIFY(availabilityChanges > 0);
         const int changesWhileOff = availabilityChanges;
         std::optional<HotKeyRef> other;
-        QCOMPARE(backend.registerHotKey({0, ModifierFlags::control}, {0x4F485257, 10}, other),
+        QCOMPARE(backend.registerHotKeyNow({0, ModifierFlags::control}, {0x4F485257, 10}, other),
                  HotKeyBackend::unavailableStatus);
 
         // On again: the registration holds its combination again, and presses carry its id.

@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
 
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 3}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(superShiftP, {0x4F485257, 3}, ref), 0);
         QVERIFY(ref);
         // The key as recorded here, not one the service's configuration may keep.
         QCOMPARE(service.calls(), (QStringList{"doRegister orris-hollows/toggle-panel",
@@ -181,12 +181,13 @@ private slots:
         service.hold(QStringLiteral("kwin"), (Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_P).toCombined());
         KGlobalAccelHotKeyBackend backend(m_app);
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::takenStatus);
+        QCOMPARE(backend.registerHotKeyNow(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::takenStatus);
         QVERIFY(!ref);
         // Nothing of ours is left in the service (nor in its configuration).
         QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
         // Another key is free.
-        QCOMPARE(backend.registerHotKey({35, ModifierFlags::control | ModifierFlags::option}, {0x4F485257, 2}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow({35, ModifierFlags::control | ModifierFlags::option}, {0x4F485257, 2}, ref),
+                 0);
     }
 
     void convertsShortcutsToQtKeys_data() {
@@ -265,10 +266,10 @@ private slots:
         KGlobalAccelHotKeyBackend backend{QDBusConnection(QString())};
         QVERIFY(!backend.isAvailable());
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey({35, ModifierFlags::control}, {0x4F485257, 1}, ref),
+        QCOMPARE(backend.registerHotKeyNow({35, ModifierFlags::control}, {0x4F485257, 1}, ref),
                  HotKeyBackend::unavailableStatus);
         QVERIFY(!ref);
-        QCOMPARE(backend.registerHotKey({10, ModifierFlags::control}, {0x4F485257, 2}, ref),
+        QCOMPARE(backend.registerHotKeyNow({10, ModifierFlags::control}, {0x4F485257, 2}, ref),
                  HotKeyBackend::unknownKeyStatus);
         QCOMPARE(backend.unregisterHotKey(99), HotKeyBackend::unknownReferenceStatus);
     }

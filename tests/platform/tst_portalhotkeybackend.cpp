@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
 
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 7}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow(superShiftP, {0x4F485257, 7}, ref), 0);
         QVERIFY(ref);
         QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
 
@@ -302,7 +302,7 @@ private slots:
         std::optional<HotKeyRef> ref;
         QElapsedTimer took;
         took.start();
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), status);
+        QCOMPARE(backend.registerHotKeyNow(superShiftP, {0x4F485257, 1}, ref), status);
         QVERIFY(!ref);
         QVERIFY(took.elapsed() < 2000);
         // Nothing is left bound: the session is closed again.
@@ -314,7 +314,7 @@ private slots:
         PortalHotKeyBackend backend(m_app);
         QVERIFY(!backend.isAvailable());
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::unavailableStatus);
+        QCOMPARE(backend.registerHotKeyNow(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::unavailableStatus);
         QCOMPARE(portal.calls(), QStringList());
     }
 };

@@ -155,7 +155,7 @@ private slots:
         QVERIFY(backend.isAvailable());
 
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey({35, control | shift}, {1, 7}, ref), 0);
+        QCOMPARE(backend.registerHotKeyNow({35, control | shift}, {1, 7}, ref), 0);
         QVERIFY(ref);
         const QStringList commands = sway.commands();
         QCOMPARE(commands.size(), 1);
@@ -176,13 +176,13 @@ private slots:
 
         // Taken: the configuration binds Super+Return.
         std::optional<HotKeyRef> takenRef;
-        QCOMPARE(backend.registerHotKey({36, control}, {1, 8}, takenRef), HotKeyBackend::takenStatus);
+        QCOMPARE(backend.registerHotKeyNow({36, control}, {1, 8}, takenRef), HotKeyBackend::takenStatus);
         QVERIFY(!takenRef);
         QCOMPARE(sway.commands().size(), 1);
 
         // A key name sway does not accept.
         sway.refuseCommandsContaining(QStringLiteral("Mod1+Mod4+F15"));
-        QCOMPARE(backend.registerHotKey({113, control | option}, {1, 9}, takenRef), HotKeyBackend::unknownKeyStatus);
+        QCOMPARE(backend.registerHotKeyNow({113, control | option}, {1, 9}, takenRef), HotKeyBackend::unknownKeyStatus);
         QVERIFY(!takenRef);
 
         // A reload drops run-time bindings: the live one is made again.
@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(backend.installEventHandler([](const EventHotKeyID&) {}), HotKeyBackend::unavailableStatus);
         QVERIFY(!backend.isAvailable());
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey({35, control | shift}, {1, 1}, ref), HotKeyBackend::unavailableStatus);
+        QCOMPARE(backend.registerHotKeyNow({35, control | shift}, {1, 1}, ref), HotKeyBackend::unavailableStatus);
     }
 };
 

@@ -16,7 +16,7 @@ private slots:
         QCOMPARE(backend.installEventHandler([](const EventHotKeyID&) {}), X11HotKeyBackend::noDisplayStatus);
         std::optional<HotKeyRef> ref = 7;
         QCOMPARE(
-            backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {HotKeyService::signature, 1}, ref),
+            backend.registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), {HotKeyService::signature, 1}, ref),
             X11HotKeyBackend::noDisplayStatus);
         QVERIFY(!ref);
         QCOMPARE(backend.unregisterHotKey(1), X11HotKeyBackend::noDisplayStatus);
@@ -24,7 +24,7 @@ private slots:
 
     void theServiceReportsTheFailure() {
         auto service = HotKeyService::createPlatformService();
-        QCOMPARE(service->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), [] {}),
+        QCOMPARE(service->registerHotKeyNow(PromptKeyboardShortcut::defaultTogglePanel(), [] {}),
                  X11HotKeyBackend::noDisplayStatus);
         QVERIFY(!service->isRunning());
         service->tearDown();

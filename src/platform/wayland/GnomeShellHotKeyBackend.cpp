@@ -139,8 +139,8 @@ void GnomeShellHotKeyBackend::removeEventHandler() {
     m_handler = nullptr;
 }
 
-qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                               std::optional<HotKeyRef>& ref) {
+qint32 GnomeShellHotKeyBackend::registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                                  std::optional<HotKeyRef>& ref) {
     ref.reset();
     const std::optional<QString> accelerator = acceleratorFor(shortcut);
     if (!accelerator) {

@@ -43,8 +43,8 @@ public:
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    qint32 registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                             std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
 
     // The shortcut as GNOME names accelerators ("<Super><Shift>p"): the modifiers mapped the

@@ -171,8 +171,8 @@ void KGlobalAccelHotKeyBackend::unbind(const QString& action) {
     }
 }
 
-qint32 KGlobalAccelHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                                 std::optional<HotKeyRef>& ref) {
+qint32 KGlobalAccelHotKeyBackend::registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                                    std::optional<HotKeyRef>& ref) {
     ref.reset();
     const std::optional<int> key = qtKeyCombination(shortcut);
     if (!key) {

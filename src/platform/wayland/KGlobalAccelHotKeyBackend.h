@@ -58,8 +58,8 @@ public:
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    qint32 registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                             std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
 
     // Where the live actions are held as leftovers; the process's own unless a test sets one.

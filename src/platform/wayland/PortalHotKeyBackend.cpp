@@ -332,8 +332,8 @@ qint32 PortalHotKeyBackend::bindInSession(const QList<Registration>& registratio
     return 0;
 }
 
-qint32 PortalHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                           std::optional<HotKeyRef>& ref) {
+qint32 PortalHotKeyBackend::registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                              std::optional<HotKeyRef>& ref) {
     ref.reset();
     const std::optional<QString> trigger = preferredTrigger(shortcut);
     if (!trigger) {

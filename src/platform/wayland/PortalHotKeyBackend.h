@@ -54,8 +54,8 @@ public:
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    qint32 registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                             std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
 
 signals:

@@ -160,8 +160,8 @@ std::optional<bool> SwayHotKeyBackend::configurationBinds(const QString& combina
         .contains(SwayConfigBindings::normalised(combination));
 }
 
-qint32 SwayHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                         std::optional<HotKeyRef>& ref) {
+qint32 SwayHotKeyBackend::registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                            std::optional<HotKeyRef>& ref) {
     ref.reset();
     if (!isAvailable()) {
         return unavailableStatus;

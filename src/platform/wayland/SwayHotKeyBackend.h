@@ -37,8 +37,8 @@ public:
     bool isAvailable() const override;
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    qint32 registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                             std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
 
     // The shortcut in sway's syntax ("Mod4+Shift+p": control is Mod4, command Ctrl, option Mod1,

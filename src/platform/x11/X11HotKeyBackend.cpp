@@ -126,8 +126,8 @@ quint16 X11HotKeyBackend::numLockMask() const {
     return mask;
 }
 
-qint32 X11HotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                        std::optional<HotKeyRef>& ref) {
+qint32 X11HotKeyBackend::registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                           std::optional<HotKeyRef>& ref) {
     ref.reset();
     if (m_connection == nullptr) {
         return noDisplayStatus;

@@ -33,8 +33,8 @@ public:
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    qint32 registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                             std::optional<HotKeyRef>& ref) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
     // Under Xwayland the compositor hands X clients the keys of X windows only.
     HotKeyReach reach() const override { return m_onXwayland ? HotKeyReach::x11WindowsOnly : HotKeyReach::everyWindow; }
