@@ -86,24 +86,43 @@ void HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::
     m_registrationGeneration = generation;
     m_pendingGeneration = generation;
 
+    Request request{generation, shortcut, std::move(onPressed), std::move(done)};
+    if (m_inFlight) {
+        m_queued = std::move(request);
+        return;
+    }
+    startRegistration(std::move(request));
+}
+
+void HotKeyService::startRegistration(Request request) {
+    m_inFlight = true;
+    const PromptKeyboardShortcut shortcut = request.shortcut;
+    const EventHotKeyID hotKeyID{signature, request.generation};
     QPointer<HotKeyService> self(this);
-    m_registerHandler(shortcut, EventHotKeyID{signature, generation},
-                      [self, generation, shortcut, onPressed = std::move(onPressed),
-                       done = std::move(done)](qint32 status, std::optional<HotKeyRef> ref) mutable {
+    m_registerHandler(shortcut, hotKeyID,
+                      [self, request = std::move(request)](qint32 status, std::optional<HotKeyRef> ref) mutable {
                           if (self) {
-                              self->finishRegistration(generation, shortcut, std::move(onPressed), done, status, ref);
+                              self->finishRegistration(std::move(request), status, ref);
                           }
                       });
 }
 
-void HotKeyService::finishRegistration(quint32 generation, const PromptKeyboardShortcut& shortcut,
-                                       std::function<void()> onPressed, const Completion& done, qint32 status,
-                                       std::optional<HotKeyRef> ref) {
-    if (generation != m_registrationGeneration || m_pendingGeneration != generation) {
+void HotKeyService::dropAndContinue(qint32 status, std::optional<HotKeyRef> ref) {
+    if (status == 0 && ref) {
+        m_unregisterHandler(*ref);
+    }
+    if (m_queued) {
+        Request next = std::move(*m_queued);
+        m_queued.reset();
+        startRegistration(std::move(next));
+    }
+}
+
+void HotKeyService::finishRegistration(Request request, qint32 status, std::optional<HotKeyRef> ref) {
+    m_inFlight = false;
+    if (request.generation != m_registrationGeneration) {
         // Overtaken while the platform answered: what it granted is not ours to keep.
-        if (status == 0 && ref) {
-            m_unregisterHandler(*ref);
-        }
+        dropAndContinue(status, ref);
         return;
     }
     m_pendingGeneration.reset();
@@ -111,21 +130,21 @@ void HotKeyService::finishRegistration(quint32 generation, const PromptKeyboardS
         status = HotKeyBackend::unknownReferenceStatus;
     }
     if (status != 0) {
-        done(status);
+        request.done(status);
         return;
     }
     m_hotKeyRef = ref;
-    m_shortcut = shortcut;
-    m_callback = std::move(onPressed);
-    m_activeGeneration = quint64(generation);
-    m_activeEventID = generation;
+    m_shortcut = request.shortcut;
+    m_callback = std::move(request.onPressed);
+    m_activeGeneration = quint64(request.generation);
+    m_activeEventID = request.generation;
     m_isRunning = true;
     if (m_suspensions > 0) {
         // The status is the platform's real answer; the grab itself waits for resume().
         m_unregisterHandler(*m_hotKeyRef);
         m_hotKeyRef.reset();
     }
-    done(0);
+    request.done(0);
 }
 
 void HotKeyService::suspend() {
@@ -142,11 +161,11 @@ void HotKeyService::resume() {
     if (m_suspensions == 0 || --m_suspensions > 0) {
         return;
     }
-    // A grab still on its way is judged when it lands.
-    if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef || m_resumeInFlight) {
+    // What is on its way to the platform is judged when it lands.
+    if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef || m_inFlight) {
         return;
     }
-    m_resumeInFlight = true;
+    m_inFlight = true;
     const quint32 generation = m_registrationGeneration;
     QPointer<HotKeyService> self(this);
     // The same id: the registration stays the one its action was made for.
@@ -159,12 +178,10 @@ void HotKeyService::resume() {
 }
 
 void HotKeyService::finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref) {
-    m_resumeInFlight = false;
+    m_inFlight = false;
     if (generation != m_registrationGeneration || m_suspensions > 0) {
         // Replaced, torn down or suspended again meanwhile: the grab is not wanted now.
-        if (status == 0 && ref) {
-            m_unregisterHandler(*ref);
-        }
+        dropAndContinue(status, ref);
         return;
     }
     m_lastResumeStatus = status == 0 && !ref ? HotKeyBackend::unknownReferenceStatus : status;
@@ -180,6 +197,7 @@ void HotKeyService::finishResume(quint32 generation, qint32 status, std::optiona
 void HotKeyService::invalidateRegistration() {
     ++m_registrationGeneration; // wraps at 2^32
     m_pendingGeneration.reset();
+    m_queued.reset();
     m_activeGeneration.reset();
     m_activeEventID.reset();
     m_isRunning = false;

@@ -51,11 +51,13 @@ public:
     // `done` runs later (never inside this call) with 0, or the platform status of the
     // registration or of the handler installation. Unless the handler is missing and cannot be
     // installed, the previous registration is removed at once, whether or not the new one
-    // succeeds. A registration that another one, invalidateRegistration() or tearDown()
-    // overtakes while the platform has not answered is dropped: when the platform grants it
-    // after all, it is taken back, and `done` is never called.
+    // succeeds. The platform is asked one registration at a time: a request made while another
+    // waits for its answer is asked for once that answer came. A registration that another
+    // one, invalidateRegistration() or tearDown() overtakes before the platform answered is
+    // dropped: when the platform grants it after all, it is taken back (before the next is asked
+    // for, so that a desktop never holds the same key twice), and `done` is never called.
     void registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed, Completion done);
-    // Whether a registration waits for the platform's answer.
+    // Whether the last registration asked for waits for the platform's answer.
     bool isRegistering() const { return m_pendingGeneration.has_value(); }
 
     // Forgets the live registration without touching the platform's.
@@ -93,10 +95,20 @@ signals:
 private:
     friend class TestHotKeyService;
 
+    struct Request {
+        quint32 generation = 0;
+        PromptKeyboardShortcut shortcut;
+        std::function<void()> onPressed;
+        Completion done;
+    };
+
     void installEventHandler();
-    void finishRegistration(quint32 generation, const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed,
-                            const Completion& done, qint32 status, std::optional<HotKeyRef> ref);
+    void startRegistration(Request request);
+    void finishRegistration(Request request, qint32 status, std::optional<HotKeyRef> ref);
     void finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref);
+    // Takes back what the platform granted to an overtaken request, then asks for the request
+    // that waited.
+    void dropAndContinue(qint32 status, std::optional<HotKeyRef> ref);
     // Runs `call` in a later turn of the event loop, unless this service is gone by then.
     void later(std::function<void()> call);
     void handlePlatformPress(const EventHotKeyID& hotKeyID);
@@ -108,8 +120,10 @@ private:
     std::optional<HotKeyRef> m_hotKeyRef;
     // The generation of the registration that waits for the platform.
     std::optional<quint32> m_pendingGeneration;
-    // A grab again after a suspension waits for the platform.
-    bool m_resumeInFlight = false;
+    // The platform has a registration (or a grab again after a suspension) to answer.
+    bool m_inFlight = false;
+    // The request made while another was in flight.
+    std::optional<Request> m_queued;
     // The shortcut of the live registration, kept to grab it again after a suspension.
     std::optional<PromptKeyboardShortcut> m_shortcut;
     int m_suspensions = 0;

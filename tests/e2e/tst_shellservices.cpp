@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -299,7 +300,9 @@ private slots:
             OtherClientGrab other('p', XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
             QVERIFY(other.holds());
             // Held by the other client at resume: the grab fails and says so.
+            QSignalSpy failed(m_service.get(), &HotKeyService::resumeFailed);
             m_service->resume();
+            QVERIFY(failed.wait(10000));
             QCOMPARE(m_service->lastResumeStatus(), qint32(badAccess));
             QVERIFY(!m_service->isRunning());
         }
@@ -307,7 +310,7 @@ private slots:
         QCOMPARE(registerCounting(PromptKeyboardShortcut::defaultTogglePanel()), 0);
         m_service->suspend();
         m_service->resume();
-        QCOMPARE(m_service->lastResumeStatus(), 0);
+        QTRY_COMPARE(m_service->lastResumeStatus(), 0);
         QVERIFY(xdotool({"key", "super+shift+p"}));
         QTRY_COMPARE(m_presses, 1);
     }

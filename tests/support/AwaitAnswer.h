@@ -12,6 +12,8 @@ std::optional<Answer> awaitAnswer(const std::function<void(std::function<void(An
                                   int deadlineMs = 10000) {
     auto answer = std::make_shared<std::optional<Answer>>();
     start([answer](Answer value) { *answer = std::move(value); });
-    QTest::qWaitFor([&] { return answer->has_value(); }, deadlineMs);
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, deadlineMs)) {
+        return std::nullopt;
+    }
     return *answer;
 }

@@ -54,6 +54,11 @@ public:
                 Qt::QueuedConnection);
         }
     }
+    // Answers every registration that waits, those asked for by the answers included.
+    void answerAll() {
+        while (answerNext()) {
+        }
+    }
     // Gives the oldest registration not yet answered its answer; false when none waits.
     bool answerNext() {
         if (held.isEmpty()) {
