@@ -82,6 +82,11 @@ public:
         QMutexLocker lock(&m_mutex);
         m_answer = answer;
     }
+    // Holds CreateSession's Response too, as a portal that is slow to start.
+    void holdSessions() {
+        QMutexLocker lock(&m_mutex);
+        m_holdSessions = true;
+    }
     QStringList calls() const {
         QMutexLocker lock(&m_mutex);
         return m_calls;
@@ -90,7 +95,7 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_session;
     }
-    // The requests of BindShortcuts whose Response is held, in the order they came.
+    // The requests whose Response is held, in the order they came.
     QStringList heldRequests() const {
         QMutexLocker lock(&m_mutex);
         QStringList requests;
@@ -104,9 +109,13 @@ public:
     void answerHeld(int index, uint code) {
         QMutexLocker lock(&m_mutex);
         const Held held = m_held.at(index);
-        respond(held.request, code,
-                code == 0 ? QVariantMap{{QStringLiteral("shortcuts"), QVariant::fromValue(held.shortcuts)}}
-                          : QVariantMap());
+        QVariantMap results;
+        if (code == 0 && !held.session.isEmpty()) {
+            results.insert(QStringLiteral("session_handle"), held.session);
+        } else if (code == 0) {
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(held.shortcuts));
+        }
+        respond(held.request, code, results);
     }
 
     // A press (or the release) of a bound shortcut, as the portal signals it.
@@ -157,7 +166,11 @@ public:
                             .replace(QStringLiteral("/request/"), QStringLiteral("/session/"));
             m_calls << member;
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-            respond(request, 0, {{QStringLiteral("session_handle"), m_session}});
+            if (m_holdSessions) {
+                m_held.append({request, {}, m_session});
+            } else {
+                respond(request, 0, {{QStringLiteral("session_handle"), m_session}});
+            }
             return true;
         }
         if (member == QLatin1String("BindShortcuts") && message.signature() == QLatin1String("oa(sa{sv})sa{sv}")) {
@@ -198,6 +211,7 @@ private:
     struct Held {
         QString request;
         QList<BoundShortcut> shortcuts;
+        QString session; // CreateSession's
     };
 
     static inline int made = 0;
@@ -206,6 +220,7 @@ private:
     mutable QMutex m_mutex;
     bool m_offersShortcuts;
     bool m_running = false;
+    bool m_holdSessions = false;
     Answer m_answer = Answer::bind;
     QStringList m_calls;
     QString m_session;
@@ -429,11 +444,24 @@ private slots:
         QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
     }
 
-    // The app quits while the user decides: the dialog and the session close, and nothing is
-    // answered, then or when the portal's Response comes after all.
-    void destroyedWhileTheUserDecides() {
+    // The app quits while the user decides, or while the portal opens the session: the request
+    // and the session close, and nothing is answered, then or when the portal's Response comes
+    // after all.
+    void destroyedWhileWaiting_data() {
+        QTest::addColumn<bool>("sessionHeld");
+        QTest::addColumn<int>("callsBefore");
+        QTest::newRow("the user decides") << false << 2;
+        QTest::newRow("the session opens") << true << 1;
+    }
+
+    void destroyedWhileWaiting() {
+        QFETCH(bool, sessionHeld);
+        QFETCH(int, callsBefore);
         FakeShortcutsPortal portal(m_bus.address());
         portal.setAnswer(FakeShortcutsPortal::Answer::later);
+        if (sessionHeld) {
+            portal.holdSessions();
+        }
         auto backend = std::make_unique<PortalHotKeyBackend>(m_app);
         QList<Answer> answers;
         registerInto(*backend, {0x4F485257, 1}, answers);
@@ -442,7 +470,7 @@ private slots:
         const QString request = portal.heldRequests().constFirst();
 
         backend.reset();
-        QTRY_COMPARE(portal.calls().mid(2),
+        QTRY_COMPARE(portal.calls().mid(callsBefore),
                      (QStringList{QStringLiteral("Close request ") + request, QStringLiteral("Close ") + session}));
         portal.answerHeld(0, 0);
         servePortal();

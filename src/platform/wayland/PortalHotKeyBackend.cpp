@@ -97,12 +97,12 @@ PortalHotKeyBackend::PortalHotKeyBackend(const QDBusConnection& bus, QObject* pa
 
 PortalHotKeyBackend::~PortalHotKeyBackend() {
     removeEventHandler();
-    // A registration still waiting is never answered; its dialog and its session go.
-    const QString opening = m_openingSession;
+    // A registration still waiting is never answered; its dialog and its session go, the session
+    // that is still being opened too.
+    const QString session = m_session.isEmpty() ? std::exchange(m_openingSession, QString()) : m_session;
     abandonStep();
     m_waiting.clear();
     m_registrations.clear();
-    const QString session = m_session.isEmpty() ? opening : m_session;
     m_session.clear();
     if (!session.isEmpty() && m_bus.isConnected()) {
         // The app is quitting: the session is closed before it goes, the call sent above first.
