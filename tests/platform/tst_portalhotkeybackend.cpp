@@ -425,16 +425,15 @@ private slots:
         const QString firstRequest = portal.heldRequests().constFirst();
 
         QCOMPARE(backend.unregisterHotKey(*first->second), 0);
-        QTRY_COMPARE(portal.heldRequests().size(), 2);
-        const QStringList calls = portal.calls();
-        QVERIFY2(calls.contains(QStringLiteral("Close request ") + firstRequest), qPrintable(calls.join('\n')));
-        QVERIFY2(calls.contains(QStringLiteral("Close ") + firstSession), qPrintable(calls.join('\n')));
-        QCOMPARE(calls.last(), QStringLiteral("BindShortcuts toggle-panel-2=SHIFT+LOGO+p"));
-        QVERIFY(portal.session() != firstSession);
-
+        QTRY_VERIFY(portal.calls().contains(QStringLiteral("Close ") + firstSession));
+        QVERIFY(portal.calls().contains(QStringLiteral("Close request ") + firstRequest));
         portal.answerHeld(0, 0);
         servePortal();
         QVERIFY(answers.isEmpty());
+
+        QTRY_COMPARE(portal.heldRequests().size(), 2);
+        QCOMPARE(portal.calls().last(), QStringLiteral("BindShortcuts toggle-panel-2=SHIFT+LOGO+p"));
+        QVERIFY(portal.session() != firstSession);
         portal.press(QStringLiteral("toggle-panel"), true, firstSession);
 
         portal.answerHeld(1, 0);
