@@ -13,6 +13,7 @@
 #include <QKeySequence>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
