@@ -12,6 +12,6 @@ std::optional<Answer> awaitAnswer(const std::function<void(std::function<void(An
                                   int deadlineMs = 10000) {
     auto answer = std::make_shared<std::optional<Answer>>();
     start([answer](Answer value) { *answer = std::move(value); });
-    QTest::qWaitFor([&] { return answer->has_value(); }, deadlineMs);
+    [[maybe_unused]] const bool answered = QTest::qWaitFor([&] { return answer->has_value(); }, deadlineMs);
     return *answer;
 }
