@@ -318,6 +318,33 @@ private slots:
         sway.setHoldingAnswers(false);
     }
 
+    // The app quits while sway has not answered a binding: sway may make it yet, so the backend's
+    // end unbinds it, and does not answer the registration.
+    void endsBeforeSwayAnswered() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSwayServer sway(path);
+        auto stream = std::make_shared<SwayEventStream>(path);
+        auto backend = std::make_unique<SwayHotKeyBackend>(path, stream);
+        RecordingLeftovers leftovers;
+        backend->setLeftovers(leftovers);
+        QCOMPARE(backend->installEventHandler([](const EventHotKeyID&) {}), 0);
+        sway.setHoldingAnswers(true);
+        bool answered = false;
+        startRegistration(*backend, {35, control | shift}, {1, 7}, [&answered](Registered) { answered = true; });
+        QTRY_COMPARE(sway.heldAnswers(), 2);
+        sway.releaseAnswers();
+        QTRY_COMPARE(sway.heldAnswers(), 1);
+        QCOMPARE(sway.commands().size(), 1);
+        // The binding's answer stays held; the unbinding is answered at once.
+        sway.setHoldingAnswers(false);
+        backend.reset();
+        QTRY_COMPARE(sway.commands().size(), 2);
+        QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
+        QVERIFY(leftovers.held.isEmpty());
+        QVERIFY(!answered);
+    }
+
     void withoutSwayItIsUnavailable() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("absent.sock"));
