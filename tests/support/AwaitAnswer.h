@@ -12,6 +12,7 @@ std::optional<Answer> awaitAnswer(const std::function<void(std::function<void(An
                                   int deadlineMs = 10000) {
     auto answer = std::make_shared<std::optional<Answer>>();
     start([answer](Answer value) { *answer = std::move(value); });
-    QTest::qWaitFor([&] { return answer->has_value(); }, deadlineMs);
+    // Whether it came is told by the answer itself.
+    static_cast<void>(QTest::qWaitFor([&] { return answer->has_value(); }, deadlineMs));
     return *answer;
 }
