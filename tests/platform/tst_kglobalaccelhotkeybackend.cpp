@@ -25,8 +25,10 @@ const QString servicePath = QStringLiteral("/kglobalaccel");
 // carried out already, until the test lets them go, and answer a method with an error.
 class FakeKGlobalAccel final : public QDBusVirtualObject {
 public:
-    explicit FakeKGlobalAccel(const QString& address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-kglobalaccel-%1").arg(++made))) {
+    // `holding`: answers wait for releaseAnswers() from its start on.
+    explicit FakeKGlobalAccel(const QString& address, bool holding = false)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-kglobalaccel-%1").arg(++made))),
+          m_holding(holding) {
         m_thread.start();
         moveToThread(&m_thread);
         QMetaObject::invokeMethod(
@@ -145,7 +147,7 @@ private:
     bool m_running = false;
     QStringList m_calls;
     QMap<QString, int> m_keys;
-    bool m_holding = false;
+    bool m_holding;
     QList<QDBusMessage> m_held;
     QString m_failing;
 };
@@ -280,6 +282,34 @@ private slots:
         QCOMPARE(probe.type(), QDBusMessage::ErrorMessage);
         QCoreApplication::processEvents();
         QVERIFY(!answeredLate);
+    }
+
+    // KWin restarted: the live key is set again in the new service. Taken back while that is
+    // under way, it is not set there after all, and nothing of it is left.
+    void aKeyTakenBackWhileSetAgainStaysGone() {
+        auto service = std::make_unique<FakeKGlobalAccel>(m_bus.address());
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 1}, &ref), 0);
+        service.reset();
+        service = std::make_unique<FakeKGlobalAccel>(m_bus.address(), true);
+        QTRY_COMPARE(service->heldAnswers(), 1);
+        QCOMPARE(service->calls(), QStringList{"doRegister orris-hollows/toggle-panel"});
+        QCOMPARE(backend.unregisterHotKey(*ref), 0);
+        QTRY_COMPARE(service->heldAnswers(), 2);
+        service->holdAnswers(false);
+        service->releaseAnswers();
+        QTRY_VERIFY(leftovers.held.isEmpty());
+        // The last of its calls the service had, before its answer to the test's own.
+        const QDBusMessage probe =
+            m_app.call(QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), servicePath,
+                                                      QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("probe")));
+        QCOMPARE(probe.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(service->calls(),
+                 (QStringList{"doRegister orris-hollows/toggle-panel", "unRegister orris-hollows/toggle-panel"}));
+        QVERIFY(service->keys().isEmpty());
     }
 
     // A service that answers a call with an error: "unavailable" (the next way stands in), and
