@@ -101,15 +101,15 @@ public:
         const QString accelerator = message.arguments().at(0).toString();
         const QString sender = message.service();
         if (reserved.contains(accelerator)) {
-            m_bus.send(
-                message.createErrorReply(bridgeInterface + QLatin1String(".Error.ReservedAccelerator"), accelerator));
+            answerGrab(message, message.createErrorReply(bridgeInterface + QLatin1String(".Error.ReservedAccelerator"),
+                                                         accelerator));
             return;
         }
         quint32 action = 0;
         for (auto grab = grabs.cbegin(); grab != grabs.cend(); ++grab) {
             if (grab->accelerator == accelerator) {
                 action = grab->owner == sender ? grab.key() : quint32(0);
-                m_bus.send(message.createReply(action));
+                answerGrab(message, message.createReply(action));
                 return;
             }
         }
@@ -117,7 +117,23 @@ public:
             action = ++m_lastAction;
             grabs.insert(action, {accelerator, sender});
         }
-        m_bus.send(message.createReply(action));
+        answerGrab(message, message.createReply(action));
+    }
+
+    void answerGrab(const QDBusMessage& call, const QDBusMessage& reply) {
+        if (holdGrabAnswers) {
+            call.setDelayedReply(true);
+            heldGrabAnswers << reply;
+        } else {
+            m_bus.send(reply);
+        }
+    }
+
+    void releaseGrabAnswers() {
+        for (const QDBusMessage& reply : std::as_const(heldGrabAnswers)) {
+            m_bus.send(reply);
+        }
+        heldGrabAnswers.clear();
     }
 
     void setInfo(const QString& uuid, const QVariantMap& info, bool announce) {
@@ -165,6 +181,8 @@ public:
     QStringList taken;
     QStringList reserved;
     int grabDelayMs = 0;
+    bool holdGrabAnswers = false;
+    QList<QDBusMessage> heldGrabAnswers;
     QHash<QString, int> calls;
 
 private slots:
@@ -249,6 +267,20 @@ void FakeGnomeShell::setReserved(const QStringList& accelerators) {
 
 void FakeGnomeShell::setGrabDelay(int milliseconds) {
     onServiceThread(m_service, [&] { m_service->grabDelayMs = milliseconds; });
+}
+
+void FakeGnomeShell::holdGrabAnswers(bool hold) {
+    onServiceThread(m_service, [&] { m_service->holdGrabAnswers = hold; });
+}
+
+void FakeGnomeShell::releaseGrabAnswers() {
+    onServiceThread(m_service, [&] { m_service->releaseGrabAnswers(); });
+}
+
+int FakeGnomeShell::heldGrabAnswers() const {
+    int count = 0;
+    onServiceThread(m_service, [&] { count = int(m_service->heldGrabAnswers.size()); });
+    return count;
 }
 
 bool FakeGnomeShell::press(const QString& accelerator) {
