@@ -39,11 +39,9 @@ public:
     // exactly once, on the main thread and never inside this call; never after the backend is
     // gone.
     virtual void registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                RegisterCompletion done) {
-        std::optional<HotKeyRef> ref;
-        const qint32 status = registerHotKeyNow(shortcut, hotKeyID, ref);
-        answerLater(std::move(done), status, status == 0 ? ref : std::nullopt);
-    }
+                                RegisterCompletion done) = 0;
+    // Takes a registration back and returns at once: the desktop is told without waiting for its
+    // answer.
     virtual qint32 unregisterHotKey(HotKeyRef ref) = 0;
     // Where the presses of the live registration are heard.
     virtual HotKeyReach reach() const { return HotKeyReach::everyWindow; }
@@ -54,14 +52,6 @@ public:
     virtual void setAvailabilityObserver(std::function<void()> observer) { Q_UNUSED(observer); }
 
 protected:
-    // A registration that a backend can answer without waiting for anyone.
-    virtual qint32 registerHotKeyNow(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                     std::optional<HotKeyRef>& ref) {
-        Q_UNUSED(shortcut);
-        Q_UNUSED(hotKeyID);
-        Q_UNUSED(ref);
-        return unavailableStatus;
-    }
     // Runs `done` with the answer in a later turn of the main thread's event loop, unless this
     // backend is gone by then.
     void answerLater(RegisterCompletion done, qint32 status, std::optional<HotKeyRef> ref) const {

@@ -1,6 +1,6 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
-#include "AwaitAnswer.h"
+#include "AwaitRegistration.h"
 #include "FakeFocusedWindowSource.h"
 #include "platform/wayland/KGlobalAccelHotKeyBackend.h"
 #include "platform/wayland/KWinFocusedWindowSource.h"
@@ -63,13 +63,9 @@ public:
 using Answer = std::pair<qint32, std::optional<HotKeyRef>>;
 // The chain's answer to a registration of the default key under the id, once it came.
 Answer registered(HotKeyBackend& chain, EventHotKeyID id) {
-    return awaitAnswer<Answer>([&](std::function<void(Answer)> done) {
-               chain.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id,
-                                    [done](qint32 status, std::optional<HotKeyRef> ref) {
-                                        done({status, ref});
-                                    });
-           })
-        .value_or(Answer{-100, std::nullopt});
+    std::optional<HotKeyRef> ref;
+    const qint32 status = awaitRegistration(chain, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref);
+    return {status, ref};
 }
 
 // What the X11 providers report under Xwayland, played by the test.
