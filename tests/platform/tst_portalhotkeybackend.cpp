@@ -47,7 +47,8 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 // The desktop's portal with GlobalShortcuts, played on a connection and a thread of its own. It
 // answers each request at once with the Response a desktop gives after the user agreed, or, as the
 // test sets, a key for no shortcut, or the user's no; or it holds BindShortcuts' Response until the
-// test answers for the user.
+// test answers for the user. It may hold its answers to the interface's version too, as a portal
+// that is still starting.
 class FakeShortcutsPortal final : public QDBusVirtualObject {
 public:
     enum class Answer { bind, bindWithoutKey, cancel, later };
@@ -86,6 +87,24 @@ public:
     void holdSessions() {
         QMutexLocker lock(&m_mutex);
         m_holdSessions = true;
+    }
+    // Holds the answers to reads of the version until answerVersionReads().
+    void holdVersionReads() {
+        QMutexLocker lock(&m_mutex);
+        m_holdVersionReads = true;
+    }
+    int heldVersionReads() const {
+        QMutexLocker lock(&m_mutex);
+        return int(m_heldVersionReads.size());
+    }
+    // Answers the reads held, and those to come at once.
+    void answerVersionReads() {
+        QMutexLocker lock(&m_mutex);
+        m_holdVersionReads = false;
+        for (const QDBusMessage& read : std::as_const(m_heldVersionReads)) {
+            answerVersionRead(read, m_bus);
+        }
+        m_heldVersionReads.clear();
     }
     QStringList calls() const {
         QMutexLocker lock(&m_mutex);
@@ -134,10 +153,11 @@ public:
         const QString member = message.member();
         const QList<QVariant> arguments = message.arguments();
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-            if (m_offersShortcuts && arguments.size() == 2 && arguments.at(0) == PortalHotKeyBackend::interfaceName) {
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            if (m_holdVersionReads) {
+                message.setDelayedReply(true);
+                m_heldVersionReads.append(message);
             } else {
-                connection.send(message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
+                answerVersionRead(message, connection);
             }
             return true;
         }
@@ -201,6 +221,14 @@ public:
     }
 
 private:
+    void answerVersionRead(const QDBusMessage& read, const QDBusConnection& connection) const {
+        const QList<QVariant> arguments = read.arguments();
+        if (m_offersShortcuts && arguments.size() == 2 && arguments.at(0) == PortalHotKeyBackend::interfaceName) {
+            connection.send(read.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+        } else {
+            connection.send(read.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
+        }
+    }
     void respond(const QString& request, uint code, const QVariantMap& results) {
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
@@ -221,6 +249,8 @@ private:
     bool m_offersShortcuts;
     bool m_running = false;
     bool m_holdSessions = false;
+    bool m_holdVersionReads = false;
+    QList<QDBusMessage> m_heldVersionReads;
     Answer m_answer = Answer::bind;
     QStringList m_calls;
     QString m_session;
@@ -479,11 +509,52 @@ private slots:
     void withoutTheInterfaceTheBackendIsUnavailable() {
         FakeShortcutsPortal portal(m_bus.address(), false);
         PortalHotKeyBackend backend(m_app);
-        QVERIFY(!backend.isAvailable());
+        QTRY_VERIFY(!backend.isAvailable());
         const std::optional<Answer> answer = registerAndWait(backend, {0x4F485257, 1});
         QVERIFY(answer);
         QCOMPARE(answer->first, HotKeyBackend::unavailableStatus);
         QCOMPARE(portal.calls(), QStringList());
+    }
+
+    // The portal is slow to tell whether it offers GlobalShortcuts: the backend says at once that
+    // it is worth trying, and a registration made meanwhile waits for the portal's answer, then is
+    // bound, or is answered unavailable (the chain tries the next way) and the observer told.
+    void waitsForThePortalsVersion_data() {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("offered") << true;
+        QTest::newRow("missing") << false;
+    }
+
+    void waitsForThePortalsVersion() {
+        QFETCH(bool, offered);
+        FakeShortcutsPortal portal(m_bus.address(), offered);
+        portal.holdVersionReads();
+        PortalHotKeyBackend backend(m_app);
+        int observed = 0;
+        backend.setAvailabilityObserver([&observed] { ++observed; });
+        QVERIFY(backend.isAvailable());
+        QList<Answer> answers;
+        registerInto(backend, {0x4F485257, 1}, answers);
+        QTRY_COMPARE(portal.heldVersionReads(), 1);
+        serveEvents();
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(portal.calls(), QStringList());
+        QCOMPARE(observed, 0);
+
+        portal.answerVersionReads();
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(backend.isAvailable(), offered);
+        if (offered) {
+            QCOMPARE(answers.constFirst().first, 0);
+            QVERIFY(answers.constFirst().second);
+            QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+        } else {
+            QCOMPARE(answers.constFirst().first, HotKeyBackend::unavailableStatus);
+            QCOMPARE(portal.calls(), QStringList());
+        }
+        serveEvents();
+        QCOMPARE(observed, offered ? 0 : 1);
+        QCOMPARE(answers.size(), 1);
     }
 
 private:
@@ -506,6 +577,13 @@ private:
             return std::nullopt;
         }
         return answers->constFirst();
+    }
+    // Returns once the app has handled what was posted to it before.
+    void serveEvents() {
+        const QDBusMessage answer = PrivateSessionBus::callServingEvents(
+            m_app, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+        QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
     }
     // Returns once the app has heard and handled all the portal sent before: the answer to a
     // call of the portal's comes after it.

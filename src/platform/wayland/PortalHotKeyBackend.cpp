@@ -94,6 +94,19 @@ const QString PortalHotKeyBackend::interfaceName = QStringLiteral("org.freedeskt
 PortalHotKeyBackend::PortalHotKeyBackend(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    if (!m_bus.isConnected()) {
+        m_available = false;
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << interfaceName << QStringLiteral("version");
+    // The portal is started on demand where it is installed: that is how desktops run it.
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(get, callTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        versionRead(finished->reply());
+    });
 }
 
 PortalHotKeyBackend::~PortalHotKeyBackend() {
@@ -156,21 +169,42 @@ bool PortalHotKeyBackend::resultsBind(const QVariantMap& results, const QString&
 
 bool PortalHotKeyBackend::isAvailable() const {
     if (!m_available) {
-        bool available = false;
-        if (m_bus.isConnected()) {
-            QDBusMessage get = QDBusMessage::createMethodCall(
-                service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-            get << interfaceName << QStringLiteral("version");
-            // The portal is started on demand where it is installed: that is how desktops run it.
-            const QDBusMessage reply = m_bus.call(get, QDBus::Block, callTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v")) {
-                const QVariant version = reply.arguments().at(0).value<QDBusVariant>().variant();
-                available = version.metaType().id() == QMetaType::UInt && version.toUInt() >= 1;
-            }
-        }
-        m_available = available;
+        // Worth trying: a registration waits for the portal's answer.
+        m_answeredUnknown = true;
+        return true;
     }
     return *m_available;
+}
+
+void PortalHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
+    m_availabilityObserver = std::move(observer);
+}
+
+void PortalHotKeyBackend::versionRead(const QDBusMessage& reply) {
+    bool available = false;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v")) {
+        const QVariant version = reply.arguments().at(0).value<QDBusVariant>().variant();
+        available = version.metaType().id() == QMetaType::UInt && version.toUInt() >= 1;
+    }
+    m_available = available;
+    if (available) {
+        advance();
+        return;
+    }
+    // The registrations that waited are answered unavailable: the chain tries the next way.
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    const auto alive = aliveToken();
+    for (const Waiting& registration : waiting) {
+        registration.done(unavailableStatus, std::nullopt);
+        if (alive.expired()) {
+            return;
+        }
+    }
+    // isAvailable() said true meanwhile, and answers otherwise now.
+    if (m_answeredUnknown && m_availabilityObserver) {
+        const std::function<void()> observer = m_availabilityObserver;
+        observer();
+    }
 }
 
 qint32 PortalHotKeyBackend::installEventHandler(PressHandler handler) {
@@ -267,7 +301,8 @@ void PortalHotKeyBackend::response(const QDBusMessage& message) {
 }
 
 void PortalHotKeyBackend::advance() {
-    if (m_step != Step::none) {
+    // Nothing is asked of a portal that has not yet told it offers GlobalShortcuts.
+    if (m_step != Step::none || !m_available.value_or(false)) {
         return;
     }
     if (m_waiting.isEmpty() && (!m_rebindLive || m_registrations.isEmpty())) {
@@ -438,7 +473,8 @@ void PortalHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut,
         answerLater(std::move(done), unknownKeyStatus, std::nullopt);
         return;
     }
-    if (!m_bus.isConnected() || !isAvailable()) {
+    // Until the portal has answered whether it offers GlobalShortcuts, the registration waits.
+    if (!m_bus.isConnected() || !m_available.value_or(true)) {
         answerLater(std::move(done), unavailableStatus, std::nullopt);
         return;
     }

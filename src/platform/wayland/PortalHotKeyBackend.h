@@ -49,8 +49,12 @@ public:
     // (id, properties).
     static bool resultsBind(const QVariantMap& results, const QString& id);
 
-    // Whether the portal offers GlobalShortcuts: its interface answers a version of 1 or more.
+    // Whether the portal offers GlobalShortcuts: its interface answers a version of 1 or more. The
+    // backend asks once, without waiting, when it is made; until the portal answers, true: a
+    // registration meanwhile waits for the answer, and is answered unavailableStatus should the
+    // interface be missing (the observer hears then that this answer changed).
     bool isAvailable() const override;
+    void setAvailabilityObserver(std::function<void()> observer) override;
 
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
@@ -81,6 +85,9 @@ private:
     };
     enum class Step { none, createSession, bind };
 
+    // The portal's answer to the version read: the registrations that waited for it go on, or are
+    // answered unavailable.
+    void versionRead(const QDBusMessage& reply);
     QString newToken();
     // Binds the waiting registration first in line, or binds the live ones again, in the session
     // (opened first when there is none), unless a request is already out.
@@ -122,5 +129,9 @@ private:
     bool m_bindsWaiting = false;
     // The live registrations are to be bound again in a new session.
     bool m_rebindLive = false;
-    mutable std::optional<bool> m_available;
+    // None until the portal has answered the version read.
+    std::optional<bool> m_available;
+    // isAvailable() answered while the portal had not.
+    mutable bool m_answeredUnknown = false;
+    std::function<void()> m_availabilityObserver;
 };
