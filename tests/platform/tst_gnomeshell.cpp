@@ -599,6 +599,8 @@ private slots:
         GnomeShellHotKeyBackend backend(extension);
         QTRY_COMPARE(shell->heldInfoAnswers(), 2);
         QVERIFY(backend.isAvailable());
+        // Not asked again on the spot.
+        QCOMPARE(shell->heldInfoAnswers(), 2);
         QCOMPARE(extension->status(), ExtensionStatus::unknown);
 
         std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
