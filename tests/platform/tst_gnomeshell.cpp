@@ -505,6 +505,8 @@ private slots:
         const auto shell = runningShell();
         auto extension = std::make_shared<GnomeShellExtension>(m_app);
         GnomeShellHotKeyBackend backend(extension);
+        // Only the slow grab asks the owner below, not the status the shell tells first.
+        QTRY_COMPARE(extension->status(), ExtensionStatus::enabled);
         QVERIFY(backend.isAvailable());
         QCoreApplication::processEvents();
         int asked = 0;
@@ -572,6 +574,50 @@ private slots:
         QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
         QCoreApplication::processEvents();
         QVERIFY(!answeredLate);
+    }
+
+    // Whether the extension runs is not asked of the shell on the spot: until the shell has said
+    // it, the backend offers itself at once, and a registration made meanwhile is answered once
+    // the status is known, or given up at grabTimeoutMs so that the next way stands in.
+    void aRegistrationWaitsForTheStatusWithoutHoldingTheThread_data() {
+        QTest::addColumn<double>("state");
+        QTest::addColumn<bool>("shellAnswers");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("turns out enabled") << FakeGnomeShell::enabled << true << 0;
+        QTest::newRow("turns out disabled") << FakeGnomeShell::disabled << true << HotKeyBackend::unavailableStatus;
+        QTest::newRow("does not say") << FakeGnomeShell::enabled << false << HotKeyBackend::unavailableStatus;
+    }
+
+    void aRegistrationWaitsForTheStatusWithoutHoldingTheThread() {
+        QFETCH(double, state);
+        QFETCH(bool, shellAnswers);
+        QFETCH(qint32, status);
+        const auto shell = runningShell();
+        shell->setExtensionState(GnomeShellExtension::legacyUuid, state, false);
+        shell->holdInfoAnswers(true);
+        auto extension = std::make_shared<GnomeShellExtension>(m_app);
+        GnomeShellHotKeyBackend backend(extension);
+        QTRY_COMPARE(shell->heldInfoAnswers(), 2);
+        QVERIFY(backend.isAvailable());
+        // Not asked again on the spot.
+        QCOMPARE(shell->heldInfoAnswers(), 2);
+        QCOMPARE(extension->status(), ExtensionStatus::unknown);
+
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {0x4F485257, 1},
+                               [&answer](qint32 given, std::optional<HotKeyRef> ref) { answer.emplace(given, ref); });
+        QCoreApplication::processEvents();
+        QVERIFY(!answer);
+        QCOMPARE(shell->calls(QStringLiteral("GrabAccelerator")), 0);
+        if (shellAnswers) {
+            shell->releaseInfoAnswers();
+        }
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, status);
+        QCOMPARE(answer->second.has_value(), status == 0);
+        QCOMPARE(shell->grabbedAccelerators(),
+                 status == 0 ? QStringList{QStringLiteral("<Super><Shift>p")} : QStringList());
+        QCOMPARE(backend.isAvailable(), state == FakeGnomeShell::enabled);
     }
 
     void hotKeyOutlivesTheExtensionTurnedOffAndOn() {

@@ -284,6 +284,50 @@ private slots:
         QVERIFY(!answeredLate);
     }
 
+    // Whether the service runs is not asked on the spot: until the bus has said it, the backend
+    // offers itself at once, and a registration made meanwhile is answered once the service has
+    // (granted), or once its call failed without the service (unavailable, so that the next way
+    // stands in). The watcher follows the service that starts later.
+    void aRegistrationFindsOutWhetherTheServiceRuns_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("running") << true << 0;
+        QTest::newRow("not running") << false << HotKeyBackend::unavailableStatus;
+    }
+
+    void aRegistrationFindsOutWhetherTheServiceRuns() {
+        QFETCH(bool, running);
+        QFETCH(qint32, status);
+        std::unique_ptr<FakeKGlobalAccel> service;
+        if (running) {
+            service = std::make_unique<FakeKGlobalAccel>(m_bus.address(), true);
+        }
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        QVERIFY(backend.isAvailable());
+
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        backend.registerHotKey(superShiftP, {0x4F485257, 1},
+                               [&answer](qint32 given, std::optional<HotKeyRef> ref) { answer.emplace(given, ref); });
+        if (running) {
+            QTRY_COMPARE(service->heldAnswers(), 1);
+            QVERIFY(!answer);
+            service->holdAnswers(false);
+            service->releaseAnswers();
+        }
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, status);
+        QCOMPARE(answer->second.has_value(), running);
+        QTRY_COMPARE(backend.isAvailable(), running);
+        if (!running) {
+            QTRY_VERIFY(leftovers.held.isEmpty());
+            service = std::make_unique<FakeKGlobalAccel>(m_bus.address());
+            QTRY_VERIFY(backend.isAvailable());
+            QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 2}), 0);
+        }
+    }
+
     // KWin restarted: the live key is set again in the new service. Taken back while that is
     // under way, it is not set there after all, and nothing of it is left.
     void aKeyTakenBackWhileSetAgainStaysGone() {

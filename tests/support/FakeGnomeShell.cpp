@@ -48,7 +48,12 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
         if (message.path() == shellPath && message.interface() == extensionsInterface &&
             message.member() == QLatin1String("GetExtensionInfo") && message.signature() == QLatin1String("s")) {
-            m_bus.send(message.createReply(QVariant::fromValue(m_infos.value(message.arguments().at(0).toString()))));
+            if (holdInfoAnswers) {
+                message.setDelayedReply(true);
+                heldInfoCalls << message;
+                return true;
+            }
+            answerInfo(message);
             return true;
         }
         if (message.path() != bridgePath || !bridgeRunning) {
@@ -129,6 +134,17 @@ public:
         }
     }
 
+    void answerInfo(const QDBusMessage& call) {
+        m_bus.send(call.createReply(QVariant::fromValue(m_infos.value(call.arguments().at(0).toString()))));
+    }
+
+    void releaseInfoAnswers() {
+        for (const QDBusMessage& call : std::as_const(heldInfoCalls)) {
+            answerInfo(call);
+        }
+        heldInfoCalls.clear();
+    }
+
     void releaseGrabAnswers() {
         for (const QDBusMessage& reply : std::as_const(heldGrabAnswers)) {
             m_bus.send(reply);
@@ -183,6 +199,8 @@ public:
     int grabDelayMs = 0;
     bool holdGrabAnswers = false;
     QList<QDBusMessage> heldGrabAnswers;
+    bool holdInfoAnswers = false;
+    QList<QDBusMessage> heldInfoCalls;
     QHash<QString, int> calls;
 
 private slots:
@@ -280,6 +298,20 @@ void FakeGnomeShell::releaseGrabAnswers() {
 int FakeGnomeShell::heldGrabAnswers() const {
     int count = 0;
     onServiceThread(m_service, [&] { count = int(m_service->heldGrabAnswers.size()); });
+    return count;
+}
+
+void FakeGnomeShell::holdInfoAnswers(bool hold) {
+    onServiceThread(m_service, [&] { m_service->holdInfoAnswers = hold; });
+}
+
+void FakeGnomeShell::releaseInfoAnswers() {
+    onServiceThread(m_service, [&] { m_service->releaseInfoAnswers(); });
+}
+
+int FakeGnomeShell::heldInfoAnswers() const {
+    int count = 0;
+    onServiceThread(m_service, [&] { count = int(m_service->heldInfoCalls.size()); });
     return count;
 }
 

@@ -50,6 +50,11 @@ public:
     void holdGrabAnswers(bool hold);
     void releaseGrabAnswers();
     int heldGrabAnswers() const;
+    // While held, GetExtensionInfo is answered at releaseInfoAnswers(), with what the shell knows
+    // then.
+    void holdInfoAnswers(bool hold);
+    void releaseInfoAnswers();
+    int heldInfoAnswers() const;
     // A press of the combination: AcceleratorActivated to its grabber. False when none holds it.
     bool press(const QString& accelerator);
 

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QHash>
+#include <QTimer>
 
 #include <utility>
 
@@ -118,6 +119,7 @@ GnomeShellHotKeyBackend::GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExten
             }
         },
         Qt::QueuedConnection);
+    connect(m_extension.get(), &GnomeShellExtension::statusChanged, this, &GnomeShellHotKeyBackend::statusKnown);
     connect(m_extension.get(), &GnomeShellExtension::bridgeStarted, this, &GnomeShellHotKeyBackend::grabAgain);
     // Only from the shell: QtDBus compares the sender with the name's owner.
     m_extension->bus().connect(GnomeShellExtension::shellService, GnomeShellExtension::bridgePath,
@@ -169,8 +171,8 @@ std::optional<QString> GnomeShellHotKeyBackend::acceleratorFor(const PromptKeybo
 }
 
 bool GnomeShellHotKeyBackend::isAvailable() const {
-    m_extension->waitForStatus(grabTimeoutMs);
-    return m_extension->status() == GnomeShellExtension::Status::enabled;
+    const GnomeShellExtension::Status status = m_extension->status();
+    return status == GnomeShellExtension::Status::enabled || status == GnomeShellExtension::Status::unknown;
 }
 
 void GnomeShellHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
@@ -202,8 +204,45 @@ void GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& short
     grab.hotKeyID = hotKeyID;
     grab.accelerator = *accelerator;
     grab.done = std::move(done);
+    if (m_extension->status() == GnomeShellExtension::Status::unknown) {
+        // Grabbed once the bridge is found running (grabAgain()).
+        grab.awaitingStatus = true;
+        m_grabs.append(std::move(grab));
+        QTimer::singleShot(grabTimeoutMs, this, [this, ref = m_grabs.last().ref] { statusNotKnownInTime(ref); });
+        return;
+    }
     m_grabs.append(std::move(grab));
     sendGrab(m_grabs.last());
+}
+
+void GnomeShellHotKeyBackend::statusKnown() {
+    if (m_extension->status() == GnomeShellExtension::Status::unknown ||
+        m_extension->status() == GnomeShellExtension::Status::enabled) {
+        return;
+    }
+    // Taken out first: an owner told may register again at once.
+    QList<RegisterCompletion> waiting;
+    for (qsizetype index = m_grabs.size() - 1; index >= 0; --index) {
+        if (m_grabs.at(index).awaitingStatus) {
+            waiting.prepend(std::move(m_grabs[index].done));
+            m_grabs.removeAt(index);
+        }
+    }
+    for (const RegisterCompletion& done : std::as_const(waiting)) {
+        done(unavailableStatus, std::nullopt);
+    }
+}
+
+void GnomeShellHotKeyBackend::statusNotKnownInTime(HotKeyRef ref) {
+    for (qsizetype index = 0; index < m_grabs.size(); ++index) {
+        if (m_grabs.at(index).ref == ref && m_grabs.at(index).awaitingStatus) {
+            qCInfo(lcUi) << "GNOME Shell did not say in time whether the Orris Hollows extension runs";
+            const RegisterCompletion done = std::move(m_grabs[index].done);
+            m_grabs.removeAt(index);
+            done(unavailableStatus, std::nullopt);
+            return;
+        }
+    }
 }
 
 void GnomeShellHotKeyBackend::sendGrab(Grab& grab) {
@@ -321,6 +360,7 @@ void GnomeShellHotKeyBackend::grabAgain() {
         // The bridge may be the one that holds it still (the app only now learnt that it runs).
         releaseAction(grab.action);
         grab.action = 0;
+        grab.awaitingStatus = false;
         sendGrab(grab);
     }
 }

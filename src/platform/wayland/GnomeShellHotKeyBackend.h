@@ -41,8 +41,8 @@ public:
     GnomeShellHotKeyBackend(const GnomeShellHotKeyBackend&) = delete;
     GnomeShellHotKeyBackend& operator=(const GnomeShellHotKeyBackend&) = delete;
 
-    // Whether the extension runs; asks the shell first (at most grabTimeoutMs) while that is not
-    // known yet.
+    // Whether the extension runs, as the shell last told; true until the shell has answered: a
+    // registration then waits for its answer (at most grabTimeoutMs) before it grabs.
     bool isAvailable() const override;
 
     qint32 installEventHandler(PressHandler handler) override;
@@ -77,9 +77,16 @@ private:
         std::optional<QDBusPendingCall> call;
         // Until the shell has answered: the registration's answer, still to be told.
         RegisterCompletion done;
+        // Made before the shell said whether the extension runs: nothing sent yet.
+        bool awaitingStatus = false;
     };
 
     void sendGrab(Grab& grab);
+    // The extension's status became known: registrations waiting for it that cannot be had are
+    // answered (those the bridge can take are grabbed as it starts).
+    void statusKnown();
+    // A registration that waited grabTimeoutMs for the status in vain.
+    void statusNotKnownInTime(HotKeyRef ref);
     void grabAnswered(HotKeyRef ref, quint64 attempt, const QDBusMessage& reply);
     // A registration's status from the shell's answer to its first grab.
     qint32 registrationStatus(const QDBusMessage& reply, const QString& accelerator);

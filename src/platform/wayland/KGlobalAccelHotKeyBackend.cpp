@@ -5,11 +5,9 @@
 #include "model/Localization.h"
 #include "platform/wayland/DesktopLeftovers.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
-#include <QDBusReply>
 #include <QDBusServiceWatcher>
 
 #include <algorithm>
@@ -50,6 +48,18 @@ KGlobalAccelHotKeyBackend::KGlobalAccelHotKeyBackend(const QDBusConnection& bus,
         m_serviceWatcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_serviceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& owner) { serviceOwnerChanged(owner); });
+        // Whether it runs already; the watcher tells every change after this question.
+        const QDBusMessage question =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                           QStringLiteral("/org/freedesktop/DBus"),
+                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+            << service;
+        whenAnswered(m_bus.asyncCall(question, callTimeoutMs), this, [this](const QDBusMessage& answer) {
+            if (!m_serviceRunning && answer.type() == QDBusMessage::ReplyMessage &&
+                answer.signature() == QLatin1String("b")) {
+                m_serviceRunning = answer.arguments().at(0).toBool();
+            }
+        });
     }
 }
 
@@ -101,11 +111,7 @@ bool KGlobalAccelHotKeyBackend::answerGrantsKey(const QList<int>& answer, int ke
 }
 
 bool KGlobalAccelHotKeyBackend::isAvailable() const {
-    if (!m_bus.isConnected() || m_bus.interface() == nullptr) {
-        return false;
-    }
-    const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(service);
-    return registered.isValid() && registered.value();
+    return m_bus.isConnected() && m_serviceRunning.value_or(true);
 }
 
 qint32 KGlobalAccelHotKeyBackend::installEventHandler(PressHandler handler) {
@@ -154,6 +160,8 @@ QString KGlobalAccelHotKeyBackend::leftoverId(const QString& action) const {
 QDBusPendingCall KGlobalAccelHotKeyBackend::asyncCall(const QString& method, const QVariantList& arguments) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, servicePath, serviceInterface, method);
     call.setArguments(arguments);
+    // Only a running service: one the bus would start is not this desktop's.
+    call.setAutoStartService(false);
     return m_bus.asyncCall(call, callTimeoutMs);
 }
 
@@ -351,6 +359,7 @@ void KGlobalAccelHotKeyBackend::shortcutReleased(const QDBusMessage& message) {
 }
 
 void KGlobalAccelHotKeyBackend::serviceOwnerChanged(const QString& owner) {
+    m_serviceRunning = !owner.isEmpty();
     if (owner.isEmpty()) {
         return;
     }

@@ -62,6 +62,8 @@ public:
     // means another component holds it).
     static bool answerGrantsKey(const QList<int>& answer, int key);
 
+    // False once the bus has said that the service is not running; until it has answered, true:
+    // a registration then finds out, its call failing without the service.
     bool isAvailable() const override;
 
     qint32 installEventHandler(PressHandler handler) override;
@@ -124,6 +126,8 @@ private:
     QDBusConnection m_bus;
     DesktopLeftovers* m_leftovers;
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
+    // Whether the service runs, as the bus last told; none until its first answer.
+    std::optional<bool> m_serviceRunning;
     PressHandler m_handler;
     bool m_signalsConnected = false;
     // Those being registered as well as the live ones.
