@@ -1,9 +1,11 @@
 #pragma once
 
-#include "AwaitAnswer.h"
 #include "platform/HotKeyBackend.h"
 
+#include <QTest>
+
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -14,14 +16,25 @@ constexpr qint32 noAnswerStatus = std::numeric_limits<qint32>::min();
 // status, and in `ref` the reference it gave (none unless the status is 0).
 inline qint32 awaitRegistration(HotKeyBackend& backend, const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
                                 std::optional<HotKeyRef>* ref = nullptr) {
-    using Answer = std::pair<qint32, std::optional<HotKeyRef>>;
-    const std::optional<Answer> answer = awaitAnswer<Answer>([&](std::function<void(Answer)> answered) {
-        backend.registerHotKey(shortcut, hotKeyID, [answered](qint32 status, std::optional<HotKeyRef> given) {
-            answered({status, given});
-        });
+    struct Answer {
+        bool came = false;
+        qint32 status = noAnswerStatus;
+        bool granted = false;
+        HotKeyRef given = 0;
+    };
+    auto answer = std::make_shared<Answer>();
+    backend.registerHotKey(shortcut, hotKeyID, [answer](qint32 status, std::optional<HotKeyRef> given) {
+        answer->came = true;
+        answer->status = status;
+        answer->granted = given.has_value();
+        answer->given = given.value_or(0);
     });
-    if (ref != nullptr) {
-        *ref = answer ? answer->second : std::nullopt;
+    if (!QTest::qWaitFor([&answer] { return answer->came; }, 10000)) {
+        answer->status = noAnswerStatus;
+        answer->granted = false;
     }
-    return answer ? answer->first : noAnswerStatus;
+    if (ref != nullptr) {
+        *ref = answer->granted ? std::optional<HotKeyRef>(answer->given) : std::nullopt;
+    }
+    return answer->status;
 }
