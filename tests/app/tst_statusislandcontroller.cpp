@@ -113,6 +113,14 @@ struct Harness {
 class TestStatusIslandController : public QObject {
     Q_OBJECT
 
+    // A click on the status item opens the panel once the opening's wait is over, not before.
+    static void opensAtTheLimit(Harness& h) {
+        h.item.click();
+        h.advance(StatusIslandController::openingWaitLimit - 1ms);
+        QVERIFY(!h.panel->visible);
+        h.advance(1ms);
+    }
+
 private slots:
     void clickOpensUnderTheItemAndAgainCloses() {
         Harness h;
@@ -183,10 +191,7 @@ private slots:
         h.advance(StatusIslandController::openingWaitLimit);
         QVERIFY(!h.panel->visible);
 
-        h.item.click();
-        h.advance(StatusIslandController::openingWaitLimit - 1ms);
-        QVERIFY(!h.panel->visible);
-        h.advance(1ms);
+        opensAtTheLimit(h);
         QVERIFY(h.panel->visible);
         QVERIFY(h.morph.pinnedContext().has_value());
         QVERIFY(!h.controller->isAwaitingOpening());
@@ -219,10 +224,7 @@ private slots:
         h.advance(StatusIslandController::openingWaitLimit);
         QVERIFY(!h.panel->visible);
 
-        h.item.click();
-        h.advance(StatusIslandController::openingWaitLimit - 1ms);
-        QVERIFY(!h.panel->visible);
-        h.advance(1ms);
+        opensAtTheLimit(h);
         QVERIFY(h.panel->visible);
         // Its answer, come at last, changes nothing.
         h.screenRefreshes.takeFirst()();

@@ -45,6 +45,25 @@ std::optional<Registered> registered(SwayHotKeyBackend& backend, const PromptKey
     });
 }
 
+// A backend on a stand-in sway that holds its answers until the test releases them, with what
+// it holds in the desktop recorded, and registering Super+Shift+P begun: its answer comes into
+// `answer`.
+struct HeldSway {
+    HeldSway() {
+        backend.setLeftovers(leftovers);
+        installed = backend.installEventHandler([](const EventHotKeyID&) {});
+        sway.setHoldingAnswers(true);
+        startRegistration(backend, {35, control | shift}, {1, 7}, [this](Registered made) { answer = made; });
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sway.sock"));
+    FakeSwayServer sway{path};
+    RecordingLeftovers leftovers;
+    SwayHotKeyBackend backend{path, std::make_shared<SwayEventStream>(path)};
+    qint32 installed = -1;
+    std::optional<Registered> answer;
+};
+
 } // namespace
 
 class SwayHotKeyBackendTest : public QObject {
@@ -239,18 +258,11 @@ private slots:
     // completion comes once sway has answered the binding; the leftover is held from then. Unbinding
     // returns at once too, and lets the leftover go once sway has unbound.
     void answersWhenSwayDoes() {
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("sway.sock"));
-        FakeSwayServer sway(path);
-        auto stream = std::make_shared<SwayEventStream>(path);
-        SwayHotKeyBackend backend(path, stream);
-        RecordingLeftovers leftovers;
-        backend.setLeftovers(leftovers);
-        QCOMPARE(backend.installEventHandler([](const EventHotKeyID&) {}), 0);
-        sway.setHoldingAnswers(true);
-
-        std::optional<Registered> answer;
-        startRegistration(backend, {35, control | shift}, {1, 7}, [&answer](Registered made) { answer = made; });
+        HeldSway held;
+        QCOMPARE(held.installed, 0);
+        std::optional<Registered>& answer = held.answer;
+        FakeSwayServer& sway = held.sway;
+        RecordingLeftovers& leftovers = held.leftovers;
         QVERIFY(!answer);
         // The configuration and sway's version.
         QTRY_COMPARE(sway.heldAnswers(), 2);
@@ -267,7 +279,7 @@ private slots:
         QVERIFY(answer->ref);
         QCOMPARE(leftovers.held.size(), 1);
 
-        QCOMPARE(backend.unregisterHotKey(*answer->ref), 0);
+        QCOMPARE(held.backend.unregisterHotKey(*answer->ref), 0);
         QTRY_COMPARE(sway.heldAnswers(), 1);
         QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
         QCOMPARE(leftovers.held.size(), 1);
@@ -287,18 +299,11 @@ private slots:
     void connectionEndsBeforeTheAnswer() {
         QFETCH(int, answered);
         QFETCH(QString, logged);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("sway.sock"));
-        FakeSwayServer sway(path);
-        auto stream = std::make_shared<SwayEventStream>(path);
-        SwayHotKeyBackend backend(path, stream);
-        RecordingLeftovers leftovers;
-        backend.setLeftovers(leftovers);
-        QCOMPARE(backend.installEventHandler([](const EventHotKeyID&) {}), 0);
-        sway.setHoldingAnswers(true);
-
-        std::optional<Registered> answer;
-        startRegistration(backend, {35, control | shift}, {1, 7}, [&answer](Registered made) { answer = made; });
+        HeldSway held;
+        QCOMPARE(held.installed, 0);
+        std::optional<Registered>& answer = held.answer;
+        FakeSwayServer& sway = held.sway;
+        RecordingLeftovers& leftovers = held.leftovers;
         QTRY_COMPARE(sway.heldAnswers(), 2);
         if (answered > 0) {
             sway.releaseAnswers();
