@@ -25,8 +25,9 @@ std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_
     // The handlers share the backend, so it lives as long as the service that uses it.
     auto service = std::make_unique<HotKeyService>(
         backend, true,
-        [backend](const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID, std::optional<HotKeyRef>& ref) {
-            return backend->registerHotKey(shortcut, hotKeyID, ref);
+        [backend](const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                  HotKeyBackend::RegisterCompletion done) {
+            backend->registerHotKey(shortcut, hotKeyID, std::move(done));
         },
         [backend](HotKeyRef ref) { return backend->unregisterHotKey(ref); }, parent);
     service->setReachFunction([backend] { return backend->reach(); });
@@ -59,12 +60,18 @@ void HotKeyService::installEventHandler() {
     m_eventHandlerInstalled = m_eventHandlerStatus == 0;
 }
 
-qint32 HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed) {
+void HotKeyService::later(std::function<void()> call) {
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed,
+                                   Completion done) {
     if (m_installsEventHandler && !m_eventHandlerInstalled) {
         installEventHandler();
     }
     if (m_eventHandlerStatus != 0) {
-        return m_eventHandlerStatus;
+        later([done = std::move(done), status = m_eventHandlerStatus] { done(status); });
+        return;
     }
 
     invalidateRegistration();
@@ -77,24 +84,67 @@ qint32 HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std
     const quint32 generation =
         m_registrationGeneration == std::numeric_limits<quint32>::max() ? 1 : m_registrationGeneration + 1;
     m_registrationGeneration = generation;
+    m_pendingGeneration = generation;
 
-    std::optional<HotKeyRef> ref;
-    const qint32 status = m_registerHandler(shortcut, EventHotKeyID{signature, generation}, ref);
+    Request request{generation, shortcut, std::move(onPressed), std::move(done)};
+    if (m_inFlight) {
+        m_queued = std::move(request);
+        return;
+    }
+    startRegistration(std::move(request));
+}
+
+void HotKeyService::startRegistration(Request request) {
+    m_inFlight = true;
+    const PromptKeyboardShortcut shortcut = request.shortcut;
+    const EventHotKeyID hotKeyID{signature, request.generation};
+    QPointer<HotKeyService> self(this);
+    m_registerHandler(shortcut, hotKeyID,
+                      [self, request = std::move(request)](qint32 status, std::optional<HotKeyRef> ref) mutable {
+                          if (self) {
+                              self->finishRegistration(std::move(request), status, ref);
+                          }
+                      });
+}
+
+void HotKeyService::dropAndContinue(qint32 status, std::optional<HotKeyRef> ref) {
+    if (status == 0 && ref) {
+        m_unregisterHandler(*ref);
+    }
+    if (m_queued) {
+        Request next = std::move(*m_queued);
+        m_queued.reset();
+        startRegistration(std::move(next));
+    }
+}
+
+void HotKeyService::finishRegistration(Request request, qint32 status, std::optional<HotKeyRef> ref) {
+    m_inFlight = false;
+    if (request.generation != m_registrationGeneration) {
+        // Overtaken while the platform answered: what it granted is not ours to keep.
+        dropAndContinue(status, ref);
+        return;
+    }
+    m_pendingGeneration.reset();
+    if (status == 0 && !ref) {
+        status = HotKeyBackend::unknownReferenceStatus;
+    }
     if (status != 0) {
-        return status;
+        request.done(status);
+        return;
     }
     m_hotKeyRef = ref;
-    m_shortcut = shortcut;
-    m_callback = std::move(onPressed);
-    m_activeGeneration = quint64(generation);
-    m_activeEventID = generation;
+    m_shortcut = request.shortcut;
+    m_callback = std::move(request.onPressed);
+    m_activeGeneration = quint64(request.generation);
+    m_activeEventID = request.generation;
     m_isRunning = true;
     if (m_suspensions > 0) {
-        // The status above is the platform's real answer; the grab itself waits for resume().
+        // The status is the platform's real answer; the grab itself waits for resume().
         m_unregisterHandler(*m_hotKeyRef);
         m_hotKeyRef.reset();
     }
-    return 0;
+    request.done(0);
 }
 
 void HotKeyService::suspend() {
@@ -111,13 +161,31 @@ void HotKeyService::resume() {
     if (m_suspensions == 0 || --m_suspensions > 0) {
         return;
     }
-    if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef) {
+    // What is on its way to the platform is judged when it lands.
+    if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef || m_inFlight) {
         return;
     }
-    std::optional<HotKeyRef> ref;
+    m_inFlight = true;
+    const quint32 generation = m_registrationGeneration;
+    QPointer<HotKeyService> self(this);
     // The same id: the registration stays the one its action was made for.
-    m_lastResumeStatus = m_registerHandler(*m_shortcut, EventHotKeyID{signature, *m_activeEventID}, ref);
-    if (m_lastResumeStatus == 0 && ref) {
+    m_registerHandler(*m_shortcut, EventHotKeyID{signature, *m_activeEventID},
+                      [self, generation](qint32 status, std::optional<HotKeyRef> ref) {
+                          if (self) {
+                              self->finishResume(generation, status, ref);
+                          }
+                      });
+}
+
+void HotKeyService::finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref) {
+    m_inFlight = false;
+    if (generation != m_registrationGeneration || m_suspensions > 0) {
+        // Replaced, torn down or suspended again meanwhile: the grab is not wanted now.
+        dropAndContinue(status, ref);
+        return;
+    }
+    m_lastResumeStatus = status == 0 && !ref ? HotKeyBackend::unknownReferenceStatus : status;
+    if (m_lastResumeStatus == 0) {
         m_hotKeyRef = ref;
         return;
     }
@@ -128,6 +196,8 @@ void HotKeyService::resume() {
 
 void HotKeyService::invalidateRegistration() {
     ++m_registrationGeneration; // wraps at 2^32
+    m_pendingGeneration.reset();
+    m_queued.reset();
     m_activeGeneration.reset();
     m_activeEventID.reset();
     m_isRunning = false;

@@ -26,8 +26,11 @@ public:
     // "OHRW" as a big-endian four-character code.
     static constexpr quint32 signature = 0x4F485257;
 
-    using RegisterHandler = std::function<qint32(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                                 std::optional<HotKeyRef>& ref)>;
+    // Starts a platform registration; its completion runs later, on the main thread.
+    using RegisterHandler = std::function<void(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                               HotKeyBackend::RegisterCompletion done)>;
+    // The outcome of registerHotKey(): 0 once the key is live, else the platform's status.
+    using Completion = std::function<void(qint32 status)>;
     using UnregisterHandler = std::function<qint32(HotKeyRef ref)>;
 
     // With installsEventHandler the handler is installed on eventSource at once; a failed
@@ -44,19 +47,27 @@ public:
     static std::unique_ptr<HotKeyService> createPlatformService(std::shared_ptr<HotKeyBackend> backend,
                                                                 QObject* parent = nullptr);
 
-    // Makes the shortcut the one live hot key with that action. Returns 0 on success, else the
-    // platform status of the registration or of the handler installation. Unless the handler
-    // is missing and cannot be installed, the previous registration is removed first, whether
-    // or not the new one succeeds.
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed);
+    // Makes the shortcut the one live hot key with that action, once the platform has answered:
+    // `done` runs later (never inside this call) with 0, or the platform status of the
+    // registration or of the handler installation. Unless the handler is missing and cannot be
+    // installed, the previous registration is removed at once, whether or not the new one
+    // succeeds. The platform is asked one registration at a time: a request made while another
+    // waits for its answer is asked for once that answer came. A registration that another
+    // one, invalidateRegistration() or tearDown() overtakes before the platform answered is
+    // dropped: when the platform grants it after all, it is taken back (before the next is asked
+    // for, so that a desktop never holds the same key twice), and `done` is never called.
+    void registerHotKey(const PromptKeyboardShortcut& shortcut, std::function<void()> onPressed, Completion done);
+    // Whether the last registration asked for waits for the platform's answer.
+    bool isRegistering() const { return m_pendingGeneration.has_value(); }
 
     // Forgets the live registration without touching the platform's.
     void invalidateRegistration();
 
     // Releases the platform registration until the matching resume(). A registration made while
-    // suspended is tried on the platform (its status is real) and released again at once.
+    // suspended is tried on the platform (its status is real) and released again once granted.
     void suspend() override;
-    // After the last suspension: registers the kept shortcut again under the same generation.
+    // After the last suspension: registers the kept shortcut again under the same generation;
+    // resumeFailed() tells when the platform refuses it.
     void resume() override;
     bool isSuspended() const { return m_suspensions > 0; }
     // The platform status of the last re-registration after a suspension (0 when it worked).
@@ -84,7 +95,22 @@ signals:
 private:
     friend class TestHotKeyService;
 
+    struct Request {
+        quint32 generation = 0;
+        PromptKeyboardShortcut shortcut;
+        std::function<void()> onPressed;
+        Completion done;
+    };
+
     void installEventHandler();
+    void startRegistration(Request request);
+    void finishRegistration(Request request, qint32 status, std::optional<HotKeyRef> ref);
+    void finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref);
+    // Takes back what the platform granted to an overtaken request, then asks for the request
+    // that waited.
+    void dropAndContinue(qint32 status, std::optional<HotKeyRef> ref);
+    // Runs `call` in a later turn of the event loop, unless this service is gone by then.
+    void later(std::function<void()> call);
     void handlePlatformPress(const EventHotKeyID& hotKeyID);
     void handleHotKeyEvent(quint32 id, quint64 generation);
 
@@ -92,6 +118,12 @@ private:
     bool m_eventHandlerInstalled = false;
     qint32 m_eventHandlerStatus = 0;
     std::optional<HotKeyRef> m_hotKeyRef;
+    // The generation of the registration that waits for the platform.
+    std::optional<quint32> m_pendingGeneration;
+    // The platform has a registration (or a grab again after a suspension) to answer.
+    bool m_inFlight = false;
+    // The request made while another was in flight.
+    std::optional<Request> m_queued;
     // The shortcut of the live registration, kept to grab it again after a suspension.
     std::optional<PromptKeyboardShortcut> m_shortcut;
     int m_suspensions = 0;

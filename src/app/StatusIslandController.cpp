@@ -555,27 +555,32 @@ QRect StatusIslandController::panelFrame() const {
 
 // ---- hot key ----
 
-qint32 StatusIslandController::registerToggle(const PromptKeyboardShortcut& shortcut) {
-    std::weak_ptr<bool> alive = m_alive;
-    return m_deps.hotKeyService.registerHotKey(shortcut, [this, alive] {
-        if (!alive.expired()) {
-            togglePanel();
-        }
-    });
+ToggleShortcutRegistrar& StatusIslandController::toggleRegistrar() {
+    if (!m_toggleRegistrar) {
+        std::weak_ptr<bool> alive = m_alive;
+        m_toggleRegistrar = std::make_unique<ToggleShortcutRegistrar>(
+            m_deps.shortcutStore,
+            [this, alive](const PromptKeyboardShortcut& shortcut, ToggleShortcutRegistrar::Completion done) {
+                m_deps.hotKeyService.registerHotKey(
+                    shortcut,
+                    [this, alive] {
+                        if (!alive.expired()) {
+                            togglePanel();
+                        }
+                    },
+                    std::move(done));
+            },
+            [this] { return m_deps.hotKeyService.isRunning(); }, [this] { return m_deps.hotKeyService.reach(); });
+    }
+    return *m_toggleRegistrar;
 }
 
 void StatusIslandController::registerCurrentToggleShortcut() {
-    ToggleShortcutRegistrar(
-        m_deps.shortcutStore, [this](const PromptKeyboardShortcut& shortcut) { return registerToggle(shortcut); },
-        [this] { return m_deps.hotKeyService.isRunning(); }, [this] { return m_deps.hotKeyService.reach(); })
-        .registerCurrentToggleShortcut();
+    toggleRegistrar().registerCurrentToggleShortcut();
 }
 
 void StatusIslandController::registerRequestedToggleShortcut(const PromptKeyboardShortcut& requested) {
-    ToggleShortcutRegistrar(
-        m_deps.shortcutStore, [this](const PromptKeyboardShortcut& shortcut) { return registerToggle(shortcut); },
-        [this] { return m_deps.hotKeyService.isRunning(); }, [this] { return m_deps.hotKeyService.reach(); })
-        .registerRequestedToggleShortcut(requested);
+    toggleRegistrar().registerRequestedToggleShortcut(requested);
 }
 
 // ---- helpers ----

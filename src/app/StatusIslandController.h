@@ -26,6 +26,7 @@ class PromptStore;
 class RequestBus;
 class ShortcutSettingsStore;
 class StatusItemHosting;
+class ToggleShortcutRegistrar;
 class UserDefaults;
 
 // Owns the status item and the island panel: decides when the panel opens and closes (a click on
@@ -138,7 +139,7 @@ private:
 
     void registerCurrentToggleShortcut();
     void registerRequestedToggleShortcut(const PromptKeyboardShortcut& requested);
-    qint32 registerToggle(const PromptKeyboardShortcut& shortcut);
+    ToggleShortcutRegistrar& toggleRegistrar();
 
     void cancel(std::optional<Scheduler::Token>& token);
     bool pointerOverStatusItem() const;
@@ -149,6 +150,7 @@ private:
     Platform m_platform;
     PanelFactory m_makePanel;
     std::unique_ptr<IslandPanelHosting> m_panel;
+    std::unique_ptr<ToggleShortcutRegistrar> m_toggleRegistrar;
 
     bool m_isClosing = false;
     quint64 m_transitionGeneration = 0;

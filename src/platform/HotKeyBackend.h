@@ -3,9 +3,11 @@
 #include "model/KeyboardShortcutModels.h"
 #include "model/seams/HotKeyEventSource.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One way of making a key combination global on this desktop: X11 key grabs, or a compositor's
@@ -26,10 +28,20 @@ public:
     // Another application holds the combination (X11's BadAccess, and its stand-in elsewhere).
     static constexpr qint32 takenStatus = HotKeyStatusCodes::taken;
 
+    // The desktop's answer to a registration: its status and, when it is 0, the reference that
+    // takes the registration back.
+    using RegisterCompletion = std::function<void(qint32 status, std::optional<HotKeyRef> ref)>;
+
     // Whether the backend can register at all on this session.
     virtual bool isAvailable() const = 0;
-    virtual qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                  std::optional<HotKeyRef>& ref) = 0;
+    // Starts registering the combination and returns at once: the thread is never held while
+    // the desktop answers, which may take a while when it first asks the user. `done` runs
+    // exactly once, on the main thread and never inside this call; never after the backend is
+    // gone.
+    virtual void registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                RegisterCompletion done) = 0;
+    // Takes a registration back and returns at once: the desktop is told without waiting for its
+    // answer.
     virtual qint32 unregisterHotKey(HotKeyRef ref) = 0;
     // Where the presses of the live registration are heard.
     virtual HotKeyReach reach() const { return HotKeyReach::everyWindow; }
@@ -38,4 +50,23 @@ public:
     // register its key again where it is heard best. Backends whose availability never changes
     // while the app runs ignore it.
     virtual void setAvailabilityObserver(std::function<void()> observer) { Q_UNUSED(observer); }
+
+protected:
+    // Runs `done` with the answer in a later turn of the main thread's event loop, unless this
+    // backend is gone by then.
+    void answerLater(RegisterCompletion done, qint32 status, std::optional<HotKeyRef> ref) const {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = std::weak_ptr<const int>(m_alive), done = std::move(done), status, ref] {
+                if (!alive.expired()) {
+                    done(status, ref);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    // A token that expires with the backend, for answers that come back later.
+    std::weak_ptr<const int> aliveToken() const { return m_alive; }
+
+private:
+    std::shared_ptr<const int> m_alive = std::make_shared<const int>(0);
 };

@@ -38,33 +38,41 @@ void HotKeyBackendChain::removeEventHandler() {
     }
 }
 
-qint32 HotKeyBackendChain::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                          std::optional<HotKeyRef>& ref) {
-    ref.reset();
-    for (qsizetype index = 0; index < m_backends.size(); ++index) {
+void HotKeyBackendChain::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                        RegisterCompletion done) {
+    registerFrom(0, shortcut, hotKeyID, std::move(done));
+}
+
+void HotKeyBackendChain::registerFrom(qsizetype first, const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                      RegisterCompletion done) {
+    for (qsizetype index = first; index < m_backends.size(); ++index) {
         HotKeyBackend& backend = *m_backends.at(index);
         // A backend whose presses could not reach us would register a key that does nothing.
         if (!m_handlerInstalled.at(index) || !backend.isAvailable()) {
             continue;
         }
-        std::optional<HotKeyRef> backendRef;
-        const qint32 status = backend.registerHotKey(shortcut, hotKeyID, backendRef);
-        if (status == unavailableStatus) {
-            continue;
-        }
-        if (status != 0) {
-            return status;
-        }
-        if (!backendRef) {
-            return unknownReferenceStatus;
-        }
-        const Registration registration{m_nextRef++, int(index), *backendRef};
-        m_registrations.append(registration);
-        m_lastBackend = int(index);
-        ref = registration.ref;
-        return 0;
+        backend.registerHotKey(shortcut, hotKeyID,
+                               [this, alive = aliveToken(), index, shortcut, hotKeyID,
+                                done = std::move(done)](qint32 status, std::optional<HotKeyRef> backendRef) mutable {
+                                   if (alive.expired()) {
+                                       return;
+                                   }
+                                   if (status == unavailableStatus) {
+                                       registerFrom(index + 1, shortcut, hotKeyID, std::move(done));
+                                       return;
+                                   }
+                                   if (status != 0 || !backendRef) {
+                                       done(status != 0 ? status : unknownReferenceStatus, std::nullopt);
+                                       return;
+                                   }
+                                   const Registration registration{m_nextRef++, int(index), *backendRef};
+                                   m_registrations.append(registration);
+                                   m_lastBackend = int(index);
+                                   done(0, registration.ref);
+                               });
+        return;
     }
-    return unavailableStatus;
+    answerLater(std::move(done), unavailableStatus, std::nullopt);
 }
 
 qint32 HotKeyBackendChain::unregisterHotKey(HotKeyRef ref) {

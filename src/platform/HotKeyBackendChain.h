@@ -20,8 +20,9 @@ public:
     // Installs the handler on every backend; 0 when at least one took it.
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    // Asks each backend in turn, the next one only once the one before answered unavailable.
+    void registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                        RegisterCompletion done) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
     // That of the backend that took the last registration.
     HotKeyReach reach() const override;
@@ -33,6 +34,9 @@ public:
     HotKeyBackend* lastRegistrar() const;
 
 private:
+    void registerFrom(qsizetype first, const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                      RegisterCompletion done);
+
     struct Registration {
         HotKeyRef ref = 0;
         int backend = 0;

@@ -22,10 +22,21 @@ class TestHotKeyService : public QObject {
         return std::make_unique<HotKeyService>(
             installsEventHandler ? m_platform : nullptr, installsEventHandler,
             [platform = m_platform](const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                    std::optional<HotKeyRef>& ref) {
-                return platform->registerHotKey(shortcut, hotKeyID, ref);
+                                    HotKeyBackend::RegisterCompletion done) {
+                platform->registerHotKey(shortcut, hotKeyID, std::move(done));
             },
             [platform = m_platform](HotKeyRef ref) { return platform->unregisterHotKey(ref); });
+    }
+
+    // Registers, has the platform answer, and gives the service's answer (-100 for none).
+    qint32 answered(HotKeyService& service, const PromptKeyboardShortcut& shortcut, std::function<void()> action) {
+        auto status = std::make_shared<qint32>(-100);
+        service.registerHotKey(shortcut, std::move(action), [status](qint32 answer) { *status = answer; });
+        if (!m_platform->answerNext()) {
+            // Refused before the platform was asked: the answer still comes, in a later turn.
+            QCoreApplication::processEvents();
+        }
+        return *status;
     }
 
     static void setGeneration(HotKeyService& service, quint32 generation) {
@@ -33,12 +44,15 @@ class TestHotKeyService : public QObject {
     }
 
 private slots:
-    void init() { m_platform = std::make_shared<FakeHotKeyPlatform>(); }
+    void init() {
+        m_platform = std::make_shared<FakeHotKeyPlatform>();
+        m_platform->holdAnswers = true;
+    }
 
     void pressRunsTheActionInALaterTurnOnly() {
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         QVERIFY(service->isRunning());
         const EventHotKeyID live = m_platform->lastRegisteredID();
         QCOMPARE(live.signature, HotKeyService::signature);
@@ -55,9 +69,9 @@ private slots:
         auto service = makeService();
         int first = 0;
         int second = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++first; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++first; }), 0);
         const FakeHotKeyPlatform::Call firstCall = m_platform->calls.last();
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++second; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++second; }), 0);
         const FakeHotKeyPlatform::Call secondCall = m_platform->calls.last();
 
         QCOMPARE(m_platform->kinds(),
@@ -75,10 +89,10 @@ private slots:
     void failureAfterSuccessLeavesNoHotKey() {
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         const FakeHotKeyPlatform::Call old = m_platform->calls.last();
         m_platform->registerStatuses = {10};
-        QCOMPARE(service->registerHotKey(shortcutB, [&] { ++presses; }), 10);
+        QCOMPARE(answered(*service, shortcutB, [&] { ++presses; }), 10);
         const FakeHotKeyPlatform::Call failed = m_platform->calls.last();
 
         QVERIFY(!service->isRunning());
@@ -91,7 +105,7 @@ private slots:
         QCOMPARE(presses, 0);
 
         // Nothing is left to unregister at the next attempt.
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         QCOMPARE(m_platform->kinds().count(Kind::unregistration), 1);
     }
 
@@ -110,7 +124,7 @@ private slots:
         auto service = makeService();
         setGeneration(*service, counter);
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         QCOMPARE(m_platform->lastRegisteredID().id, expected);
         QCOMPARE(service->registrationGeneration(), expected);
         m_platform->press({HotKeyService::signature, expected});
@@ -130,7 +144,7 @@ private slots:
         QFETCH(qint64, idOffset);
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         const EventHotKeyID live = m_platform->lastRegisteredID();
         m_platform->press({signature, quint32(live.id + idOffset)});
         QCoreApplication::processEvents();
@@ -149,10 +163,10 @@ private slots:
         QFETCH(QString, change);
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         m_platform->press(m_platform->lastRegisteredID());
         if (change == "register") {
-            QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+            QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         } else if (change == "invalidate") {
             service->invalidateRegistration();
         } else if (change == "tearDown") {
@@ -168,7 +182,7 @@ private slots:
 
     void tearDownUnregistersAndRemovesTheHandler() {
         auto service = makeService();
-        QCOMPARE(service->registerHotKey(shortcutA, [] {}), 0);
+        QCOMPARE(answered(*service, shortcutA, [] {}), 0);
         const HotKeyRef ref = m_platform->calls.last().ref;
         service->tearDown();
         QCOMPARE(m_platform->kinds(),
@@ -181,7 +195,7 @@ private slots:
     void withoutEventHandlerRegistrationUsesTheHandlersAlone() {
         auto service = makeService(false);
         QCOMPARE(service->eventHandlerStatus(), 0);
-        QCOMPARE(service->registerHotKey(shortcutA, [] {}), 0);
+        QCOMPARE(answered(*service, shortcutA, [] {}), 0);
         QCOMPARE(m_platform->kinds(), QList<Kind>{Kind::registration});
         QVERIFY(service->isRunning());
     }
@@ -191,12 +205,12 @@ private slots:
         auto service = makeService();
         QCOMPARE(service->eventHandlerStatus(), -1);
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), -1);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), -1);
         QCOMPARE(m_platform->kinds(), (QList<Kind>{Kind::install, Kind::install}));
         QVERIFY(!service->isRunning());
 
         m_platform->installStatus = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         QCOMPARE(m_platform->kinds(), (QList<Kind>{Kind::install, Kind::install, Kind::install, Kind::registration}));
         m_platform->press(m_platform->lastRegisteredID());
         QCoreApplication::processEvents();
@@ -208,9 +222,9 @@ private slots:
         int presses = 0;
         std::function<void()> action = [&] {
             ++presses;
-            QCOMPARE(service->registerHotKey(shortcutB, [&] { ++presses; }), 0);
+            QCOMPARE(answered(*service, shortcutB, [&] { ++presses; }), 0);
         };
-        QCOMPARE(service->registerHotKey(shortcutA, action), 0);
+        QCOMPARE(answered(*service, shortcutA, action), 0);
         m_platform->press(m_platform->lastRegisteredID());
         QCoreApplication::processEvents();
         QCOMPARE(presses, 1);
@@ -223,7 +237,7 @@ private slots:
     void suspensionReleasesTheGrabAndResumeTakesItAgain() {
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         const FakeHotKeyPlatform::Call registered = m_platform->calls.last();
 
         service->suspend();
@@ -236,6 +250,7 @@ private slots:
         QCOMPARE(m_platform->kinds().count(Kind::registration), 1); // the other listener still holds it
         service->resume();
         QVERIFY(!service->isSuspended());
+        QVERIFY(m_platform->answerNext());
         const FakeHotKeyPlatform::Call again = m_platform->calls.last();
         QCOMPARE(again.kind, Kind::registration);
         QCOMPARE(again.shortcut, shortcutA);
@@ -246,7 +261,7 @@ private slots:
         QCOMPARE(presses, 1);
 
         // The grab taken again is the one released at the next change.
-        QCOMPARE(service->registerHotKey(shortcutB, [] {}), 0);
+        QCOMPARE(answered(*service, shortcutB, [] {}), 0);
         QCOMPARE(m_platform->calls.at(m_platform->calls.size() - 2).kind, Kind::unregistration);
         QCOMPARE(m_platform->calls.at(m_platform->calls.size() - 2).ref, again.ref);
         service->resume(); // unmatched: nothing
@@ -256,17 +271,18 @@ private slots:
     void aRegistrationWhileSuspendedIsCheckedThenHeldBack() {
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [] {}), 0);
+        QCOMPARE(answered(*service, shortcutA, [] {}), 0);
         service->suspend();
         const qsizetype before = m_platform->calls.size();
 
         m_platform->registerStatuses = {10};
-        QCOMPARE(service->registerHotKey(shortcutB, [&] { ++presses; }), 10); // the platform's real answer
-        QCOMPARE(service->registerHotKey(shortcutB, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutB, [&] { ++presses; }), 10); // the platform's real answer
+        QCOMPARE(answered(*service, shortcutB, [&] { ++presses; }), 0);
         QCOMPARE(m_platform->kinds().mid(before),
                  (QList<Kind>{Kind::registration, Kind::registration, Kind::unregistration}));
 
         service->resume();
+        QVERIFY(m_platform->answerNext());
         const FakeHotKeyPlatform::Call grabbed = m_platform->calls.last();
         QCOMPARE(grabbed.kind, Kind::registration);
         QCOMPARE(grabbed.shortcut, shortcutB);
@@ -278,12 +294,14 @@ private slots:
     void aFailedResumeLeavesNoHotKeyAndSaysSo() {
         auto service = makeService();
         int presses = 0;
-        QCOMPARE(service->registerHotKey(shortcutA, [&] { ++presses; }), 0);
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
         const EventHotKeyID id = m_platform->lastRegisteredID();
         QSignalSpy failed(service.get(), &HotKeyService::resumeFailed);
         service->suspend();
         m_platform->registerStatuses = {10}; // another client took the combination meanwhile
         service->resume();
+        QCOMPARE(failed.size(), 0);
+        QVERIFY(m_platform->answerNext());
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first().first().toInt(), 10);
         QCOMPARE(service->lastResumeStatus(), 10);
@@ -293,13 +311,106 @@ private slots:
         QCOMPARE(presses, 0);
     }
 
+    // What the platform grants after the registration was overtaken is taken back at once, and
+    // the overtaken request hears nothing. The platform is asked one registration at a time: the
+    // request that overtook waits for the answer, so that the desktop never holds the key twice.
+    void anOvertakenRegistrationIsTakenBackWhenGranted_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another registration") << "register";
+        QTest::newRow("invalidated") << "invalidate";
+        QTest::newRow("torn down") << "tearDown";
+    }
+    void anOvertakenRegistrationIsTakenBackWhenGranted() {
+        QFETCH(QString, change);
+        auto service = makeService();
+        int presses = 0;
+        int answers = 0;
+        service->registerHotKey(
+            shortcutA, [&] { ++presses; }, [&](qint32) { ++answers; });
+        QVERIFY(service->isRegistering());
+        QVERIFY(!service->isRunning());
+        const FakeHotKeyPlatform::Call overtaken = m_platform->calls.last();
+        std::optional<qint32> laterAnswer;
+        if (change == "register") {
+            service->registerHotKey(
+                shortcutB, [] {}, [&](qint32 status) { laterAnswer = status; });
+            QCOMPARE(m_platform->kinds().count(Kind::registration), 1);
+        } else if (change == "invalidate") {
+            service->invalidateRegistration();
+        } else {
+            service->tearDown();
+        }
+        QVERIFY(m_platform->answerNext());
+        QCOMPARE(answers, 0);
+        m_platform->press(overtaken.hotKeyID);
+        QCoreApplication::processEvents();
+        QCOMPARE(presses, 0);
+        QList<Kind> expected{Kind::install, Kind::registration, Kind::unregistration};
+        if (change == "tearDown") {
+            expected = {Kind::install, Kind::registration, Kind::remove, Kind::unregistration};
+        }
+        if (change == "register") {
+            expected.append(Kind::registration);
+        }
+        QCOMPARE(m_platform->kinds(), expected);
+        QCOMPARE(m_platform->calls.at(expected.indexOf(Kind::unregistration)).ref, overtaken.ref);
+        if (change == "register") {
+            QCOMPARE(m_platform->calls.last().shortcut, shortcutB);
+            QVERIFY(service->isRegistering());
+            QVERIFY(m_platform->answerNext());
+            QCOMPARE(laterAnswer, std::optional<qint32>(0));
+            QVERIFY(service->isRunning());
+            QCOMPARE(service->activeEventID(), std::optional<quint32>(m_platform->lastRegisteredID().id));
+        } else {
+            QVERIFY(!service->isRegistering());
+            QVERIFY(!service->isRunning());
+        }
+    }
+
+    // A grab asked for at a resume that lands after the next suspension began is released, and
+    // the resume after that asks again.
+    void aResumedGrabLandingInANewSuspensionIsReleased() {
+        auto service = makeService();
+        int presses = 0;
+        QCOMPARE(answered(*service, shortcutA, [&] { ++presses; }), 0);
+        service->suspend();
+        service->resume();
+        service->suspend();
+        service->resume(); // the first grab is still on its way: not asked twice
+        QCOMPARE(m_platform->kinds().count(Kind::registration), 2);
+        service->suspend();
+        QVERIFY(m_platform->answerNext());
+        const FakeHotKeyPlatform::Call landed = m_platform->calls.at(m_platform->calls.size() - 2);
+        QCOMPARE(landed.kind, Kind::registration);
+        QCOMPARE(m_platform->calls.last().kind, Kind::unregistration);
+        QCOMPARE(m_platform->calls.last().ref, landed.ref);
+        service->resume();
+        QCOMPARE(m_platform->kinds().count(Kind::registration), 3);
+        QVERIFY(m_platform->answerNext());
+        QVERIFY(service->isRunning());
+        m_platform->press(m_platform->lastRegisteredID());
+        QCoreApplication::processEvents();
+        QCOMPARE(presses, 1);
+    }
+
+    // The platform's answer for a service that is gone reaches nothing.
+    void anAnswerAfterTheServiceIsGoneDoesNothing() {
+        auto service = makeService();
+        int answers = 0;
+        service->registerHotKey(
+            shortcutA, [] {}, [&](qint32) { ++answers; });
+        service.reset();
+        QVERIFY(m_platform->answerNext());
+        QCOMPARE(answers, 0);
+    }
+
     void nothingIsGrabbedAgainAfterTearDownOrWithoutARegistration() {
         auto service = makeService();
         service->suspend();
         service->resume();
         QCOMPARE(m_platform->kinds(), QList<Kind>{Kind::install});
 
-        QCOMPARE(service->registerHotKey(shortcutA, [] {}), 0);
+        QCOMPARE(answered(*service, shortcutA, [] {}), 0);
         service->suspend();
         service->tearDown();
         service->resume();

@@ -138,7 +138,7 @@ private slots:
         QVERIFY(runtime.hotKeyService().isSuspended());
         platform.hotKeys->registerStatuses = {-9876};
         recorder.stop();
-        QCOMPARE(runtime.shortcutStore().hotKeyStatus().kind, HotKeyStatus::Kind::restoreFailed);
+        QTRY_COMPARE(runtime.shortcutStore().hotKeyStatus().kind, HotKeyStatus::Kind::restoreFailed);
         QVERIFY(!page->statusLine()->isHidden());
         QCOMPARE(page->statusLine()->palette().color(QPalette::WindowText), SettingsLook::failure());
         QVERIFY(page->statusLine()->text().contains("-9876"));

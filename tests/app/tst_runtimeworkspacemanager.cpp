@@ -18,7 +18,10 @@ RuntimePlatform quietPlatform() {
     platform.makeStatusItem = [] { return std::make_unique<FakeStatusItem>(); };
     platform.makeHotKeyService = [] {
         return std::make_unique<HotKeyService>(
-            nullptr, false, [](const PromptKeyboardShortcut&, EventHotKeyID, std::optional<HotKeyRef>&) { return 0; },
+            nullptr, false,
+            [](const PromptKeyboardShortcut&, EventHotKeyID, HotKeyBackend::RegisterCompletion done) {
+                done(0, HotKeyRef(1));
+            },
             [](HotKeyRef) { return 0; });
     };
     platform.clipboard = std::make_shared<FakeClipboard>();

@@ -28,12 +28,12 @@ struct Harness {
     QString windowTitle;
     ContextDetector detector;
     ShortcutSettingsStore shortcuts{env.defaults(), [] { return AppLanguage::english; }};
-    HotKeyService hotKeyService{
-        hotKeys, true,
-        [platform = hotKeys](const PromptKeyboardShortcut& shortcut, EventHotKeyID id, std::optional<HotKeyRef>& ref) {
-            return platform->registerHotKey(shortcut, id, ref);
-        },
-        [platform = hotKeys](HotKeyRef ref) { return platform->unregisterHotKey(ref); }};
+    HotKeyService hotKeyService{hotKeys, true,
+                                [platform = hotKeys](const PromptKeyboardShortcut& shortcut, EventHotKeyID id,
+                                                     HotKeyBackend::RegisterCompletion done) {
+                                    platform->registerHotKey(shortcut, id, std::move(done));
+                                },
+                                [platform = hotKeys](HotKeyRef ref) { return platform->unregisterHotKey(ref); }};
     RequestBus requests;
     IslandMorphState morph{env.environment().scheduler};
     FakeStatusItem item;
@@ -65,6 +65,7 @@ struct Harness {
                   .startsTimer = false,
                   .detectionDelay = detectionDelay}) {
         hotKeys->registerStatuses = launchStatuses;
+        hotKeys->holdAnswers = true;
         StatusIslandController::Dependencies dependencies{store,
                                                           detector,
                                                           shortcuts,
@@ -95,6 +96,8 @@ struct Harness {
         controller->refreshStatusItem();
         controller->bindIslandUpdates();
         controller->makePanelIfNeeded();
+        // The desktop answers the launch's registration.
+        hotKeys->answerAll();
     }
 
     void advance(std::chrono::milliseconds by) { env.scheduler().advance(by); }
@@ -109,6 +112,14 @@ struct Harness {
 
 class TestStatusIslandController : public QObject {
     Q_OBJECT
+
+    // A click on the status item opens the panel once the opening's wait is over, not before.
+    static void opensAtTheLimit(Harness& h) {
+        h.item.click();
+        h.advance(StatusIslandController::openingWaitLimit - 1ms);
+        QVERIFY(!h.panel->visible);
+        h.advance(1ms);
+    }
 
 private slots:
     void clickOpensUnderTheItemAndAgainCloses() {
@@ -180,10 +191,7 @@ private slots:
         h.advance(StatusIslandController::openingWaitLimit);
         QVERIFY(!h.panel->visible);
 
-        h.item.click();
-        h.advance(StatusIslandController::openingWaitLimit - 1ms);
-        QVERIFY(!h.panel->visible);
-        h.advance(1ms);
+        opensAtTheLimit(h);
         QVERIFY(h.panel->visible);
         QVERIFY(h.morph.pinnedContext().has_value());
         QVERIFY(!h.controller->isAwaitingOpening());
@@ -216,10 +224,7 @@ private slots:
         h.advance(StatusIslandController::openingWaitLimit);
         QVERIFY(!h.panel->visible);
 
-        h.item.click();
-        h.advance(StatusIslandController::openingWaitLimit - 1ms);
-        QVERIFY(!h.panel->visible);
-        h.advance(1ms);
+        opensAtTheLimit(h);
         QVERIFY(h.panel->visible);
         // Its answer, come at last, changes nothing.
         h.screenRefreshes.takeFirst()();
@@ -524,6 +529,8 @@ private slots:
         Harness h({HotKeyBackend::unavailableStatus});
         QVERIFY(!h.hotKeyService.isRunning());
         emit h.hotKeyService.backendAvailabilityChanged();
+        QCOMPARE(h.shortcuts.hotKeyStatus(), HotKeyStatus::registering(PromptKeyboardShortcut::defaultTogglePanel()));
+        h.hotKeys->answerAll();
         QCOMPARE(h.shortcuts.hotKeyStatus(), HotKeyStatus::registered(PromptKeyboardShortcut::defaultTogglePanel()));
         h.hotKeys->press(h.hotKeys->lastRegisteredID());
         QCoreApplication::processEvents();
@@ -546,6 +553,9 @@ private slots:
         const PromptKeyboardShortcut requested{40, ModifierFlags::command | ModifierFlags::option};
         h.hotKeys->registerStatuses = statuses;
         h.shortcuts.requestTogglePanelShortcut(requested);
+        QCOMPARE(h.shortcuts.hotKeyStatus(), HotKeyStatus::registering(requested));
+        QCOMPARE(h.shortcuts.togglePanelShortcut(), previous);
+        h.hotKeys->answerAll();
         QCOMPARE(h.shortcuts.hotKeyStatus(), expected);
         QCOMPARE(h.shortcuts.togglePanelShortcut(), statuses.isEmpty() ? requested : previous);
     }

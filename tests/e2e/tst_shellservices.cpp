@@ -1,5 +1,6 @@
 // The shell's platform services on a real X server: global hot keys grabbed with xcb and
 // pressed with xdotool, and the clipboard read back by xclip while this process serves it.
+#include "AwaitAnswer.h"
 #include "TestEnvironment.h"
 
 #include "app/HotKeyService.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRasterWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -160,8 +162,15 @@ class ShellServicesTest : public QObject {
     std::unique_ptr<HotKeyService> m_service;
     int m_presses = 0;
 
+    void registerCounting(const PromptKeyboardShortcut& shortcut, std::function<void(qint32)> done) {
+        m_service->registerHotKey(
+            shortcut, [this] { ++m_presses; }, std::move(done));
+    }
+    // The registration's status once the desktop has answered; -100 when it never did.
     qint32 registerCounting(const PromptKeyboardShortcut& shortcut) {
-        return m_service->registerHotKey(shortcut, [this] { ++m_presses; });
+        return awaitAnswer<qint32>(
+                   [&](std::function<void(qint32)> done) { registerCounting(shortcut, std::move(done)); })
+            .value_or(-100);
     }
 
 private slots:
@@ -258,16 +267,19 @@ private slots:
         TestEnvironment environment;
         ShortcutSettingsStore store(environment.defaults(), [] { return AppLanguage::english; });
         ToggleShortcutRegistrar registrar(
-            store, [this](const PromptKeyboardShortcut& shortcut) { return registerCounting(shortcut); },
+            store,
+            [this](const PromptKeyboardShortcut& shortcut, ToggleShortcutRegistrar::Completion done) {
+                registerCounting(shortcut, std::move(done));
+            },
             [this] { return m_service->isRunning(); });
         registrar.registerCurrentToggleShortcut();
-        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registered(PromptKeyboardShortcut::defaultTogglePanel()));
+        QTRY_COMPARE(store.hotKeyStatus(), HotKeyStatus::registered(PromptKeyboardShortcut::defaultTogglePanel()));
 
         OtherClientGrab other('o', XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
         QVERIFY(other.holds());
         const PromptKeyboardShortcut held{keyO, control | shift};
         registrar.registerRequestedToggleShortcut(held);
-        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::failed(held, badAccess, true));
+        QTRY_COMPARE(store.hotKeyStatus(), HotKeyStatus::failed(held, badAccess, true));
         QCOMPARE(store.togglePanelShortcut(), PromptKeyboardShortcut::defaultTogglePanel());
 
         QVERIFY(xdotool({"key", "super+shift+p"}));
@@ -288,7 +300,9 @@ private slots:
             OtherClientGrab other('p', XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT);
             QVERIFY(other.holds());
             // Held by the other client at resume: the grab fails and says so.
+            QSignalSpy failed(m_service.get(), &HotKeyService::resumeFailed);
             m_service->resume();
+            QVERIFY(failed.wait(10000));
             QCOMPARE(m_service->lastResumeStatus(), qint32(badAccess));
             QVERIFY(!m_service->isRunning());
         }
@@ -296,7 +310,7 @@ private slots:
         QCOMPARE(registerCounting(PromptKeyboardShortcut::defaultTogglePanel()), 0);
         m_service->suspend();
         m_service->resume();
-        QCOMPARE(m_service->lastResumeStatus(), 0);
+        QTRY_COMPARE(m_service->lastResumeStatus(), 0);
         QVERIFY(xdotool({"key", "super+shift+p"}));
         QTRY_COMPARE(m_presses, 1);
     }

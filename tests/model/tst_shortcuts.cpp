@@ -235,54 +235,81 @@ private slots:
         ShortcutSettingsStore store(env.defaults(), [] { return AppLanguage::english; });
         const PromptKeyboardShortcut original = store.togglePanelShortcut();
         const PromptKeyboardShortcut requested{40, command | option};
-        QList<qint32> answers;
         QList<PromptKeyboardShortcut> registered;
-        // As the hot-key service does: a registration drops the previous grab, so only the last
+        // The desktop answers when the test says so, as a hot-key service's completion comes
+        // later; as the service does, a registration drops the previous grab, so only the last
         // answer decides whether a hot key is live.
+        QList<ToggleShortcutRegistrar::Completion> waiting;
         bool live = false;
         ToggleShortcutRegistrar registrar(
             store,
-            [&](const PromptKeyboardShortcut& shortcut) {
+            [&](const PromptKeyboardShortcut& shortcut, ToggleShortcutRegistrar::Completion done) {
                 registered.append(shortcut);
-                const qint32 answer = answers.isEmpty() ? 0 : answers.takeFirst();
-                live = answer == 0;
-                return answer;
+                live = false;
+                waiting.append(std::move(done));
             },
             [&] { return live; });
+        const auto answer = [&](qint32 status) {
+            QVERIFY(!waiting.isEmpty());
+            live = status == 0;
+            waiting.takeFirst()(status);
+        };
 
-        answers = {0};
         registrar.registerCurrentToggleShortcut();
+        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registering(original));
+        answer(0);
         QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registered(original));
         QVERIFY(!env.defaults()->contains(ShortcutSettingsStore::key));
 
-        answers = {-9878};
         registrar.registerCurrentToggleShortcut();
+        answer(-9878);
         QCOMPARE(store.hotKeyStatus(), HotKeyStatus::failed(original, -9878, false));
 
+        // Refused: the previous key is asked for again, and the failure is told once that is
+        // answered.
         registered.clear();
-        answers = {5, 0};
+        store.requestTogglePanelShortcut(requested);
         registrar.registerRequestedToggleShortcut(requested);
-        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::failed(requested, 5, true));
+        answer(5);
         QCOMPARE(registered, (QList<PromptKeyboardShortcut>{requested, original}));
+        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registering(requested));
+        answer(0);
+        QCOMPARE(store.hotKeyStatus(), HotKeyStatus::failed(requested, 5, true));
         QCOMPARE(store.togglePanelShortcut(), original);
         QVERIFY(!env.defaults()->contains(ShortcutSettingsStore::key));
 
-        answers = {5, 7};
         registrar.registerRequestedToggleShortcut(requested);
+        answer(5);
+        answer(7);
         QCOMPARE(store.hotKeyStatus(), HotKeyStatus::restoreFailed(5, 7));
         QCOMPARE(store.togglePanelShortcut(), original);
 
-        answers = {0};
         registrar.registerRequestedToggleShortcut(requested);
+        QCOMPARE(store.togglePanelShortcut(), original);
+        answer(0);
         QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registered(requested));
         QCOMPARE(store.togglePanelShortcut(), requested);
         QCOMPARE(PromptKeyboardShortcut::fromJson(env.defaults()->dataValue(ShortcutSettingsStore::key).value()),
                  std::optional(requested));
+        QVERIFY(waiting.isEmpty());
+
+        // An answer that comes after the registrar is gone changes nothing.
+        {
+            ToggleShortcutRegistrar gone(
+                store,
+                [&](const PromptKeyboardShortcut&, ToggleShortcutRegistrar::Completion done) {
+                    waiting.append(std::move(done));
+                },
+                [] { return true; });
+            gone.registerRequestedToggleShortcut(original);
+        }
+        answer(0);
+        QCOMPARE(store.togglePanelShortcut(), requested);
 
         // Where the platform says the key is heard goes into the status.
         ToggleShortcutRegistrar x11Only(
-            store, [](const PromptKeyboardShortcut&) { return 0; }, [] { return true; },
-            [] { return HotKeyReach::x11WindowsOnly; });
+            store, [](const PromptKeyboardShortcut&, ToggleShortcutRegistrar::Completion done) { done(0); },
+            [] { return true; }, [] { return HotKeyReach::x11WindowsOnly; });
         x11Only.registerCurrentToggleShortcut();
         QCOMPARE(store.hotKeyStatus(), HotKeyStatus::registered(requested, HotKeyReach::x11WindowsOnly));
     }

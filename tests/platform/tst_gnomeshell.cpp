@@ -4,6 +4,7 @@
 
 #include "model/KeyTable.h"
 
+#include "AwaitRegistration.h"
 #include "FakeGnomeShell.h"
 #include "PrivateSessionBus.h"
 #include "TestEnvironment.h"
@@ -340,7 +341,7 @@ private slots:
         int presses = 0;
         backend.installEventHandler([&presses](const EventHotKeyID&) { ++presses; });
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, &ref), 0);
 
         // Another client sends the bridge's signals to the app, and the extension's state.
         QDBusConnection stranger = m_bus.connect();
@@ -396,7 +397,7 @@ private slots:
         QTRY_VERIFY(availabilityChanges > 0);
         QVERIFY(backend.isAvailable());
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, &ref), 0);
 
         // Now the app's: another program can neither replace it nor be served.
         QDBusConnection stranger = m_bus.connect();
@@ -437,7 +438,7 @@ private slots:
             log.contains(QStringLiteral("Request for ") + GnomeShellExtension::appBusName + QStringLiteral(" failed")),
             qPrintable(log.joined()));
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref),
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, &ref),
                  HotKeyBackend::unavailableStatus);
         // The bridge answered the watch before the grab.
         QCoreApplication::processEvents();
@@ -456,7 +457,7 @@ private slots:
         QTRY_COMPARE(source.state(), State::following);
         QCOMPARE(source.focusedWindow()->appId, QStringLiteral("foot"));
         QTRY_VERIFY(availabilityChanges > 0);
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, ref), 0);
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), {1, 1}, &ref), 0);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
         PrivateSessionBus::disconnect(app);
     }
@@ -472,7 +473,7 @@ private slots:
 
         std::optional<HotKeyRef> ref;
         const EventHotKeyID id{0x4F485257, 3};
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref), 0);
         QVERIFY(ref);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
         QVERIFY(shell->press(QStringLiteral("<Super><Shift>p")));
@@ -483,14 +484,14 @@ private slots:
         // taken, and nothing is left registered.
         shell->setReserved({QStringLiteral("<Control>c")});
         std::optional<HotKeyRef> takenRef;
-        QCOMPARE(backend.registerHotKey({0, ModifierFlags::control}, {0x4F485257, 4}, takenRef),
+        QCOMPARE(awaitRegistration(backend, {0, ModifierFlags::control}, {0x4F485257, 4}, &takenRef),
                  HotKeyBackend::takenStatus);
         QVERIFY(!takenRef);
-        QCOMPARE(backend.registerHotKey({8, ModifierFlags::command}, {0x4F485257, 4}, takenRef),
+        QCOMPARE(awaitRegistration(backend, {8, ModifierFlags::command}, {0x4F485257, 4}, &takenRef),
                  HotKeyBackend::takenStatus);
         QVERIFY(!takenRef);
         // A key the shell cannot name.
-        QCOMPARE(backend.registerHotKey({200, ModifierFlags::control}, {0x4F485257, 5}, takenRef),
+        QCOMPARE(awaitRegistration(backend, {200, ModifierFlags::control}, {0x4F485257, 5}, &takenRef),
                  HotKeyBackend::unknownKeyStatus);
 
         QCOMPARE(backend.unregisterHotKey(*ref), 0);
@@ -504,6 +505,8 @@ private slots:
         const auto shell = runningShell();
         auto extension = std::make_shared<GnomeShellExtension>(m_app);
         GnomeShellHotKeyBackend backend(extension);
+        // Only the slow grab asks the owner below, not the status the shell tells first.
+        QTRY_COMPARE(extension->status(), ExtensionStatus::enabled);
         QVERIFY(backend.isAvailable());
         QCoreApplication::processEvents();
         int asked = 0;
@@ -511,14 +514,14 @@ private slots:
         shell->setGrabDelay(GnomeShellHotKeyBackend::grabTimeoutMs + 300);
         std::optional<HotKeyRef> ref;
         const EventHotKeyID id{0x4F485257, 2};
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref),
                  HotKeyBackend::unavailableStatus);
         QVERIFY(!ref);
         QTRY_COMPARE(asked, 1);
         QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
 
         // Slow once more: the late grab is taken back again, but the owner is not asked again.
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref),
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref),
                  HotKeyBackend::unavailableStatus);
         QTRY_VERIFY(!shell->grabbedAccelerators().isEmpty());
         QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
@@ -526,8 +529,95 @@ private slots:
         QCOMPARE(asked, 1);
 
         shell->setGrabDelay(0);
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref), 0);
         QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
+    }
+
+    // A shell slow to answer, within grabTimeoutMs: the registration returns at once and is
+    // answered once the shell has, a refusal as much as a grab. One still under way when the
+    // backend goes is never answered, and the grab the shell makes for it is taken back.
+    void aLateShellIsNotWaitedFor() {
+        const auto shell = runningShell();
+        shell->setReserved({QStringLiteral("<Control>c")});
+        auto extension = std::make_shared<GnomeShellExtension>(m_app);
+        auto backend = std::make_unique<GnomeShellHotKeyBackend>(extension);
+        QVERIFY(backend->isAvailable());
+        shell->holdGrabAnswers(true);
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        const auto record = [&answer](qint32 status, std::optional<HotKeyRef> ref) { answer.emplace(status, ref); };
+        backend->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {0x4F485257, 1}, record);
+        QTRY_COMPARE(shell->heldGrabAnswers(), 1);
+        QCOMPARE(shell->grabbedAccelerators(), QStringList{QStringLiteral("<Super><Shift>p")});
+        QVERIFY(!answer);
+        shell->releaseGrabAnswers();
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, 0);
+        QVERIFY(answer->second);
+
+        // The bridge's refusal (an error) comes late too.
+        answer.reset();
+        backend->registerHotKey({8, ModifierFlags::command}, {0x4F485257, 2}, record);
+        QTRY_COMPARE(shell->heldGrabAnswers(), 1);
+        QVERIFY(!answer);
+        shell->releaseGrabAnswers();
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, HotKeyBackend::takenStatus);
+        QVERIFY(!answer->second);
+
+        bool answeredLate = false;
+        backend->registerHotKey({0, ModifierFlags::control}, {0x4F485257, 3},
+                                [&answeredLate](qint32, std::optional<HotKeyRef>) { answeredLate = true; });
+        QTRY_COMPARE(shell->heldGrabAnswers(), 1);
+        QCOMPARE(shell->grabbedAccelerators().size(), 2);
+        backend.reset();
+        shell->releaseGrabAnswers();
+        QTRY_VERIFY(shell->grabbedAccelerators().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(!answeredLate);
+    }
+
+    // Whether the extension runs is not asked of the shell on the spot: until the shell has said
+    // it, the backend offers itself at once, and a registration made meanwhile is answered once
+    // the status is known, or given up at grabTimeoutMs so that the next way stands in.
+    void aRegistrationWaitsForTheStatusWithoutHoldingTheThread_data() {
+        QTest::addColumn<double>("state");
+        QTest::addColumn<bool>("shellAnswers");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("turns out enabled") << FakeGnomeShell::enabled << true << 0;
+        QTest::newRow("turns out disabled") << FakeGnomeShell::disabled << true << HotKeyBackend::unavailableStatus;
+        QTest::newRow("does not say") << FakeGnomeShell::enabled << false << HotKeyBackend::unavailableStatus;
+    }
+
+    void aRegistrationWaitsForTheStatusWithoutHoldingTheThread() {
+        QFETCH(double, state);
+        QFETCH(bool, shellAnswers);
+        QFETCH(qint32, status);
+        const auto shell = runningShell();
+        shell->setExtensionState(GnomeShellExtension::legacyUuid, state, false);
+        shell->holdInfoAnswers(true);
+        auto extension = std::make_shared<GnomeShellExtension>(m_app);
+        GnomeShellHotKeyBackend backend(extension);
+        QTRY_COMPARE(shell->heldInfoAnswers(), 2);
+        QVERIFY(backend.isAvailable());
+        // Not asked again on the spot.
+        QCOMPARE(shell->heldInfoAnswers(), 2);
+        QCOMPARE(extension->status(), ExtensionStatus::unknown);
+
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {0x4F485257, 1},
+                               [&answer](qint32 given, std::optional<HotKeyRef> ref) { answer.emplace(given, ref); });
+        QCoreApplication::processEvents();
+        QVERIFY(!answer);
+        QCOMPARE(shell->calls(QStringLiteral("GrabAccelerator")), 0);
+        if (shellAnswers) {
+            shell->releaseInfoAnswers();
+        }
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, status);
+        QCOMPARE(answer->second.has_value(), status == 0);
+        QCOMPARE(shell->grabbedAccelerators(),
+                 status == 0 ? QStringList{QStringLiteral("<Super><Shift>p")} : QStringList());
+        QCOMPARE(backend.isAvailable(), state == FakeGnomeShell::enabled);
     }
 
     void hotKeyOutlivesTheExtensionTurnedOffAndOn() {
@@ -540,7 +630,7 @@ private slots:
         backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; });
         std::optional<HotKeyRef> ref;
         const EventHotKeyID id{0x4F485257, 9};
-        QCOMPARE(backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), id, ref), 0);
+        QCOMPARE(awaitRegistration(backend, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref), 0);
 
         // Off (the lock screen): the grabs go with the bridge; the app can have none meanwhile.
         shell->setBridgeRunning(false);
@@ -549,7 +639,7 @@ private slots:
         QTRY_VERIFY(availabilityChanges > 0);
         const int changesWhileOff = availabilityChanges;
         std::optional<HotKeyRef> other;
-        QCOMPARE(backend.registerHotKey({0, ModifierFlags::control}, {0x4F485257, 10}, other),
+        QCOMPARE(awaitRegistration(backend, {0, ModifierFlags::control}, {0x4F485257, 10}, &other),
                  HotKeyBackend::unavailableStatus);
 
         // On again: the registration holds its combination again, and presses carry its id.

@@ -1,5 +1,6 @@
 #include "platform/wayland/KGlobalAccelHotKeyBackend.h"
 
+#include "AwaitRegistration.h"
 #include "model/KeyTable.h"
 #include "PrivateSessionBus.h"
 #include "RecordingLeftovers.h"
@@ -18,13 +19,16 @@ namespace {
 
 const QString servicePath = QStringLiteral("/kglobalaccel");
 
-// KDE's shortcut service, played on a connection and a thread of its own (registration waits for
-// its answers). It keeps which component's action holds which key, gives a key held by another
-// component as 0, and signals presses on the component's object as the real one does.
+// KDE's shortcut service, played on a connection and a thread of its own. It keeps which
+// component's action holds which key, gives a key held by another component as 0, and signals
+// presses on the component's object as the real one does. It can hold its answers back, the call
+// carried out already, until the test lets them go, and answer a method with an error.
 class FakeKGlobalAccel final : public QDBusVirtualObject {
 public:
-    explicit FakeKGlobalAccel(const QString& address)
-        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-kglobalaccel-%1").arg(++made))) {
+    // `holding`: answers wait for releaseAnswers() from its start on.
+    explicit FakeKGlobalAccel(const QString& address, bool holding = false)
+        : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-kglobalaccel-%1").arg(++made))),
+          m_holding(holding) {
         m_thread.start();
         moveToThread(&m_thread);
         QMetaObject::invokeMethod(
@@ -57,6 +61,28 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_keys;
     }
+    // Whether answers wait for releaseAnswers() from now on.
+    void holdAnswers(bool hold) {
+        QMutexLocker lock(&m_mutex);
+        m_holding = hold;
+    }
+    int heldAnswers() const {
+        QMutexLocker lock(&m_mutex);
+        return int(m_held.size());
+    }
+    // Sends the answers held so far.
+    void releaseAnswers() {
+        QMutexLocker lock(&m_mutex);
+        for (const QDBusMessage& answer : std::as_const(m_held)) {
+            m_bus.send(answer);
+        }
+        m_held.clear();
+    }
+    // Answers calls of the method with an error from now on.
+    void fail(const QString& member) {
+        QMutexLocker lock(&m_mutex);
+        m_failing = member;
+    }
     // A press or release of a component's action, as the service signals it.
     void signal(const QString& member, const QString& component, const QString& action,
                 QDBusConnection from = QDBusConnection(QString())) {
@@ -67,15 +93,18 @@ public:
     }
 
     QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
         QMutexLocker lock(&m_mutex);
         const QList<QVariant> arguments = message.arguments();
         const QStringList id = arguments.isEmpty() ? QStringList() : qdbus_cast<QStringList>(arguments.at(0));
         const QString action = id.size() >= 2 ? id.at(0) + QLatin1Char('/') + id.at(1) : QString();
         const QString member = message.member();
-        if (member == QLatin1String("doRegister") && message.signature() == QLatin1String("as")) {
+        if (member == m_failing) {
             m_calls << member + QLatin1Char(' ') + action;
-            connection.send(message.createReply());
+            answer(message, message.createErrorReply(QDBusError::Failed, member));
+        } else if (member == QLatin1String("doRegister") && message.signature() == QLatin1String("as")) {
+            m_calls << member + QLatin1Char(' ') + action;
+            answer(message, message.createReply());
         } else if (member == QLatin1String("setShortcut") && message.signature() == QLatin1String("asaiu")) {
             const QList<int> asked = qdbus_cast<QList<int>>(arguments.at(1));
             const uint flags = arguments.at(2).toUInt();
@@ -89,15 +118,25 @@ public:
             if (!held) {
                 m_keys.insert(action, key);
             }
-            connection.send(message.createReply(QVariant::fromValue(QList<int>{held ? 0 : key})));
+            answer(message, message.createReply(QVariant::fromValue(QList<int>{held ? 0 : key})));
         } else if (member == QLatin1String("unRegister") && message.signature() == QLatin1String("as")) {
             m_calls << member + QLatin1Char(' ') + action;
             m_keys.remove(action);
-            connection.send(message.createReply(true));
+            answer(message, message.createReply(true));
         } else {
-            connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+            answer(message, message.createErrorReply(QDBusError::UnknownMethod, member));
         }
         return true;
+    }
+
+    // With the mutex held.
+    void answer(const QDBusMessage& call, const QDBusMessage& reply) {
+        if (m_holding) {
+            call.setDelayedReply(true);
+            m_held << reply;
+        } else {
+            m_bus.send(reply);
+        }
     }
 
 private:
@@ -108,6 +147,9 @@ private:
     bool m_running = false;
     QStringList m_calls;
     QMap<QString, int> m_keys;
+    bool m_holding;
+    QList<QDBusMessage> m_held;
+    QString m_failing;
 };
 
 constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | ModifierFlags::shift};
@@ -121,15 +163,15 @@ private slots:
     void registersFiresAndLeavesNothingBehind() {
         FakeKGlobalAccel service(m_bus.address());
         QVERIFY(service.isRunning());
-        KGlobalAccelHotKeyBackend backend(m_app);
         RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
         backend.setLeftovers(leftovers);
         QVERIFY(backend.isAvailable());
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
 
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 3}, ref), 0);
+        QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 3}, &ref), 0);
         QVERIFY(ref);
         // The key as recorded here, not one the service's configuration may keep.
         QCOMPARE(service.calls(), (QStringList{"doRegister orris-hollows/toggle-panel",
@@ -169,24 +211,172 @@ private slots:
         QCOMPARE(presses.size(), 2);
         PrivateSessionBus::disconnect(stranger);
 
-        // Unregistered (at quit, or before the key the user records next): gone from the service.
+        // Unregistered (at quit, or before the key the user records next): gone from the service,
+        // and then from the leftovers.
         QCOMPARE(backend.unregisterHotKey(*ref), 0);
+        QTRY_VERIFY(leftovers.held.isEmpty());
         QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
         QVERIFY(!service.keys().contains(QStringLiteral("orris-hollows/toggle-panel")));
-        QVERIFY(leftovers.held.isEmpty());
     }
 
     void aKeyAnotherComponentHoldsIsTaken() {
         FakeKGlobalAccel service(m_bus.address());
         service.hold(QStringLiteral("kwin"), (Qt::MetaModifier | Qt::ShiftModifier | Qt::Key_P).toCombined());
+        RecordingLeftovers leftovers;
         KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::takenStatus);
+        QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 1}, &ref), HotKeyBackend::takenStatus);
         QVERIFY(!ref);
-        // Nothing of ours is left in the service (nor in its configuration).
+        // Nothing of ours is left in the service (nor in its configuration), nor to the keeper.
+        QTRY_VERIFY(leftovers.held.isEmpty());
         QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
         // Another key is free.
-        QCOMPARE(backend.registerHotKey({35, ModifierFlags::control | ModifierFlags::option}, {0x4F485257, 2}, ref), 0);
+        QCOMPARE(
+            awaitRegistration(backend, {35, ModifierFlags::control | ModifierFlags::option}, {0x4F485257, 2}, &ref), 0);
+        QVERIFY(ref);
+    }
+
+    // A service slow to answer: the registration returns at once, its leftover held already, and
+    // is answered once the service has given the key. One still under way when the backend goes
+    // is never answered and leaves nothing behind.
+    void aLateServiceIsNotWaitedFor() {
+        FakeKGlobalAccel service(m_bus.address());
+        RecordingLeftovers leftovers;
+        auto backend = std::make_unique<KGlobalAccelHotKeyBackend>(m_app);
+        backend->setLeftovers(leftovers);
+        service.holdAnswers(true);
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        backend->registerHotKey(superShiftP, {0x4F485257, 1}, [&answer](qint32 status, std::optional<HotKeyRef> ref) {
+            answer.emplace(status, ref);
+        });
+        QCOMPARE(leftovers.held.size(), 1);
+        QTRY_COMPARE(service.heldAnswers(), 1);
+        QCOMPARE(service.calls(), QStringList{"doRegister orris-hollows/toggle-panel"});
+        service.releaseAnswers();
+        // The service has set the key; the app has not heard yet.
+        QTRY_COMPARE(service.heldAnswers(), 1);
+        QVERIFY(service.keys().contains(QStringLiteral("orris-hollows/toggle-panel")));
+        QVERIFY(!answer);
+        service.releaseAnswers();
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, 0);
+        QVERIFY(answer->second);
+
+        bool answeredLate = false;
+        backend->registerHotKey({35, ModifierFlags::control | ModifierFlags::option}, {0x4F485257, 2},
+                                [&answeredLate](qint32, std::optional<HotKeyRef>) { answeredLate = true; });
+        QTRY_COMPARE(service.heldAnswers(), 1);
+        service.releaseAnswers();
+        QTRY_COMPARE(service.heldAnswers(), 1);
+        QVERIFY(service.keys().contains(QStringLiteral("orris-hollows/toggle-panel-2")));
+        service.holdAnswers(false);
+        backend.reset();
+        QVERIFY(service.keys().isEmpty());
+        QVERIFY(leftovers.held.isEmpty());
+        // The service's answer comes after the backend went, then one to a call of the test's own.
+        service.releaseAnswers();
+        const QDBusMessage probe =
+            m_app.call(QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), servicePath,
+                                                      QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("probe")));
+        QCOMPARE(probe.type(), QDBusMessage::ErrorMessage);
+        QCoreApplication::processEvents();
+        QVERIFY(!answeredLate);
+    }
+
+    // Whether the service runs is not asked on the spot: until the bus has said it, the backend
+    // offers itself at once, and a registration made meanwhile is answered once the service has
+    // (granted), or once its call failed without the service (unavailable, so that the next way
+    // stands in). The watcher follows the service that starts later.
+    void aRegistrationFindsOutWhetherTheServiceRuns_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("running") << true << 0;
+        QTest::newRow("not running") << false << HotKeyBackend::unavailableStatus;
+    }
+
+    void aRegistrationFindsOutWhetherTheServiceRuns() {
+        QFETCH(bool, running);
+        QFETCH(qint32, status);
+        std::unique_ptr<FakeKGlobalAccel> service;
+        if (running) {
+            service = std::make_unique<FakeKGlobalAccel>(m_bus.address(), true);
+        }
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        QVERIFY(backend.isAvailable());
+
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        backend.registerHotKey(superShiftP, {0x4F485257, 1},
+                               [&answer](qint32 given, std::optional<HotKeyRef> ref) { answer.emplace(given, ref); });
+        if (running) {
+            QTRY_COMPARE(service->heldAnswers(), 1);
+            QVERIFY(!answer);
+            service->holdAnswers(false);
+            service->releaseAnswers();
+        }
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, status);
+        QCOMPARE(answer->second.has_value(), running);
+        QTRY_COMPARE(backend.isAvailable(), running);
+        if (!running) {
+            QTRY_VERIFY(leftovers.held.isEmpty());
+            service = std::make_unique<FakeKGlobalAccel>(m_bus.address());
+            QTRY_VERIFY(backend.isAvailable());
+            QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 2}), 0);
+        }
+    }
+
+    // KWin restarted: the live key is set again in the new service. Taken back while that is
+    // under way, it is not set there after all, and nothing of it is left.
+    void aKeyTakenBackWhileSetAgainStaysGone() {
+        auto service = std::make_unique<FakeKGlobalAccel>(m_bus.address());
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 1}, &ref), 0);
+        service.reset();
+        service = std::make_unique<FakeKGlobalAccel>(m_bus.address(), true);
+        QTRY_COMPARE(service->heldAnswers(), 1);
+        QCOMPARE(service->calls(), QStringList{"doRegister orris-hollows/toggle-panel"});
+        QCOMPARE(backend.unregisterHotKey(*ref), 0);
+        QTRY_COMPARE(service->heldAnswers(), 2);
+        service->holdAnswers(false);
+        service->releaseAnswers();
+        QTRY_VERIFY(leftovers.held.isEmpty());
+        // The last of its calls the service had, before its answer to the test's own.
+        const QDBusMessage probe =
+            m_app.call(QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), servicePath,
+                                                      QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("probe")));
+        QCOMPARE(probe.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(service->calls(),
+                 (QStringList{"doRegister orris-hollows/toggle-panel", "unRegister orris-hollows/toggle-panel"}));
+        QVERIFY(service->keys().isEmpty());
+    }
+
+    // A service that answers a call with an error: "unavailable" (the next way stands in), and
+    // nothing of ours is left in the service or to the keeper.
+    void aServiceErrorFailsTheRegistration_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::newRow("doRegister") << QStringLiteral("doRegister");
+        QTest::newRow("setShortcut") << QStringLiteral("setShortcut");
+    }
+
+    void aServiceErrorFailsTheRegistration() {
+        QFETCH(QString, failing);
+        FakeKGlobalAccel service(m_bus.address());
+        service.fail(failing);
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        std::optional<HotKeyRef> ref;
+        QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 1}, &ref), HotKeyBackend::unavailableStatus);
+        QVERIFY(!ref);
+        QTRY_VERIFY(leftovers.held.isEmpty());
+        QCOMPARE(service.calls().last(), QStringLiteral("unRegister orris-hollows/toggle-panel"));
+        QVERIFY(service.keys().isEmpty());
     }
 
     void convertsShortcutsToQtKeys_data() {
@@ -265,10 +455,10 @@ private slots:
         KGlobalAccelHotKeyBackend backend{QDBusConnection(QString())};
         QVERIFY(!backend.isAvailable());
         std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey({35, ModifierFlags::control}, {0x4F485257, 1}, ref),
+        QCOMPARE(awaitRegistration(backend, {35, ModifierFlags::control}, {0x4F485257, 1}, &ref),
                  HotKeyBackend::unavailableStatus);
         QVERIFY(!ref);
-        QCOMPARE(backend.registerHotKey({10, ModifierFlags::control}, {0x4F485257, 2}, ref),
+        QCOMPARE(awaitRegistration(backend, {10, ModifierFlags::control}, {0x4F485257, 2}, &ref),
                  HotKeyBackend::unknownKeyStatus);
         QCOMPARE(backend.unregisterHotKey(99), HotKeyBackend::unknownReferenceStatus);
     }

@@ -9,7 +9,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
@@ -45,12 +44,14 @@ namespace {
 
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
-// The desktop's portal with GlobalShortcuts, played on a connection and a thread of its own (the
-// backend waits for some answers). It answers each request at once with the Response a desktop
-// gives after the user agreed, or, as the test sets, a key for no shortcut, or no Response at all.
+// The desktop's portal with GlobalShortcuts, played on a connection and a thread of its own. It
+// answers each request at once with the Response a desktop gives after the user agreed, or, as the
+// test sets, a key for no shortcut, or the user's no; or it holds BindShortcuts' Response until the
+// test answers for the user. It may hold its answers to the interface's version too, as a portal
+// that is still starting.
 class FakeShortcutsPortal final : public QDBusVirtualObject {
 public:
-    enum class Answer { bind, bindWithoutKey, cancel, silent };
+    enum class Answer { bind, bindWithoutKey, cancel, later };
 
     explicit FakeShortcutsPortal(const QString& address, bool offersShortcuts = true)
         : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-portal-%1").arg(++made))),
@@ -82,6 +83,29 @@ public:
         QMutexLocker lock(&m_mutex);
         m_answer = answer;
     }
+    // Holds CreateSession's Response too, as a portal that is slow to start.
+    void holdSessions() {
+        QMutexLocker lock(&m_mutex);
+        m_holdSessions = true;
+    }
+    // Holds the answers to reads of the version until answerVersionReads().
+    void holdVersionReads() {
+        QMutexLocker lock(&m_mutex);
+        m_holdVersionReads = true;
+    }
+    int heldVersionReads() const {
+        QMutexLocker lock(&m_mutex);
+        return int(m_heldVersionReads.size());
+    }
+    // Answers the reads held, and those to come at once.
+    void answerVersionReads() {
+        QMutexLocker lock(&m_mutex);
+        m_holdVersionReads = false;
+        for (const QDBusMessage& read : std::as_const(m_heldVersionReads)) {
+            answerVersionRead(read, m_bus);
+        }
+        m_heldVersionReads.clear();
+    }
     QStringList calls() const {
         QMutexLocker lock(&m_mutex);
         return m_calls;
@@ -89,6 +113,28 @@ public:
     QString session() const {
         QMutexLocker lock(&m_mutex);
         return m_session;
+    }
+    // The requests whose Response is held, in the order they came.
+    QStringList heldRequests() const {
+        QMutexLocker lock(&m_mutex);
+        QStringList requests;
+        for (const Held& held : m_held) {
+            requests << held.request;
+        }
+        return requests;
+    }
+    // The user's answer to a held request: 0 binds the shortcuts to the keys offered, 1 cancels.
+    // Sent even for a request the app closed, as a portal may that answered at that moment.
+    void answerHeld(int index, uint code) {
+        QMutexLocker lock(&m_mutex);
+        const Held held = m_held.at(index);
+        QVariantMap results;
+        if (code == 0 && !held.session.isEmpty()) {
+            results.insert(QStringLiteral("session_handle"), held.session);
+        } else if (code == 0) {
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(held.shortcuts));
+        }
+        respond(held.request, code, results);
     }
 
     // A press (or the release) of a bound shortcut, as the portal signals it.
@@ -107,11 +153,18 @@ public:
         const QString member = message.member();
         const QList<QVariant> arguments = message.arguments();
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-            if (m_offersShortcuts && arguments.size() == 2 && arguments.at(0) == PortalHotKeyBackend::interfaceName) {
-                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            if (m_holdVersionReads) {
+                message.setDelayedReply(true);
+                m_heldVersionReads.append(message);
             } else {
-                connection.send(message.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
+                answerVersionRead(message, connection);
             }
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Request") &&
+            member == QLatin1String("Close")) {
+            m_calls << QStringLiteral("Close request ") + message.path();
+            connection.send(message.createReply());
             return true;
         }
         if (message.interface() == QLatin1String("org.freedesktop.portal.Session") &&
@@ -127,11 +180,17 @@ public:
         const QString token = options.value(QStringLiteral("handle_token")).toString();
         const QString request = PortalHotKeyBackend::requestPath(message.service(), token);
         if (member == QLatin1String("CreateSession") && message.signature() == QLatin1String("a{sv}")) {
-            m_session = portalPath + QStringLiteral("/session/") +
-                        options.value(QStringLiteral("session_handle_token")).toString();
+            // Where the portal makes it: the request's path, of the session kind.
+            m_session = PortalHotKeyBackend::requestPath(
+                            message.service(), options.value(QStringLiteral("session_handle_token")).toString())
+                            .replace(QStringLiteral("/request/"), QStringLiteral("/session/"));
             m_calls << member;
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-            respond(request, 0, {{QStringLiteral("session_handle"), m_session}});
+            if (m_holdSessions) {
+                m_held.append({request, {}, m_session});
+            } else {
+                respond(request, 0, {{QStringLiteral("session_handle"), m_session}});
+            }
             return true;
         }
         if (member == QLatin1String("BindShortcuts") && message.signature() == QLatin1String("oa(sa{sv})sa{sv}")) {
@@ -150,7 +209,9 @@ public:
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             if (m_answer == Answer::cancel) {
                 respond(request, 1, {});
-            } else if (m_answer != Answer::silent) {
+            } else if (m_answer == Answer::later) {
+                m_held.append({request, shortcuts});
+            } else {
                 respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}});
             }
             return true;
@@ -160,6 +221,14 @@ public:
     }
 
 private:
+    void answerVersionRead(const QDBusMessage& read, const QDBusConnection& connection) const {
+        const QList<QVariant> arguments = read.arguments();
+        if (m_offersShortcuts && arguments.size() == 2 && arguments.at(0) == PortalHotKeyBackend::interfaceName) {
+            connection.send(read.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+        } else {
+            connection.send(read.createErrorReply(QDBusError::UnknownInterface, QStringLiteral("no")));
+        }
+    }
     void respond(const QString& request, uint code, const QVariantMap& results) {
         QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                          QStringLiteral("Response"));
@@ -167,15 +236,25 @@ private:
         m_bus.send(signal);
     }
 
+    struct Held {
+        QString request;
+        QList<BoundShortcut> shortcuts;
+        QString session; // CreateSession's
+    };
+
     static inline int made = 0;
     QDBusConnection m_bus;
     QThread m_thread;
     mutable QMutex m_mutex;
     bool m_offersShortcuts;
     bool m_running = false;
+    bool m_holdSessions = false;
+    bool m_holdVersionReads = false;
+    QList<QDBusMessage> m_heldVersionReads;
     Answer m_answer = Answer::bind;
     QStringList m_calls;
     QString m_session;
+    QList<Held> m_held;
 };
 
 constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | ModifierFlags::shift};
@@ -248,9 +327,11 @@ private slots:
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
 
-        std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 7}, ref), 0);
-        QVERIFY(ref);
+        const std::optional<Answer> answer = registerAndWait(backend, {0x4F485257, 7});
+        QVERIFY(answer);
+        QCOMPARE(answer->first, 0);
+        QVERIFY(answer->second);
+        const HotKeyRef ref = *answer->second;
         QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
 
         // One press, one call, however long the key is held; a release makes the next a new one.
@@ -272,14 +353,23 @@ private slots:
         forged << QVariant::fromValue(QDBusObjectPath(portal.session())) << QStringLiteral("toggle-panel")
                << qulonglong(1) << QVariantMap();
         stranger.send(forged);
-        QTest::qWait(200);
-        QCOMPARE(presses.size(), 2);
+        // Once the bus has answered the stranger, its signal went out before the press below.
+        QCOMPARE(PrivateSessionBus::callServingEvents(stranger, QStringLiteral("org.freedesktop.DBus"),
+                                                      QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"))
+                     .type(),
+                 QDBusMessage::ReplyMessage);
+        portal.press(QStringLiteral("toggle-panel"), false);
+        portal.press(QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(presses.size(), 3);
+        servePortal();
+        QCOMPARE(presses.size(), 3);
         PrivateSessionBus::disconnect(stranger);
 
         const QString session = portal.session();
-        QCOMPARE(backend.unregisterHotKey(*ref), 0);
-        QCOMPARE(portal.calls().last(), QStringLiteral("Close ") + session);
-        QCOMPARE(backend.unregisterHotKey(*ref), HotKeyBackend::unknownReferenceStatus);
+        QCOMPARE(backend.unregisterHotKey(ref), 0);
+        QTRY_COMPARE(portal.calls().last(), QStringLiteral("Close ") + session);
+        QCOMPARE(backend.unregisterHotKey(ref), HotKeyBackend::unknownReferenceStatus);
     }
 
     void reportsWhatThePortalDid_data() {
@@ -289,8 +379,6 @@ private slots:
             << int(FakeShortcutsPortal::Answer::bindWithoutKey) << HotKeyBackend::takenStatus;
         QTest::newRow("the user said no")
             << int(FakeShortcutsPortal::Answer::cancel) << HotKeyBackend::unavailableStatus;
-        QTest::newRow("no answer in time")
-            << int(FakeShortcutsPortal::Answer::silent) << HotKeyBackend::unavailableStatus;
     }
 
     void reportsWhatThePortalDid() {
@@ -299,23 +387,211 @@ private slots:
         FakeShortcutsPortal portal(m_bus.address());
         portal.setAnswer(FakeShortcutsPortal::Answer(answer));
         PortalHotKeyBackend backend(m_app);
-        std::optional<HotKeyRef> ref;
-        QElapsedTimer took;
-        took.start();
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), status);
-        QVERIFY(!ref);
-        QVERIFY(took.elapsed() < 2000);
+        const std::optional<Answer> answered = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(answered);
+        QCOMPARE(answered->first, status);
+        QVERIFY(!answered->second);
         // Nothing is left bound: the session is closed again.
-        QVERIFY(portal.calls().last().startsWith(QStringLiteral("Close ")));
+        QTRY_VERIFY(portal.calls().last().startsWith(QStringLiteral("Close /")));
+    }
+
+    // The desktop asks the user to confirm the shortcut, and the user takes their time: the
+    // registration is answered with what they chose, and meanwhile nothing is.
+    void answersOnceTheUserDecides_data() {
+        QTest::addColumn<uint>("response");
+        QTest::addColumn<qint32>("status");
+        QTest::newRow("confirmed") << 0u << 0;
+        QTest::newRow("cancelled") << 1u << HotKeyBackend::unavailableStatus;
+        QTest::newRow("dismissed otherwise") << 2u << HotKeyBackend::unavailableStatus;
+    }
+
+    void answersOnceTheUserDecides() {
+        QFETCH(uint, response);
+        QFETCH(qint32, status);
+        FakeShortcutsPortal portal(m_bus.address());
+        portal.setAnswer(FakeShortcutsPortal::Answer::later);
+        PortalHotKeyBackend backend(m_app);
+        QList<EventHotKeyID> presses;
+        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+
+        QList<Answer> answers;
+        registerInto(backend, {0x4F485257, 3}, answers);
+        QVERIFY(answers.isEmpty());
+        QTRY_COMPARE(portal.heldRequests().size(), 1);
+        servePortal();
+        QVERIFY(answers.isEmpty());
+
+        const QString session = portal.session();
+        portal.answerHeld(0, response);
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.constFirst().first, status);
+        QCOMPARE(answers.constFirst().second.has_value(), status == 0);
+        if (status == 0) {
+            portal.press(QStringLiteral("toggle-panel"));
+            QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 3}}));
+        } else {
+            QTRY_COMPARE(portal.calls().last(), QStringLiteral("Close ") + session);
+        }
+        servePortal();
+        QCOMPARE(answers.size(), 1);
+    }
+
+    // The live key goes while the user decides on another: the session closes, the dialog with
+    // it, and the one waiting is offered again in a new session; the first dialog's answer, late,
+    // binds nothing.
+    void unregisteringWhileTheUserDecides() {
+        FakeShortcutsPortal portal(m_bus.address());
+        PortalHotKeyBackend backend(m_app);
+        QList<EventHotKeyID> presses;
+        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+        const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(first && first->first == 0 && first->second);
+
+        portal.setAnswer(FakeShortcutsPortal::Answer::later);
+        QList<Answer> answers;
+        registerInto(backend, {0x4F485257, 2}, answers);
+        QTRY_COMPARE(portal.heldRequests().size(), 1);
+        const QString firstSession = portal.session();
+        const QString firstRequest = portal.heldRequests().constFirst();
+
+        QCOMPARE(backend.unregisterHotKey(*first->second), 0);
+        QTRY_VERIFY(portal.calls().contains(QStringLiteral("Close ") + firstSession));
+        QVERIFY(portal.calls().contains(QStringLiteral("Close request ") + firstRequest));
+        portal.answerHeld(0, 0);
+        servePortal();
+        QVERIFY(answers.isEmpty());
+
+        QTRY_COMPARE(portal.heldRequests().size(), 2);
+        QCOMPARE(portal.calls().last(), QStringLiteral("BindShortcuts toggle-panel-2=SHIFT+LOGO+p"));
+        QVERIFY(portal.session() != firstSession);
+        portal.press(QStringLiteral("toggle-panel"), true, firstSession);
+
+        portal.answerHeld(1, 0);
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.constFirst().first, 0);
+        portal.press(QStringLiteral("toggle-panel-2"));
+        QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
+    }
+
+    // The app quits while the user decides, or while the portal opens the session: the request
+    // and the session close, and nothing is answered, then or when the portal's Response comes
+    // after all.
+    void destroyedWhileWaiting_data() {
+        QTest::addColumn<bool>("sessionHeld");
+        QTest::addColumn<int>("callsBefore");
+        QTest::newRow("the user decides") << false << 2;
+        QTest::newRow("the session opens") << true << 1;
+    }
+
+    void destroyedWhileWaiting() {
+        QFETCH(bool, sessionHeld);
+        QFETCH(int, callsBefore);
+        FakeShortcutsPortal portal(m_bus.address());
+        portal.setAnswer(FakeShortcutsPortal::Answer::later);
+        if (sessionHeld) {
+            portal.holdSessions();
+        }
+        auto backend = std::make_unique<PortalHotKeyBackend>(m_app);
+        QList<Answer> answers;
+        registerInto(*backend, {0x4F485257, 1}, answers);
+        QTRY_COMPARE(portal.heldRequests().size(), 1);
+        const QString session = portal.session();
+        const QString request = portal.heldRequests().constFirst();
+
+        backend.reset();
+        QTRY_COMPARE(portal.calls().mid(callsBefore),
+                     (QStringList{QStringLiteral("Close request ") + request, QStringLiteral("Close ") + session}));
+        portal.answerHeld(0, 0);
+        servePortal();
+        QVERIFY(answers.isEmpty());
     }
 
     void withoutTheInterfaceTheBackendIsUnavailable() {
         FakeShortcutsPortal portal(m_bus.address(), false);
         PortalHotKeyBackend backend(m_app);
-        QVERIFY(!backend.isAvailable());
-        std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey(superShiftP, {0x4F485257, 1}, ref), HotKeyBackend::unavailableStatus);
+        QTRY_VERIFY(!backend.isAvailable());
+        const std::optional<Answer> answer = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(answer);
+        QCOMPARE(answer->first, HotKeyBackend::unavailableStatus);
         QCOMPARE(portal.calls(), QStringList());
+    }
+
+    // The portal is slow to tell whether it offers GlobalShortcuts: the backend says at once that
+    // it is worth trying, and a registration made meanwhile waits for the portal's answer, then is
+    // bound, or is answered unavailable (the chain tries the next way) and the observer told.
+    void waitsForThePortalsVersion_data() {
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("offered") << true;
+        QTest::newRow("missing") << false;
+    }
+
+    void waitsForThePortalsVersion() {
+        QFETCH(bool, offered);
+        FakeShortcutsPortal portal(m_bus.address(), offered);
+        portal.holdVersionReads();
+        PortalHotKeyBackend backend(m_app);
+        int observed = 0;
+        backend.setAvailabilityObserver([&observed] { ++observed; });
+        QVERIFY(backend.isAvailable());
+        QList<Answer> answers;
+        registerInto(backend, {0x4F485257, 1}, answers);
+        QTRY_COMPARE(portal.heldVersionReads(), 1);
+        serveEvents();
+        QVERIFY(answers.isEmpty());
+        QCOMPARE(portal.calls(), QStringList());
+        QCOMPARE(observed, 0);
+
+        portal.answerVersionReads();
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(backend.isAvailable(), offered);
+        if (offered) {
+            QCOMPARE(answers.constFirst().first, 0);
+            QVERIFY(answers.constFirst().second);
+            QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+        } else {
+            QCOMPARE(answers.constFirst().first, HotKeyBackend::unavailableStatus);
+            QCOMPARE(portal.calls(), QStringList());
+        }
+        serveEvents();
+        QCOMPARE(observed, offered ? 0 : 1);
+        QCOMPARE(answers.size(), 1);
+    }
+
+private:
+    using Answer = std::pair<qint32, std::optional<HotKeyRef>>;
+
+    // Registers Super+Shift+P; each answer is appended to `answers`.
+    static void registerInto(PortalHotKeyBackend& backend, EventHotKeyID id, QList<Answer>& answers) {
+        backend.registerHotKey(superShiftP, id, [&answers](qint32 status, std::optional<HotKeyRef> ref) {
+            answers.append({status, ref});
+        });
+    }
+    // The first answer to a registration of Super+Shift+P; none when it never came.
+    static std::optional<Answer> registerAndWait(PortalHotKeyBackend& backend, EventHotKeyID id) {
+        // Held by the completion too: an answer after the wait has somewhere to go.
+        auto answers = std::make_shared<QList<Answer>>();
+        backend.registerHotKey(superShiftP, id, [answers](qint32 status, std::optional<HotKeyRef> ref) {
+            answers->append({status, ref});
+        });
+        if (!QTest::qWaitFor([&answers] { return !answers->isEmpty(); })) {
+            return std::nullopt;
+        }
+        return answers->constFirst();
+    }
+    // Returns once the app has handled what was posted to it before.
+    void serveEvents() {
+        const QDBusMessage answer = PrivateSessionBus::callServingEvents(
+            m_app, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+        QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+    }
+    // Returns once the app has heard and handled all the portal sent before: the answer to a
+    // call of the portal's comes after it.
+    void servePortal() {
+        const QDBusMessage answer = PrivateSessionBus::callServingEvents(
+            m_app, PortalHotKeyBackend::service, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"), {PortalHotKeyBackend::interfaceName, QStringLiteral("version")});
+        QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
     }
 };
 

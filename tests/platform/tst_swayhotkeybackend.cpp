@@ -2,11 +2,13 @@
 #include "platform/wayland/SwayEventStream.h"
 #include "platform/wayland/SwayHotKeyBackend.h"
 
+#include "AwaitAnswer.h"
 #include "FakeSwayServer.h"
 #include "RecordingLeftovers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +18,51 @@ constexpr quint64 shift = ModifierFlags::shift;
 constexpr quint64 control = ModifierFlags::control;
 constexpr quint64 option = ModifierFlags::option;
 constexpr quint64 command = ModifierFlags::command;
+
+// A registration's answer; `insideTheCall` when it came before registerHotKey returned.
+struct Registered {
+    qint32 status = 0;
+    std::optional<HotKeyRef> ref;
+    bool insideTheCall = false;
+};
+
+// Starts a registration; `answer` receives its completion.
+void startRegistration(SwayHotKeyBackend& backend, const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                       std::function<void(Registered)> answer) {
+    auto returned = std::make_shared<bool>(false);
+    backend.registerHotKey(shortcut, hotKeyID,
+                           [answer = std::move(answer), returned](qint32 status, std::optional<HotKeyRef> ref) {
+                               answer({status, ref, !*returned});
+                           });
+    *returned = true;
+}
+
+// Registers and waits for the completion; none when it never came.
+std::optional<Registered> registered(SwayHotKeyBackend& backend, const PromptKeyboardShortcut& shortcut,
+                                     EventHotKeyID hotKeyID) {
+    return awaitAnswer<Registered>([&](std::function<void(Registered)> answer) {
+        startRegistration(backend, shortcut, hotKeyID, std::move(answer));
+    });
+}
+
+// A backend on a stand-in sway that holds its answers until the test releases them, with what
+// it holds in the desktop recorded, and registering Super+Shift+P begun: its answer comes into
+// `answer`.
+struct HeldSway {
+    HeldSway() {
+        backend.setLeftovers(leftovers);
+        installed = backend.installEventHandler([](const EventHotKeyID&) {});
+        sway.setHoldingAnswers(true);
+        startRegistration(backend, {35, control | shift}, {1, 7}, [this](Registered made) { answer = made; });
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sway.sock"));
+    FakeSwayServer sway{path};
+    RecordingLeftovers leftovers;
+    SwayHotKeyBackend backend{path, std::make_shared<SwayEventStream>(path)};
+    qint32 installed = -1;
+    std::optional<Registered> answer;
+};
 
 } // namespace
 
@@ -154,9 +201,12 @@ private slots:
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses.append(id); }), 0);
         QVERIFY(backend.isAvailable());
 
-        std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey({35, control | shift}, {1, 7}, ref), 0);
-        QVERIFY(ref);
+        const std::optional<Registered> made = registered(backend, {35, control | shift}, {1, 7});
+        QVERIFY(made);
+        QVERIFY(!made->insideTheCall);
+        QCOMPARE(made->status, 0);
+        QVERIFY(made->ref);
+        const HotKeyRef ref = *made->ref;
         const QStringList commands = sway.commands();
         QCOMPARE(commands.size(), 1);
         QVERIFY2(
@@ -175,15 +225,18 @@ private slots:
         QCOMPARE(presses.first(), (EventHotKeyID{1, 7}));
 
         // Taken: the configuration binds Super+Return.
-        std::optional<HotKeyRef> takenRef;
-        QCOMPARE(backend.registerHotKey({36, control}, {1, 8}, takenRef), HotKeyBackend::takenStatus);
-        QVERIFY(!takenRef);
+        const std::optional<Registered> taken = registered(backend, {36, control}, {1, 8});
+        QVERIFY(taken);
+        QCOMPARE(taken->status, HotKeyBackend::takenStatus);
+        QVERIFY(!taken->ref);
         QCOMPARE(sway.commands().size(), 1);
 
         // A key name sway does not accept.
         sway.refuseCommandsContaining(QStringLiteral("Mod1+Mod4+F15"));
-        QCOMPARE(backend.registerHotKey({113, control | option}, {1, 9}, takenRef), HotKeyBackend::unknownKeyStatus);
-        QVERIFY(!takenRef);
+        const std::optional<Registered> refused = registered(backend, {113, control | option}, {1, 9});
+        QVERIFY(refused);
+        QCOMPARE(refused->status, HotKeyBackend::unknownKeyStatus);
+        QVERIFY(!refused->ref);
 
         // A reload drops run-time bindings: the live one is made again.
         sway.sendEvent(0, R"({"change":"reload","old":null,"current":null})");
@@ -191,14 +244,110 @@ private slots:
         QCOMPARE(sway.commands().last(), commands.first());
         QCOMPARE(leftovers.held.values(), unbind);
 
-        QCOMPARE(backend.unregisterHotKey(*ref), 0);
-        QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
-        QVERIFY(leftovers.held.isEmpty());
-        QCOMPARE(backend.unregisterHotKey(*ref), HotKeyBackend::unknownReferenceStatus);
+        QCOMPARE(backend.unregisterHotKey(ref), 0);
+        QTRY_COMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
+        QTRY_VERIFY(leftovers.held.isEmpty());
+        QCOMPARE(backend.unregisterHotKey(ref), HotKeyBackend::unknownReferenceStatus);
         // After unregistering, its press is none.
         sway.sendEvent(5, QStringLiteral(R"({"change":"run","binding":{"command":"%1"}})").arg(bound).toUtf8());
         QTest::qWait(100);
         QCOMPARE(presses.size(), 1);
+    }
+
+    // A slow sway holds nobody up: registering returns before sway answered anything, and the
+    // completion comes once sway has answered the binding; the leftover is held from then. Unbinding
+    // returns at once too, and lets the leftover go once sway has unbound.
+    void answersWhenSwayDoes() {
+        HeldSway held;
+        QCOMPARE(held.installed, 0);
+        std::optional<Registered>& answer = held.answer;
+        FakeSwayServer& sway = held.sway;
+        RecordingLeftovers& leftovers = held.leftovers;
+        QVERIFY(!answer);
+        // The configuration and sway's version.
+        QTRY_COMPARE(sway.heldAnswers(), 2);
+        sway.releaseAnswers();
+        QTRY_COMPARE(sway.heldAnswers(), 1);
+        QCOMPARE(sway.commands().size(), 1);
+        QVERIFY(sway.commands().first().startsWith(QStringLiteral("bindsym --no-repeat Mod4+Shift+p ")));
+        QVERIFY(!answer);
+        QVERIFY(leftovers.held.isEmpty());
+        sway.releaseAnswers();
+        QTRY_VERIFY(answer);
+        QVERIFY(!answer->insideTheCall);
+        QCOMPARE(answer->status, 0);
+        QVERIFY(answer->ref);
+        QCOMPARE(leftovers.held.size(), 1);
+
+        QCOMPARE(held.backend.unregisterHotKey(*answer->ref), 0);
+        QTRY_COMPARE(sway.heldAnswers(), 1);
+        QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
+        QCOMPARE(leftovers.held.size(), 1);
+        sway.releaseAnswers();
+        QTRY_VERIFY(leftovers.held.isEmpty());
+        sway.setHoldingAnswers(false);
+    }
+
+    // sway's connection ends before it answered: the registration is unavailable, and says so in
+    // the log; a binding sway may have made meanwhile is taken back and never held.
+    void connectionEndsBeforeTheAnswer_data() {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("asking for the configuration") << 0 << "sway did not tell its configuration";
+        QTest::newRow("binding") << 2 << "the connection to sway ended before it answered";
+    }
+    void connectionEndsBeforeTheAnswer() {
+        QFETCH(int, answered);
+        QFETCH(QString, logged);
+        HeldSway held;
+        QCOMPARE(held.installed, 0);
+        std::optional<Registered>& answer = held.answer;
+        FakeSwayServer& sway = held.sway;
+        RecordingLeftovers& leftovers = held.leftovers;
+        QTRY_COMPARE(sway.heldAnswers(), 2);
+        if (answered > 0) {
+            sway.releaseAnswers();
+            QTRY_COMPARE(sway.commands().size(), 1);
+            QTRY_COMPARE(sway.heldAnswers(), 1);
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(logged)));
+        sway.dropConnections();
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->status, HotKeyBackend::unavailableStatus);
+        QVERIFY(!answer->ref);
+        QVERIFY(leftovers.held.isEmpty());
+        if (answered > 0) {
+            QTRY_COMPARE(sway.commands().size(), 2);
+            QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
+        }
+        sway.setHoldingAnswers(false);
+    }
+
+    // The app quits while sway has not answered a binding: sway may make it yet, so the backend's
+    // end unbinds it, and does not answer the registration.
+    void endsBeforeSwayAnswered() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSwayServer sway(path);
+        auto stream = std::make_shared<SwayEventStream>(path);
+        auto backend = std::make_unique<SwayHotKeyBackend>(path, stream);
+        RecordingLeftovers leftovers;
+        backend->setLeftovers(leftovers);
+        QCOMPARE(backend->installEventHandler([](const EventHotKeyID&) {}), 0);
+        sway.setHoldingAnswers(true);
+        bool answered = false;
+        startRegistration(*backend, {35, control | shift}, {1, 7}, [&answered](Registered) { answered = true; });
+        QTRY_COMPARE(sway.heldAnswers(), 2);
+        sway.releaseAnswers();
+        QTRY_COMPARE(sway.heldAnswers(), 1);
+        QCOMPARE(sway.commands().size(), 1);
+        // The binding's answer stays held; the unbinding is answered at once.
+        sway.setHoldingAnswers(false);
+        backend.reset();
+        QTRY_COMPARE(sway.commands().size(), 2);
+        QCOMPARE(sway.commands().last(), QStringLiteral("unbindsym Mod4+Shift+p"));
+        QVERIFY(leftovers.held.isEmpty());
+        QVERIFY(!answered);
     }
 
     void withoutSwayItIsUnavailable() {
@@ -207,8 +356,10 @@ private slots:
         SwayHotKeyBackend backend(path, std::make_shared<SwayEventStream>(path));
         QCOMPARE(backend.installEventHandler([](const EventHotKeyID&) {}), HotKeyBackend::unavailableStatus);
         QVERIFY(!backend.isAvailable());
-        std::optional<HotKeyRef> ref;
-        QCOMPARE(backend.registerHotKey({35, control | shift}, {1, 1}, ref), HotKeyBackend::unavailableStatus);
+        const std::optional<Registered> made = registered(backend, {35, control | shift}, {1, 1});
+        QVERIFY(made);
+        QVERIFY(!made->insideTheCall);
+        QCOMPARE(made->status, HotKeyBackend::unavailableStatus);
     }
 };
 

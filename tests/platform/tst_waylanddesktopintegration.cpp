@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandDesktopIntegration.h"
 
+#include "AwaitRegistration.h"
 #include "FakeFocusedWindowSource.h"
 #include "platform/wayland/KGlobalAccelHotKeyBackend.h"
 #include "platform/wayland/KWinFocusedWindowSource.h"
@@ -20,14 +21,21 @@ public:
         return installStatus;
     }
     void removeEventHandler() override { handler = nullptr; }
-    qint32 registerHotKey(const PromptKeyboardShortcut&, EventHotKeyID id, std::optional<HotKeyRef>& ref) override {
+    // Answers in a later turn; while `holds`, only at answer().
+    void registerHotKey(const PromptKeyboardShortcut&, EventHotKeyID id, RegisterCompletion done) override {
         calls.append(QStringLiteral("register"));
+        std::optional<HotKeyRef> ref;
         if (status == 0) {
             ref = nextRef++;
             lastID = id;
         }
-        return status;
+        if (holds) {
+            held = [done = std::move(done), answer = status, ref] { done(answer, ref); };
+            return;
+        }
+        answerLater(std::move(done), status, ref);
     }
+    void answer() { std::exchange(held, nullptr)(); }
     qint32 unregisterHotKey(HotKeyRef ref) override {
         calls.append(QStringLiteral("unregister %1").arg(ref));
         return 0;
@@ -48,7 +56,17 @@ public:
     EventHotKeyID lastID;
     QStringList calls;
     HotKeyRef nextRef = 50;
+    bool holds = false;
+    std::function<void()> held;
 };
+
+using Answer = std::pair<qint32, std::optional<HotKeyRef>>;
+// The chain's answer to a registration of the default key under the id, once it came.
+Answer registered(HotKeyBackend& chain, EventHotKeyID id) {
+    std::optional<HotKeyRef> ref;
+    const qint32 status = awaitRegistration(chain, PromptKeyboardShortcut::defaultTogglePanel(), id, &ref);
+    return {status, ref};
+}
 
 // What the X11 providers report under Xwayland, played by the test.
 struct FakeX11 {
@@ -224,8 +242,8 @@ private slots:
 
         QList<EventHotKeyID> presses;
         QCOMPARE(chain->installEventHandler([&presses](const EventHotKeyID& id) { presses.append(id); }), 0);
-        std::optional<HotKeyRef> ref;
-        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 7}, ref), 0);
+        auto [status, ref] = registered(*chain, {1, 7});
+        QCOMPARE(status, 0);
         QVERIFY(ref);
         QCOMPARE(missing->calls, QStringList());
         QCOMPARE(refusing->calls, QStringList{QStringLiteral("register")});
@@ -240,14 +258,12 @@ private slots:
 
         // Taken in the compositor: taken, not grabbed over X11 instead.
         compositor->status = HotKeyBackend::takenStatus;
-        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 8}, ref),
-                 HotKeyBackend::takenStatus);
-        QVERIFY(!ref);
+        QCOMPARE(registered(*chain, {1, 8}), (Answer{HotKeyBackend::takenStatus, std::nullopt}));
         QCOMPARE(x11->calls, QStringList());
 
         // The compositor's way gone: X11 takes it, heard over X11 windows only.
         compositor->available = false;
-        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 9}, ref), 0);
+        QCOMPARE(registered(*chain, {1, 9}).first, 0);
         QCOMPARE(x11->calls, QStringList{QStringLiteral("register")});
         QCOMPARE(chain->reach(), HotKeyReach::x11WindowsOnly);
         x11->press();
@@ -256,8 +272,41 @@ private slots:
         // A backend whose handler could not be installed never takes a key.
         x11->installStatus = HotKeyBackend::unavailableStatus;
         QCOMPARE(chain->installEventHandler([](const EventHotKeyID&) {}), 0);
-        QCOMPARE(chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 10}, ref),
-                 HotKeyBackend::unavailableStatus);
+        QCOMPARE(registered(*chain, {1, 10}), (Answer{HotKeyBackend::unavailableStatus, std::nullopt}));
+    }
+
+    // The next backend is asked only once the one before has answered "unavailable"; an answer
+    // that comes after the chain is gone reaches nobody.
+    void theChainWaitsForEachBackendsAnswer() {
+        auto slow = std::make_shared<FakeBackend>(QStringLiteral("slow"));
+        slow->status = HotKeyBackend::unavailableStatus;
+        slow->holds = true;
+        auto next = std::make_shared<FakeBackend>(QStringLiteral("next"));
+        auto chain = std::make_shared<HotKeyBackendChain>(QList<std::shared_ptr<HotKeyBackend>>{slow, next});
+        QCOMPARE(chain->installEventHandler([](const EventHotKeyID&) {}), 0);
+        std::optional<Answer> answer;
+        chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 1},
+                              [&answer](qint32 status, std::optional<HotKeyRef> ref) {
+                                  answer = Answer{status, ref};
+                              });
+        QCoreApplication::processEvents();
+        QCOMPARE(next->calls, QStringList());
+        QVERIFY(!answer);
+        slow->answer();
+        QCOMPARE(next->calls, QStringList{QStringLiteral("register")});
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(answer->first, 0);
+
+        answer.reset();
+        chain->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {1, 2},
+                              [&answer](qint32 status, std::optional<HotKeyRef> ref) {
+                                  answer = Answer{status, ref};
+                              });
+        chain.reset();
+        slow->answer();
+        QCoreApplication::processEvents();
+        QVERIFY(!answer);
+        QCOMPARE(next->calls.size(), 1);
     }
 
     // KWin: the source of the KWin script, then KDE's shortcut service, then the portal; the portal

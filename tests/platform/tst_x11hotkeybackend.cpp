@@ -1,4 +1,5 @@
 #include "app/HotKeyService.h"
+#include "AwaitAnswer.h"
 #include "platform/x11/X11HotKeyBackend.h"
 
 #include <QGuiApplication>
@@ -14,18 +15,25 @@ private slots:
         X11HotKeyBackend backend;
         QVERIFY(!backend.isAvailable());
         QCOMPARE(backend.installEventHandler([](const EventHotKeyID&) {}), X11HotKeyBackend::noDisplayStatus);
-        std::optional<HotKeyRef> ref = 7;
-        QCOMPARE(
-            backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {HotKeyService::signature, 1}, ref),
-            X11HotKeyBackend::noDisplayStatus);
-        QVERIFY(!ref);
+        bool answered = false;
+        backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {HotKeyService::signature, 1},
+                               [&](qint32 status, std::optional<HotKeyRef> ref) {
+                                   answered = true;
+                                   QCOMPARE(status, X11HotKeyBackend::noDisplayStatus);
+                                   QVERIFY(!ref);
+                               });
+        QVERIFY(!answered); // never inside the call
+        QTRY_VERIFY(answered);
         QCOMPARE(backend.unregisterHotKey(1), X11HotKeyBackend::noDisplayStatus);
     }
 
     void theServiceReportsTheFailure() {
         auto service = HotKeyService::createPlatformService();
-        QCOMPARE(service->registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), [] {}),
-                 X11HotKeyBackend::noDisplayStatus);
+        QCOMPARE(awaitAnswer<qint32>([&](std::function<void(qint32)> done) {
+                     service->registerHotKey(
+                         PromptKeyboardShortcut::defaultTogglePanel(), [] {}, std::move(done));
+                 }),
+                 std::optional<qint32>(X11HotKeyBackend::noDisplayStatus));
         QVERIFY(!service->isRunning());
         service->tearDown();
     }

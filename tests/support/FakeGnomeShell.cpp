@@ -48,7 +48,12 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
         if (message.path() == shellPath && message.interface() == extensionsInterface &&
             message.member() == QLatin1String("GetExtensionInfo") && message.signature() == QLatin1String("s")) {
-            m_bus.send(message.createReply(QVariant::fromValue(m_infos.value(message.arguments().at(0).toString()))));
+            if (holdInfoAnswers) {
+                message.setDelayedReply(true);
+                heldInfoCalls << message;
+                return true;
+            }
+            answerInfo(message);
             return true;
         }
         if (message.path() != bridgePath || !bridgeRunning) {
@@ -101,15 +106,15 @@ public:
         const QString accelerator = message.arguments().at(0).toString();
         const QString sender = message.service();
         if (reserved.contains(accelerator)) {
-            m_bus.send(
-                message.createErrorReply(bridgeInterface + QLatin1String(".Error.ReservedAccelerator"), accelerator));
+            answerGrab(message, message.createErrorReply(bridgeInterface + QLatin1String(".Error.ReservedAccelerator"),
+                                                         accelerator));
             return;
         }
         quint32 action = 0;
         for (auto grab = grabs.cbegin(); grab != grabs.cend(); ++grab) {
             if (grab->accelerator == accelerator) {
                 action = grab->owner == sender ? grab.key() : quint32(0);
-                m_bus.send(message.createReply(action));
+                answerGrab(message, message.createReply(action));
                 return;
             }
         }
@@ -117,7 +122,34 @@ public:
             action = ++m_lastAction;
             grabs.insert(action, {accelerator, sender});
         }
-        m_bus.send(message.createReply(action));
+        answerGrab(message, message.createReply(action));
+    }
+
+    void answerGrab(const QDBusMessage& call, const QDBusMessage& reply) {
+        if (holdGrabAnswers) {
+            call.setDelayedReply(true);
+            heldGrabAnswers << reply;
+        } else {
+            m_bus.send(reply);
+        }
+    }
+
+    void answerInfo(const QDBusMessage& call) {
+        m_bus.send(call.createReply(QVariant::fromValue(m_infos.value(call.arguments().at(0).toString()))));
+    }
+
+    void releaseInfoAnswers() {
+        for (const QDBusMessage& call : std::as_const(heldInfoCalls)) {
+            answerInfo(call);
+        }
+        heldInfoCalls.clear();
+    }
+
+    void releaseGrabAnswers() {
+        for (const QDBusMessage& reply : std::as_const(heldGrabAnswers)) {
+            m_bus.send(reply);
+        }
+        heldGrabAnswers.clear();
     }
 
     void setInfo(const QString& uuid, const QVariantMap& info, bool announce) {
@@ -165,6 +197,10 @@ public:
     QStringList taken;
     QStringList reserved;
     int grabDelayMs = 0;
+    bool holdGrabAnswers = false;
+    QList<QDBusMessage> heldGrabAnswers;
+    bool holdInfoAnswers = false;
+    QList<QDBusMessage> heldInfoCalls;
     QHash<QString, int> calls;
 
 private slots:
@@ -249,6 +285,34 @@ void FakeGnomeShell::setReserved(const QStringList& accelerators) {
 
 void FakeGnomeShell::setGrabDelay(int milliseconds) {
     onServiceThread(m_service, [&] { m_service->grabDelayMs = milliseconds; });
+}
+
+void FakeGnomeShell::holdGrabAnswers(bool hold) {
+    onServiceThread(m_service, [&] { m_service->holdGrabAnswers = hold; });
+}
+
+void FakeGnomeShell::releaseGrabAnswers() {
+    onServiceThread(m_service, [&] { m_service->releaseGrabAnswers(); });
+}
+
+int FakeGnomeShell::heldGrabAnswers() const {
+    int count = 0;
+    onServiceThread(m_service, [&] { count = int(m_service->heldGrabAnswers.size()); });
+    return count;
+}
+
+void FakeGnomeShell::holdInfoAnswers(bool hold) {
+    onServiceThread(m_service, [&] { m_service->holdInfoAnswers = hold; });
+}
+
+void FakeGnomeShell::releaseInfoAnswers() {
+    onServiceThread(m_service, [&] { m_service->releaseInfoAnswers(); });
+}
+
+int FakeGnomeShell::heldInfoAnswers() const {
+    int count = 0;
+    onServiceThread(m_service, [&] { count = int(m_service->heldInfoCalls.size()); });
+    return count;
 }
 
 bool FakeGnomeShell::press(const QString& accelerator) {

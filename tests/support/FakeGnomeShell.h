@@ -45,6 +45,16 @@ public:
     void setReserved(const QStringList& accelerators);
     // A busy shell: each GrabAccelerator is carried out, and answered, this much later.
     void setGrabDelay(int milliseconds);
+    // While held, each GrabAccelerator is carried out at once and answered at
+    // releaseGrabAnswers().
+    void holdGrabAnswers(bool hold);
+    void releaseGrabAnswers();
+    int heldGrabAnswers() const;
+    // While held, GetExtensionInfo is answered at releaseInfoAnswers(), with what the shell knows
+    // then.
+    void holdInfoAnswers(bool hold);
+    void releaseInfoAnswers();
+    int heldInfoAnswers() const;
     // A press of the combination: AcceleratorActivated to its grabber. False when none holds it.
     bool press(const QString& accelerator);
 

@@ -21,8 +21,9 @@ fakeRuntimePlatform(std::shared_ptr<FakeHotKeyPlatform> hotKeys = std::make_shar
     platform.makeHotKeyService = [hotKeys] {
         return std::make_unique<HotKeyService>(
             hotKeys, true,
-            [hotKeys](const PromptKeyboardShortcut& shortcut, EventHotKeyID id, std::optional<HotKeyRef>& ref) {
-                return hotKeys->registerHotKey(shortcut, id, ref);
+            [hotKeys](const PromptKeyboardShortcut& shortcut, EventHotKeyID id,
+                      HotKeyBackend::RegisterCompletion done) {
+                hotKeys->registerHotKey(shortcut, id, std::move(done));
             },
             [hotKeys](HotKeyRef ref) { return hotKeys->unregisterHotKey(ref); });
     };

@@ -102,6 +102,24 @@ void FakeSwayServer::dropConnections() {
     wake();
 }
 
+void FakeSwayServer::setHoldingAnswers(bool holding) {
+    std::lock_guard lock(m_mutex);
+    m_holding = holding;
+}
+
+void FakeSwayServer::releaseAnswers() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_releasePending = true;
+    }
+    wake();
+}
+
+int FakeSwayServer::heldAnswers() const {
+    std::lock_guard lock(m_mutex);
+    return int(m_held.size());
+}
+
 QStringList FakeSwayServer::commands() const {
     std::lock_guard lock(m_mutex);
     return m_commands;
@@ -159,6 +177,10 @@ void FakeSwayServer::answer(Connection& connection, quint32 type, const QByteArr
         default:
             reply = "{}";
         }
+        if (m_holding && type != 2) {
+            m_held.append({connection.fd, message(type, reply)});
+            return;
+        }
     }
     sendAll(connection.fd, message(type, reply));
 }
@@ -178,12 +200,19 @@ void FakeSwayServer::serve() {
             }
         }
         QList<std::pair<quint32, QByteArray>> events;
+        QList<std::pair<int, QByteArray>> released;
         bool drop = false;
         {
             std::lock_guard lock(m_mutex);
             events.swap(m_pendingEvents);
             drop = m_dropPending;
             m_dropPending = false;
+            if (drop) {
+                m_held.clear();
+            } else if (m_releasePending) {
+                released.swap(m_held);
+            }
+            m_releasePending = false;
         }
         if (drop) {
             for (const Connection& connection : std::as_const(m_connections)) {
@@ -191,6 +220,9 @@ void FakeSwayServer::serve() {
             }
             m_connections.clear();
             continue;
+        }
+        for (const auto& [fd, bytes] : released) {
+            sendAll(fd, bytes);
         }
         for (const auto& [type, json] : events) {
             for (const Connection& connection : std::as_const(m_connections)) {
@@ -207,6 +239,10 @@ void FakeSwayServer::serve() {
             char buffer[4096];
             const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
             if (got <= 0) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    m_held.removeIf([&connection](const auto& held) { return held.first == connection.fd; });
+                }
                 ::close(connection.fd);
                 connection.fd = -1;
                 continue;

@@ -28,6 +28,12 @@ public:
     void sendEvent(quint32 type, const QByteArray& json);
     // Ends every connection, as sway does when it exits.
     void dropConnections();
+    // While holding, keeps the answers to requests other than subscriptions (a slow sway) until
+    // releaseAnswers() sends those held so far, in order. Answers held when the connections drop
+    // are never sent.
+    void setHoldingAnswers(bool holding);
+    void releaseAnswers();
+    int heldAnswers() const;
 
     QStringList commands() const;
     int subscriptions() const;
@@ -52,6 +58,10 @@ private:
     QList<Connection> m_connections;
     QList<std::pair<quint32, QByteArray>> m_pendingEvents;
     bool m_dropPending = false;
+    bool m_holding = false;
+    bool m_releasePending = false;
+    // Answers kept while holding: the connection's descriptor and the message.
+    QList<std::pair<int, QByteArray>> m_held;
     QByteArray m_tree = "{}";
     QByteArray m_workspaces = "[]";
     QString m_config;

@@ -7,7 +7,6 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QElapsedTimer>
 
 #include <utility>
 
@@ -255,44 +254,6 @@ void GnomeShellExtension::query() {
                     }
                 });
     }
-}
-
-void GnomeShellExtension::waitForStatus(int timeoutMs) {
-    start();
-    if (m_status != Status::unknown || !m_bus.isConnected()) {
-        return;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    QHash<QString, QVariantMap> infos;
-    for (const QString& extension : extensionUuids()) {
-        const int remaining = timeoutMs - int(clock.elapsed());
-        if (remaining <= 0) {
-            return;
-        }
-        QDBusMessage call = QDBusMessage::createMethodCall(shellService, shellPath, extensionsInterface,
-                                                           QStringLiteral("GetExtensionInfo"));
-        call << extension;
-        call.setAutoStartService(false);
-        const QDBusMessage reply = m_bus.call(call, QDBus::Block, remaining);
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            if (shellIsAbsent(reply)) {
-                ++m_generation;
-                m_answersAwaited = 0;
-                m_shellAnswered = false;
-                update(false);
-            }
-            // Slow: the asynchronous answers still come.
-            return;
-        }
-        infos.insert(extension, infoFromReply(reply));
-    }
-    // Newer than any answer still on its way.
-    ++m_generation;
-    m_answersAwaited = 0;
-    m_shellAnswered = true;
-    m_infos = infos;
-    update(false);
 }
 
 void GnomeShellExtension::extensionStateChanged(const QDBusMessage& message) {

@@ -17,7 +17,7 @@ class QDBusMessage;
 // The shell's Extensions interface says whether each of the extension's copies (one uuid for
 // GNOME Shell 43 and 44, one for 45 and later) is installed and running; its
 // ExtensionStateChanged signal tells when the user turns it on or off, so the app notices
-// without a restart. Every call is asynchronous except waitForStatus().
+// without a restart. Every call is asynchronous: statusChanged() tells when the status is known.
 //
 // The bridge answers only the program that owns appBusName on the session bus. start() asks for
 // the name before anything is sent to the bridge (the bus carries out one connection's messages in
@@ -69,9 +69,6 @@ public:
 
     // Begins to follow the shell and asks it once; later calls do nothing.
     void start();
-    // While the status is unknown: asks the shell now and waits for its answers, at most
-    // timeoutMs in all. For callers that must answer at once (whether a hot key can be had).
-    void waitForStatus(int timeoutMs);
     // A caller found the running bridge without the app's interface.
     void bridgeIsOutdated();
 

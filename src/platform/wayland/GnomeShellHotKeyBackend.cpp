@@ -4,9 +4,11 @@
 #include "model/KeyTable.h"
 #include "platform/wayland/GnomeShellExtension.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QHash>
+#include <QTimer>
 
 #include <utility>
 
@@ -68,6 +70,42 @@ QDBusMessage bridgeCall(const QString& method) {
     return call;
 }
 
+void ungrab(QDBusConnection bus, quint32 action) {
+    if (action == 0 || !bus.isConnected()) {
+        return;
+    }
+    // Nothing waits for the answer: the bridge releases in the order the calls come, before any
+    // grab sent after this.
+    QDBusMessage call = bridgeCall(QStringLiteral("UngrabAccelerator"));
+    call << action;
+    bus.send(call);
+}
+
+quint32 grantedAction(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")
+               ? reply.arguments().at(0).toUInt()
+               : 0;
+}
+
+// Takes back whatever grab the call makes, once the shell answers: for a grab no registration
+// owns any more, the backend that sent it possibly gone. A shell too busy to answer in time is
+// asked again (with `accelerator`), and answers with the number of the grab it made.
+void releaseWhenAnswered(const QDBusConnection& bus, const QDBusPendingCall& pending, const QString& accelerator) {
+    auto* watcher = new QDBusPendingCallWatcher(pending, QCoreApplication::instance());
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, watcher, [bus, accelerator](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") && !accelerator.isEmpty()) {
+                QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
+                call << accelerator;
+                releaseWhenAnswered(bus, bus.asyncCall(call, GnomeShellHotKeyBackend::lateGrabTimeoutMs), QString());
+                return;
+            }
+            ungrab(bus, grantedAction(reply));
+        });
+}
+
 } // namespace
 
 GnomeShellHotKeyBackend::GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExtension> extension, QObject* parent)
@@ -81,6 +119,7 @@ GnomeShellHotKeyBackend::GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExten
             }
         },
         Qt::QueuedConnection);
+    connect(m_extension.get(), &GnomeShellExtension::statusChanged, this, &GnomeShellHotKeyBackend::statusKnown);
     connect(m_extension.get(), &GnomeShellExtension::bridgeStarted, this, &GnomeShellHotKeyBackend::grabAgain);
     // Only from the shell: QtDBus compares the sender with the name's owner.
     m_extension->bus().connect(GnomeShellExtension::shellService, GnomeShellExtension::bridgePath,
@@ -92,6 +131,16 @@ GnomeShellHotKeyBackend::GnomeShellHotKeyBackend(std::shared_ptr<GnomeShellExten
 GnomeShellHotKeyBackend::~GnomeShellHotKeyBackend() {
     for (const Grab& grab : std::as_const(m_grabs)) {
         releaseAction(grab.action);
+        // A grab whose answer is not handled yet is taken back once the shell has answered; its
+        // registration is answered no more.
+        if (grab.call) {
+            const quint32 action = grab.call->isFinished() ? grantedAction(grab.call->reply()) : 0;
+            if (action != 0) {
+                releaseAction(action);
+            } else {
+                releaseWhenAnswered(m_extension->bus(), *grab.call, grab.accelerator);
+            }
+        }
     }
 }
 
@@ -122,8 +171,8 @@ std::optional<QString> GnomeShellHotKeyBackend::acceleratorFor(const PromptKeybo
 }
 
 bool GnomeShellHotKeyBackend::isAvailable() const {
-    m_extension->waitForStatus(grabTimeoutMs);
-    return m_extension->status() == GnomeShellExtension::Status::enabled;
+    const GnomeShellExtension::Status status = m_extension->status();
+    return status == GnomeShellExtension::Status::enabled || status == GnomeShellExtension::Status::unknown;
 }
 
 void GnomeShellHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
@@ -139,19 +188,108 @@ void GnomeShellHotKeyBackend::removeEventHandler() {
     m_handler = nullptr;
 }
 
-qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                               std::optional<HotKeyRef>& ref) {
-    ref.reset();
+void GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                             RegisterCompletion done) {
     const std::optional<QString> accelerator = acceleratorFor(shortcut);
     if (!accelerator) {
-        return unknownKeyStatus;
+        answerLater(std::move(done), unknownKeyStatus, std::nullopt);
+        return;
     }
     if (!m_extension->bus().isConnected()) {
-        return unavailableStatus;
+        answerLater(std::move(done), unavailableStatus, std::nullopt);
+        return;
     }
+    Grab grab;
+    grab.ref = m_nextRef++;
+    grab.hotKeyID = hotKeyID;
+    grab.accelerator = *accelerator;
+    grab.done = std::move(done);
+    if (m_extension->status() == GnomeShellExtension::Status::unknown) {
+        // Grabbed once the bridge is found running (grabAgain()).
+        grab.awaitingStatus = true;
+        m_grabs.append(std::move(grab));
+        QTimer::singleShot(grabTimeoutMs, this, [this, ref = m_grabs.last().ref] { statusNotKnownInTime(ref); });
+        return;
+    }
+    m_grabs.append(std::move(grab));
+    sendGrab(m_grabs.last());
+}
+
+void GnomeShellHotKeyBackend::statusKnown() {
+    if (m_extension->status() == GnomeShellExtension::Status::unknown ||
+        m_extension->status() == GnomeShellExtension::Status::enabled) {
+        return;
+    }
+    // Taken out first: an owner told may register again at once.
+    QList<RegisterCompletion> waiting;
+    for (qsizetype index = m_grabs.size() - 1; index >= 0; --index) {
+        if (m_grabs.at(index).awaitingStatus) {
+            waiting.prepend(std::move(m_grabs[index].done));
+            m_grabs.removeAt(index);
+        }
+    }
+    for (const RegisterCompletion& done : std::as_const(waiting)) {
+        done(unavailableStatus, std::nullopt);
+    }
+}
+
+void GnomeShellHotKeyBackend::statusNotKnownInTime(HotKeyRef ref) {
+    for (qsizetype index = 0; index < m_grabs.size(); ++index) {
+        if (m_grabs.at(index).ref == ref && m_grabs.at(index).awaitingStatus) {
+            qCInfo(lcUi) << "GNOME Shell did not say in time whether the Orris Hollows extension runs";
+            const RegisterCompletion done = std::move(m_grabs[index].done);
+            m_grabs.removeAt(index);
+            done(unavailableStatus, std::nullopt);
+            return;
+        }
+    }
+}
+
+void GnomeShellHotKeyBackend::sendGrab(Grab& grab) {
+    const HotKeyRef ref = grab.ref;
+    const quint64 attempt = ++grab.attempt;
     QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
-    call << *accelerator;
-    const QDBusMessage reply = m_extension->bus().call(call, QDBus::Block, grabTimeoutMs);
+    call << grab.accelerator;
+    grab.call = m_extension->bus().asyncCall(call, grabTimeoutMs);
+    auto* pending = new QDBusPendingCallWatcher(*grab.call, this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, ref, attempt](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        grabAnswered(ref, attempt, finished->reply());
+    });
+}
+
+void GnomeShellHotKeyBackend::grabAnswered(HotKeyRef ref, quint64 attempt, const QDBusMessage& reply) {
+    const quint32 action = grantedAction(reply);
+    for (qsizetype index = 0; index < m_grabs.size(); ++index) {
+        Grab& grab = m_grabs[index];
+        if (grab.ref != ref || grab.attempt != attempt) {
+            continue;
+        }
+        grab.call.reset();
+        if (!grab.done) {
+            grab.action = action;
+            if (action == 0 && !GnomeShellExtension::isRefusal(reply)) {
+                qCInfo(lcUi).noquote() << "Grab hot key again in GNOME Shell failed error=" + reply.errorName();
+            }
+            return;
+        }
+        const qint32 status = registrationStatus(reply, grab.accelerator);
+        const RegisterCompletion done = std::exchange(grab.done, nullptr);
+        if (status != 0) {
+            m_grabs.removeAt(index);
+            done(status, std::nullopt);
+            return;
+        }
+        m_askedAgainAfterSlowGrab = false;
+        grab.action = action;
+        done(0, ref);
+        return;
+    }
+    // Unregistered, or sent again, meanwhile.
+    releaseAction(action);
+}
+
+qint32 GnomeShellHotKeyBackend::registrationStatus(const QDBusMessage& reply, const QString& accelerator) {
     if (reply.type() != QDBusMessage::ReplyMessage) {
         if (reply.errorName() == GnomeShellExtension::bridgeInterface + QLatin1String(".Error.InvalidAccelerator")) {
             return unknownKeyStatus;
@@ -170,7 +308,7 @@ qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& sho
             m_extension->bridgeIsOutdated();
         }
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")) {
-            releaseLateGrab(*accelerator);
+            releaseLateGrab(accelerator);
         }
         qCInfo(lcUi).noquote() << "Grab hot key in GNOME Shell failed error=" + reply.errorName();
         return unavailableStatus;
@@ -179,19 +317,7 @@ qint32 GnomeShellHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& sho
         qCInfo(lcUi).noquote() << "Grab hot key in GNOME Shell failed signature=" + reply.signature();
         return unavailableStatus;
     }
-    const quint32 action = reply.arguments().at(0).toUInt();
-    if (action == 0) {
-        return takenStatus;
-    }
-    m_askedAgainAfterSlowGrab = false;
-    Grab grab;
-    grab.ref = m_nextRef++;
-    grab.hotKeyID = hotKeyID;
-    grab.accelerator = *accelerator;
-    grab.action = action;
-    m_grabs.append(grab);
-    ref = grab.ref;
-    return 0;
+    return reply.arguments().at(0).toUInt() == 0 ? takenStatus : 0;
 }
 
 qint32 GnomeShellHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
@@ -206,14 +332,7 @@ qint32 GnomeShellHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
 }
 
 void GnomeShellHotKeyBackend::releaseAction(quint32 action) {
-    if (action == 0 || !m_extension->bus().isConnected()) {
-        return;
-    }
-    // Nothing waits for the answer: the bridge releases in the order the calls come, before any
-    // grab sent after this.
-    QDBusMessage call = bridgeCall(QStringLiteral("UngrabAccelerator"));
-    call << action;
-    m_extension->bus().send(call);
+    ungrab(m_extension->bus(), action);
 }
 
 void GnomeShellHotKeyBackend::releaseLateGrab(const QString& accelerator) {
@@ -241,32 +360,8 @@ void GnomeShellHotKeyBackend::grabAgain() {
         // The bridge may be the one that holds it still (the app only now learnt that it runs).
         releaseAction(grab.action);
         grab.action = 0;
-        const quint64 attempt = ++grab.attempt;
-        QDBusMessage call = bridgeCall(QStringLiteral("GrabAccelerator"));
-        call << grab.accelerator;
-        auto* pending = new QDBusPendingCallWatcher(m_extension->bus().asyncCall(call, grabTimeoutMs), this);
-        const HotKeyRef ref = grab.ref;
-        connect(pending, &QDBusPendingCallWatcher::finished, this,
-                [this, ref, attempt](QDBusPendingCallWatcher* finished) {
-                    finished->deleteLater();
-                    const QDBusMessage reply = finished->reply();
-                    const quint32 action =
-                        reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("u")
-                            ? reply.arguments().at(0).toUInt()
-                            : 0;
-                    for (Grab& grab : m_grabs) {
-                        if (grab.ref == ref && grab.attempt == attempt) {
-                            grab.action = action;
-                            if (action == 0 && !GnomeShellExtension::isRefusal(reply)) {
-                                qCInfo(lcUi).noquote()
-                                    << "Grab hot key again in GNOME Shell failed error=" + reply.errorName();
-                            }
-                            return;
-                        }
-                    }
-                    // Unregistered, or sent again, meanwhile.
-                    releaseAction(action);
-                });
+        grab.awaitingStatus = false;
+        sendGrab(grab);
     }
 }
 

@@ -5,13 +5,13 @@
 #include "model/Localization.h"
 #include "platform/wayland/DesktopLeftovers.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -28,6 +28,16 @@ QList<int> readKeyList(const QDBusMessage& reply) {
     return qdbus_cast<QList<int>>(reply.arguments().at(0));
 }
 
+// Runs `handler` with the answer to `call`, on the main thread, unless `context` is gone first.
+void whenAnswered(const QDBusPendingCall& call, QObject* context, std::function<void(const QDBusMessage&)> handler) {
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [handler = std::move(handler)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         handler(finished->reply());
+                     });
+}
+
 } // namespace
 
 const QString KGlobalAccelHotKeyBackend::componentName = QStringLiteral("orris-hollows");
@@ -38,13 +48,38 @@ KGlobalAccelHotKeyBackend::KGlobalAccelHotKeyBackend(const QDBusConnection& bus,
         m_serviceWatcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(m_serviceWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString&, const QString& owner) { serviceOwnerChanged(owner); });
+        // Whether it runs already; the watcher tells every change after this question.
+        const QDBusMessage question =
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                           QStringLiteral("/org/freedesktop/DBus"),
+                                           QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+            << service;
+        whenAnswered(m_bus.asyncCall(question, callTimeoutMs), this, [this](const QDBusMessage& answer) {
+            if (!m_serviceRunning && answer.type() == QDBusMessage::ReplyMessage &&
+                answer.signature() == QLatin1String("b")) {
+                m_serviceRunning = answer.arguments().at(0).toBool();
+            }
+        });
     }
 }
 
 KGlobalAccelHotKeyBackend::~KGlobalAccelHotKeyBackend() {
     removeEventHandler();
-    while (!m_registrations.isEmpty()) {
-        unregisterHotKey(m_registrations.constFirst().ref);
+    // Registrations still under way are answered no more; their removal follows their calls.
+    const QList<Registration> registrations = std::exchange(m_registrations, {});
+    for (const Registration& registration : registrations) {
+        if (m_bus.isConnected()) {
+            unbind(registration.action);
+        } else {
+            m_leftovers->release(leftoverId(registration.action));
+        }
+    }
+    // The app is ending: the service is to have handled the removals before the process goes,
+    // each bounded by callTimeoutMs.
+    for (const Unbinding& unbinding : std::as_const(m_unbindings)) {
+        QDBusPendingCall call = unbinding.call;
+        call.waitForFinished();
+        m_leftovers->release(leftoverId(unbinding.action));
     }
 }
 
@@ -76,11 +111,7 @@ bool KGlobalAccelHotKeyBackend::answerGrantsKey(const QList<int>& answer, int ke
 }
 
 bool KGlobalAccelHotKeyBackend::isAvailable() const {
-    if (!m_bus.isConnected() || m_bus.interface() == nullptr) {
-        return false;
-    }
-    const QDBusReply<bool> registered = m_bus.interface()->isServiceRegistered(service);
-    return registered.isValid() && registered.value();
+    return m_bus.isConnected() && m_serviceRunning.value_or(true);
 }
 
 qint32 KGlobalAccelHotKeyBackend::installEventHandler(PressHandler handler) {
@@ -122,81 +153,152 @@ QStringList KGlobalAccelHotKeyBackend::actionId(const QString& action) const {
             L10n::string(L10N("settings.current.shortcut"), L10n::currentLanguage())};
 }
 
+QString KGlobalAccelHotKeyBackend::leftoverId(const QString& action) const {
+    return QStringLiteral("kglobalaccel ") + action;
+}
+
+QDBusPendingCall KGlobalAccelHotKeyBackend::asyncCall(const QString& method, const QVariantList& arguments) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, servicePath, serviceInterface, method);
+    call.setArguments(arguments);
+    // Only a running service: one the bus would start is not this desktop's.
+    call.setAutoStartService(false);
+    return m_bus.asyncCall(call, callTimeoutMs);
+}
+
+bool KGlobalAccelHotKeyBackend::actionInUse(const QString& action) const {
+    return std::any_of(m_registrations.cbegin(), m_registrations.cend(),
+                       [&action](const Registration& registration) { return registration.action == action; });
+}
+
 QString KGlobalAccelHotKeyBackend::freeAction() const {
     for (int slot = 1;; ++slot) {
         const QString action = slot == 1 ? actionPrefix : actionPrefix + QLatin1Char('-') + QString::number(slot);
-        const bool used =
-            std::any_of(m_registrations.cbegin(), m_registrations.cend(),
-                        [&action](const Registration& registration) { return registration.action == action; });
-        if (!used) {
+        if (!actionInUse(action)) {
             return action;
         }
     }
 }
 
-qint32 KGlobalAccelHotKeyBackend::bind(const QString& action, int key) {
-    const QStringList id = actionId(action);
-    QDBusMessage doRegister =
-        QDBusMessage::createMethodCall(service, servicePath, serviceInterface, QStringLiteral("doRegister"));
-    doRegister << id;
-    const QDBusMessage registered = m_bus.call(doRegister, QDBus::Block, callTimeoutMs);
-    if (registered.type() == QDBusMessage::ErrorMessage) {
-        qCWarning(lcUi).noquote() << "Global shortcut not registered error=" + registered.errorName();
-        return unavailableStatus;
+KGlobalAccelHotKeyBackend::Registration* KGlobalAccelHotKeyBackend::findRegistration(HotKeyRef ref, quint64 attempt) {
+    for (Registration& registration : m_registrations) {
+        if (registration.ref == ref && registration.attempt == attempt) {
+            return &registration;
+        }
     }
-    QDBusMessage setShortcut =
-        QDBusMessage::createMethodCall(service, servicePath, serviceInterface, QStringLiteral("setShortcut"));
-    setShortcut << id << QVariant::fromValue(QList<int>{key}) << uint(setPresentFlag | noAutoloadingFlag);
-    const QDBusMessage answer = m_bus.call(setShortcut, QDBus::Block, callTimeoutMs);
-    if (answer.type() != QDBusMessage::ReplyMessage || answer.signature() != QLatin1String("ai")) {
-        qCWarning(lcUi).noquote() << "Global shortcut not set error=" + answer.errorName();
-        unbind(action);
-        return unavailableStatus;
+    return nullptr;
+}
+
+void KGlobalAccelHotKeyBackend::bind(Registration& registration) {
+    const HotKeyRef ref = registration.ref;
+    const quint64 attempt = ++registration.attempt;
+    const QVariantList arguments{actionId(registration.action)};
+    whenAnswered(asyncCall(QStringLiteral("doRegister"), arguments), this,
+                 [this, ref, attempt](const QDBusMessage& answer) {
+                     // Taken back or bound again meanwhile: the removal sent since follows this on the bus.
+                     const Registration* current = findRegistration(ref, attempt);
+                     if (current == nullptr) {
+                         return;
+                     }
+                     if (answer.type() == QDBusMessage::ErrorMessage) {
+                         qCWarning(lcUi).noquote() << "Global shortcut not registered error=" + answer.errorName();
+                         unbind(current->action);
+                         bound(ref, unavailableStatus);
+                         return;
+                     }
+                     setShortcut(ref, attempt);
+                 });
+}
+
+void KGlobalAccelHotKeyBackend::setShortcut(HotKeyRef ref, quint64 attempt) {
+    const Registration* registration = findRegistration(ref, attempt);
+    const int key = registration->key;
+    const QVariantList arguments{actionId(registration->action), QVariant::fromValue(QList<int>{key}),
+                                 uint(setPresentFlag | noAutoloadingFlag)};
+    whenAnswered(asyncCall(QStringLiteral("setShortcut"), arguments), this,
+                 [this, ref, attempt, key](const QDBusMessage& answer) {
+                     const Registration* current = findRegistration(ref, attempt);
+                     if (current == nullptr) {
+                         return;
+                     }
+                     if (answer.type() != QDBusMessage::ReplyMessage || answer.signature() != QLatin1String("ai")) {
+                         qCWarning(lcUi).noquote() << "Global shortcut not set error=" + answer.errorName();
+                         unbind(current->action);
+                         bound(ref, unavailableStatus);
+                         return;
+                     }
+                     if (!answerGrantsKey(readKeyList(answer), key)) {
+                         // Another component holds the key; leave nothing of ours behind in the configuration.
+                         unbind(current->action);
+                         bound(ref, takenStatus);
+                         return;
+                     }
+                     bound(ref, 0);
+                 });
+}
+
+void KGlobalAccelHotKeyBackend::bound(HotKeyRef ref, qint32 status) {
+    for (qsizetype index = 0; index < m_registrations.size(); ++index) {
+        Registration& registration = m_registrations[index];
+        if (registration.ref != ref) {
+            continue;
+        }
+        if (!registration.done) {
+            if (status != 0) {
+                qCWarning(lcUi).noquote()
+                    << "Global shortcut lost after a restart of the shortcut service status=" + QString::number(status);
+            }
+            return;
+        }
+        const RegisterCompletion done = std::exchange(registration.done, nullptr);
+        if (status != 0) {
+            m_registrations.removeAt(index);
+        }
+        done(status, status == 0 ? std::optional<HotKeyRef>(ref) : std::nullopt);
+        return;
     }
-    if (!answerGrantsKey(readKeyList(answer), key)) {
-        // Another component holds the key; leave nothing of ours behind in the configuration.
-        unbind(action);
-        return takenStatus;
-    }
-    return 0;
 }
 
 void KGlobalAccelHotKeyBackend::unbind(const QString& action) {
-    QDBusMessage unRegister =
-        QDBusMessage::createMethodCall(service, servicePath, serviceInterface, QStringLiteral("unRegister"));
-    unRegister << actionId(action);
-    const QDBusMessage answer = m_bus.call(unRegister, QDBus::Block, callTimeoutMs);
-    if (answer.type() == QDBusMessage::ErrorMessage) {
-        qCWarning(lcUi).noquote() << "Global shortcut not removed error=" + answer.errorName();
-    }
+    const Unbinding unbinding{m_nextUnbinding++, action, asyncCall(QStringLiteral("unRegister"), {actionId(action)})};
+    m_unbindings.append(unbinding);
+    whenAnswered(unbinding.call, this, [this, id = unbinding.id, action](const QDBusMessage& answer) {
+        if (answer.type() == QDBusMessage::ErrorMessage) {
+            qCWarning(lcUi).noquote() << "Global shortcut not removed error=" + answer.errorName();
+        }
+        m_unbindings.removeIf([id](const Unbinding& unbinding) { return unbinding.id == id; });
+        const bool pending = std::any_of(m_unbindings.cbegin(), m_unbindings.cend(),
+                                         [&action](const Unbinding& unbinding) { return unbinding.action == action; });
+        if (!pending && !actionInUse(action)) {
+            m_leftovers->release(leftoverId(action));
+        }
+    });
 }
 
-qint32 KGlobalAccelHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                                 std::optional<HotKeyRef>& ref) {
-    ref.reset();
+void KGlobalAccelHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                               RegisterCompletion done) {
     const std::optional<int> key = qtKeyCombination(shortcut);
     if (!key) {
-        return unknownKeyStatus;
+        answerLater(std::move(done), unknownKeyStatus, std::nullopt);
+        return;
     }
     if (!m_bus.isConnected()) {
-        return unavailableStatus;
+        answerLater(std::move(done), unavailableStatus, std::nullopt);
+        return;
     }
     Registration registration;
+    registration.ref = m_nextRef++;
     registration.action = freeAction();
     registration.hotKeyID = hotKeyID;
     registration.key = *key;
-    const qint32 status = bind(registration.action, registration.key);
-    if (status != 0) {
-        return status;
-    }
-    registration.ref = m_nextRef++;
-    m_registrations.append(registration);
+    registration.done = std::move(done);
+    // Held before the service first hears of the action: should the app end while the calls are
+    // under way, the keeper removes whatever of it the service kept.
     m_leftovers->hold(
-        QStringLiteral("kglobalaccel ") + registration.action,
+        leftoverId(registration.action),
         {DesktopLeftover::BusCall{
             service, servicePath, serviceInterface, QStringLiteral("unRegister"), {actionId(registration.action)}}});
-    ref = registration.ref;
-    return 0;
+    m_registrations.append(std::move(registration));
+    bind(m_registrations.last());
 }
 
 qint32 KGlobalAccelHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
@@ -206,8 +308,9 @@ qint32 KGlobalAccelHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
             m_registrations.removeAt(index);
             if (m_bus.isConnected()) {
                 unbind(action);
+            } else {
+                m_leftovers->release(leftoverId(action));
             }
-            m_leftovers->release(QStringLiteral("kglobalaccel ") + action);
             return 0;
         }
     }
@@ -231,6 +334,10 @@ void KGlobalAccelHotKeyBackend::shortcutPressed(const QDBusMessage& message) {
         if (registration.action != *action) {
             continue;
         }
+        // Not the registration's yet: its owner has not been told of it.
+        if (registration.done) {
+            return;
+        }
         if (registration.held.press() && m_handler) {
             const EventHotKeyID hotKeyID = registration.hotKeyID;
             m_handler(hotKeyID);
@@ -252,17 +359,15 @@ void KGlobalAccelHotKeyBackend::shortcutReleased(const QDBusMessage& message) {
 }
 
 void KGlobalAccelHotKeyBackend::serviceOwnerChanged(const QString& owner) {
+    m_serviceRunning = !owner.isEmpty();
     if (owner.isEmpty()) {
         return;
     }
     // The service started again (KWin restarted): it knows our actions only as its configuration
     // left them. Set the live keys again.
+    // Set the live keys again; those under way are sent again, to the service that runs now.
     for (Registration& registration : m_registrations) {
         registration.held.release();
-        const qint32 status = bind(registration.action, registration.key);
-        if (status != 0) {
-            qCWarning(lcUi).noquote() << "Global shortcut lost after a restart of the shortcut service status=" +
-                                             QString::number(status);
-        }
+        bind(registration);
     }
 }

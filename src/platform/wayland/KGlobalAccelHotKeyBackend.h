@@ -4,10 +4,12 @@
 #include "platform/wayland/HeldKey.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -27,7 +29,13 @@ class QDBusServiceWatcher;
 // and so from its configuration. Action names are fixed by slot, not by registration, so that an
 // action a crash left behind is the one the next start replaces. Until then the service would
 // keep the key from every window: each action is held as a leftover (DesktopLeftovers), removed
-// for the app should it end without removing it.
+// for the app should it end without removing it, from before the service is first told of it
+// until the service has answered its removal.
+//
+// Nothing waits for the service on the main thread: each call's answer comes back to a watcher,
+// and a registration is answered once the service has given (or refused) the key. A
+// registration taken back, or a backend destroyed, while its calls are under way leaves nothing
+// behind: the removal follows the calls on the same connection, so the service handles it last.
 class KGlobalAccelHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
@@ -35,7 +43,8 @@ public:
     // taken as it is, not the one the configuration may hold.
     static constexpr uint setPresentFlag = 0x2;
     static constexpr uint noAutoloadingFlag = 0x4;
-    // How long a call to the service may take; registration waits for its answer.
+    // How long a call to the service may take before the registration gives up ("unavailable",
+    // so that the next way stands in).
     static constexpr int callTimeoutMs = 500;
 
     explicit KGlobalAccelHotKeyBackend(const QDBusConnection& bus, QObject* parent = nullptr);
@@ -53,13 +62,16 @@ public:
     // means another component holds it).
     static bool answerGrantsKey(const QList<int>& answer, int key);
 
+    // False once the bus has said that the service is not running; until it has answered, true:
+    // a registration then finds out, its call failing without the service.
     bool isAvailable() const override;
 
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    void registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                        RegisterCompletion done) override;
+    // Sends the removal and returns; the service's answer is not waited for.
     qint32 unregisterHotKey(HotKeyRef ref) override;
 
     // Where the live actions are held as leftovers; the process's own unless a test sets one.
@@ -77,12 +89,35 @@ private:
         QString action;
         int key = 0;
         HeldKey held;
+        // Raised by each binding sent: only the latest one's answers count.
+        quint64 attempt = 0;
+        // Until the service has given the key: the registration's answer, still to be told.
+        RegisterCompletion done;
+    };
+    // A removal sent, until the service answers it.
+    struct Unbinding {
+        quint64 id = 0;
+        QString action;
+        QDBusPendingCall call;
     };
 
     QStringList actionId(const QString& action) const;
-    // Registers the action with the key; 0, takenStatus or unavailableStatus.
-    qint32 bind(const QString& action, int key);
+    QString leftoverId(const QString& action) const;
+    QDBusPendingCall asyncCall(const QString& method, const QVariantList& arguments);
+    // Sends the binding of the registration's action with its key; bound() hears its outcome
+    // unless the registration is gone or bound again meanwhile. A binding that fails leaves
+    // nothing of ours in the service.
+    void bind(Registration& registration);
+    // Its second step, once the service knows the action.
+    void setShortcut(HotKeyRef ref, quint64 attempt);
+    // 0, takenStatus or unavailableStatus: the registration's answer, or a warning for one that
+    // was live already.
+    void bound(HotKeyRef ref, qint32 status);
+    // Sends the removal of the action; its leftover goes once the service answered, unless the
+    // action is in use again by then.
     void unbind(const QString& action);
+    Registration* findRegistration(HotKeyRef ref, quint64 attempt);
+    bool actionInUse(const QString& action) const;
     QString freeAction() const;
     // The action a globalShortcutPressed or globalShortcutReleased signal names for our component.
     static std::optional<QString> actionOfSignal(const QDBusMessage& message);
@@ -91,8 +126,13 @@ private:
     QDBusConnection m_bus;
     DesktopLeftovers* m_leftovers;
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
+    // Whether the service runs, as the bus last told; none until its first answer.
+    std::optional<bool> m_serviceRunning;
     PressHandler m_handler;
     bool m_signalsConnected = false;
+    // Those being registered as well as the live ones.
     QList<Registration> m_registrations;
+    QList<Unbinding> m_unbindings;
+    quint64 m_nextUnbinding = 1;
     HotKeyRef m_nextRef = 1;
 };

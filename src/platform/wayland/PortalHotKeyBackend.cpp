@@ -10,11 +10,10 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QKeySequence>
-#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,6 +73,18 @@ QList<PortalShortcut> readShortcuts(const QVariant& value) {
     return shortcuts;
 }
 
+// The portal's object of this kind ("request", "session") for a connection's unique name and a
+// token the caller chose.
+QString objectPath(const QString& kind, const QString& uniqueName, const QString& token) {
+    QString sender = uniqueName;
+    if (sender.startsWith(QLatin1Char(':'))) {
+        sender.remove(0, 1);
+    }
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("/org/freedesktop/portal/desktop/") + kind + QLatin1Char('/') + sender + QLatin1Char('/') +
+           token;
+}
+
 } // namespace
 
 const QString PortalHotKeyBackend::service = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -83,12 +94,37 @@ const QString PortalHotKeyBackend::interfaceName = QStringLiteral("org.freedeskt
 PortalHotKeyBackend::PortalHotKeyBackend(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    if (!m_bus.isConnected()) {
+        m_available = false;
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << interfaceName << QStringLiteral("version");
+    // The portal is started on demand where it is installed: that is how desktops run it.
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(get, callTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        versionRead(finished->reply());
+    });
 }
 
 PortalHotKeyBackend::~PortalHotKeyBackend() {
     removeEventHandler();
+    // A registration still waiting is never answered; its dialog and its session go, the session
+    // that is still being opened too.
+    const QString session = m_session.isEmpty() ? std::exchange(m_openingSession, QString()) : m_session;
+    abandonStep();
+    m_waiting.clear();
     m_registrations.clear();
-    closeSession();
+    m_session.clear();
+    if (!session.isEmpty() && m_bus.isConnected()) {
+        // The app is quitting: the session is closed before it goes, the call sent above first.
+        QDBusMessage close =
+            QDBusMessage::createMethodCall(service, session, sessionInterface, QStringLiteral("Close"));
+        close.setAutoStartService(false);
+        m_bus.call(close, QDBus::Block, callTimeoutMs);
+    }
 }
 
 std::optional<QString> PortalHotKeyBackend::preferredTrigger(const PromptKeyboardShortcut& shortcut) {
@@ -120,12 +156,7 @@ std::optional<QString> PortalHotKeyBackend::preferredTrigger(const PromptKeyboar
 }
 
 QString PortalHotKeyBackend::requestPath(const QString& uniqueName, const QString& token) {
-    QString sender = uniqueName;
-    if (sender.startsWith(QLatin1Char(':'))) {
-        sender.remove(0, 1);
-    }
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return path + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    return objectPath(QStringLiteral("request"), uniqueName, token);
 }
 
 bool PortalHotKeyBackend::resultsBind(const QVariantMap& results, const QString& id) {
@@ -138,21 +169,42 @@ bool PortalHotKeyBackend::resultsBind(const QVariantMap& results, const QString&
 
 bool PortalHotKeyBackend::isAvailable() const {
     if (!m_available) {
-        bool available = false;
-        if (m_bus.isConnected()) {
-            QDBusMessage get = QDBusMessage::createMethodCall(
-                service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-            get << interfaceName << QStringLiteral("version");
-            // The portal is started on demand where it is installed: that is how desktops run it.
-            const QDBusMessage reply = m_bus.call(get, QDBus::Block, callTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v")) {
-                const QVariant version = reply.arguments().at(0).value<QDBusVariant>().variant();
-                available = version.metaType().id() == QMetaType::UInt && version.toUInt() >= 1;
-            }
-        }
-        m_available = available;
+        // Worth trying: a registration waits for the portal's answer.
+        m_answeredUnknown = true;
+        return true;
     }
     return *m_available;
+}
+
+void PortalHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
+    m_availabilityObserver = std::move(observer);
+}
+
+void PortalHotKeyBackend::versionRead(const QDBusMessage& reply) {
+    bool available = false;
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("v")) {
+        const QVariant version = reply.arguments().at(0).value<QDBusVariant>().variant();
+        available = version.metaType().id() == QMetaType::UInt && version.toUInt() >= 1;
+    }
+    m_available = available;
+    if (available) {
+        advance();
+        return;
+    }
+    // The registrations that waited are answered unavailable: the chain tries the next way.
+    const QList<Waiting> waiting = std::exchange(m_waiting, {});
+    const auto alive = aliveToken();
+    for (const Waiting& registration : waiting) {
+        registration.done(unavailableStatus, std::nullopt);
+        if (alive.expired()) {
+            return;
+        }
+    }
+    // isAvailable() said true meanwhile, and answers otherwise now.
+    if (m_answeredUnknown && m_availabilityObserver) {
+        const std::function<void()> observer = m_availabilityObserver;
+        observer();
+    }
 }
 
 qint32 PortalHotKeyBackend::installEventHandler(PressHandler handler) {
@@ -186,99 +238,204 @@ void PortalHotKeyBackend::removeEventHandler() {
     m_signalsConnected = false;
 }
 
-std::optional<std::pair<uint, QVariantMap>>
-PortalHotKeyBackend::request(const QString& method, QList<QVariant> arguments, QVariantMap options) {
-    const QString token = QStringLiteral("orris_hollows_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_tokens);
-    options.insert(QStringLiteral("handle_token"), token);
-    arguments.append(options);
-    // Listen before calling: the Response may come before the call's own answer is read.
-    QStringList listened{requestPath(m_bus.baseService(), token)};
-    const auto listen = [this](const QString& requestObject) {
-        m_bus.connect(service, requestObject, requestInterface, QStringLiteral("Response"), this,
-                      SLOT(response(QDBusMessage)));
-    };
-    listen(listened.constFirst());
-    m_awaitedRequest = listened.constFirst();
-    m_response.reset();
+QString PortalHotKeyBackend::newToken() {
+    return QStringLiteral("orris_hollows_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_tokens);
+}
 
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, method);
-    call.setArguments(arguments);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool callFailed = false;
-    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), &loop);
-    connect(pending, &QDBusPendingCallWatcher::finished, &loop, [&](QDBusPendingCallWatcher* finished) {
-        const QDBusMessage reply = finished->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("o")) {
-            qCWarning(lcUi).noquote() << "Global shortcuts portal refused call=" + method +
-                                             " error=" + reply.errorName();
-            callFailed = true;
-            loop.quit();
-            return;
-        }
-        // Portals before 0.9 chose the request's path themselves.
-        const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
-        if (handle != m_awaitedRequest) {
-            listened << handle;
-            listen(handle);
-            m_awaitedRequest = handle;
-        }
-    });
-    const QMetaObject::Connection answered =
-        connect(this, &PortalHotKeyBackend::responseArrived, &loop, &QEventLoop::quit);
-    deadline.start(responseTimeoutMs);
-    // No user input meanwhile: the registration stays one step, as the other backends' are.
-    if (!m_response) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    disconnect(answered);
-    for (const QString& requestObject : std::as_const(listened)) {
+void PortalHotKeyBackend::listen(const QString& requestObject) {
+    m_requestObjects << requestObject;
+    m_bus.connect(service, requestObject, requestInterface, QStringLiteral("Response"), this,
+                  SLOT(response(QDBusMessage)));
+}
+
+void PortalHotKeyBackend::stopListening() {
+    for (const QString& requestObject : std::as_const(m_requestObjects)) {
         m_bus.disconnect(service, requestObject, requestInterface, QStringLiteral("Response"), this,
                          SLOT(response(QDBusMessage)));
     }
-    m_awaitedRequest.clear();
-    if (callFailed) {
-        return std::nullopt;
-    }
-    if (!m_response) {
-        qCWarning(lcUi).noquote() << "Global shortcuts portal gave no answer in time call=" + method;
-    }
-    return std::exchange(m_response, std::nullopt);
+    m_requestObjects.clear();
+}
+
+void PortalHotKeyBackend::startStep(Step step, const QString& method, QList<QVariant> arguments, QVariantMap options) {
+    const QString token = newToken();
+    options.insert(QStringLiteral("handle_token"), token);
+    arguments.append(options);
+    m_step = step;
+    const quint64 number = ++m_stepNumber;
+    // Listen before calling: the Response may come before the call's own answer is read.
+    listen(requestPath(m_bus.baseService(), token));
+
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, method);
+    call.setArguments(arguments);
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, callTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, method, number](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (number != m_stepNumber || m_step == Step::none) {
+                    return;
+                }
+                const QDBusMessage reply = finished->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("o")) {
+                    qCWarning(lcUi).noquote()
+                        << "Global shortcuts portal refused call=" + method + " error=" + reply.errorName();
+                    // The portal may have made the request all the same: its dialog goes with it.
+                    closeRequest();
+                    finishStep(std::nullopt);
+                    return;
+                }
+                // Portals before 0.9 chose the request's path themselves.
+                const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
+                if (!m_requestObjects.contains(handle)) {
+                    listen(handle);
+                }
+            });
 }
 
 void PortalHotKeyBackend::response(const QDBusMessage& message) {
-    // Only the awaited request's object is listened to, and only from the portal.
-    if (m_awaitedRequest.isEmpty() || m_response || message.path() != m_awaitedRequest ||
+    // Only the objects of the request that is out are listened to, and only from the portal.
+    if (m_step == Step::none || !m_requestObjects.contains(message.path()) ||
         message.signature() != QLatin1String("ua{sv}")) {
         return;
     }
-    m_response = std::make_pair(message.arguments().at(0).toUInt(), qdbus_cast<QVariantMap>(message.arguments().at(1)));
-    emit responseArrived();
+    finishStep(std::make_pair(message.arguments().at(0).toUInt(), qdbus_cast<QVariantMap>(message.arguments().at(1))));
 }
 
-bool PortalHotKeyBackend::openSession() {
-    if (!m_session.isEmpty()) {
-        return true;
+void PortalHotKeyBackend::advance() {
+    // Nothing is asked of a portal that has not yet told it offers GlobalShortcuts.
+    if (m_step != Step::none || !m_available.value_or(false)) {
+        return;
     }
-    const auto answer =
-        request(QStringLiteral("CreateSession"), {},
-                {{QStringLiteral("session_handle_token"),
-                  QStringLiteral("orris_hollows_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_tokens)}});
-    if (!answer || answer->first != 0) {
-        return false;
+    if (m_waiting.isEmpty() && (!m_rebindLive || m_registrations.isEmpty())) {
+        m_rebindLive = false;
+        return;
     }
-    const QVariant handle = answer->second.value(QStringLiteral("session_handle"));
-    // A string in the portal's description; some portals send an object path.
-    const QString session = handle.canConvert<QDBusObjectPath>() && handle.metaType().id() != QMetaType::QString
-                                ? handle.value<QDBusObjectPath>().path()
-                                : handle.toString();
-    if (!session.startsWith(QLatin1Char('/'))) {
-        return false;
+    m_bindsWaiting = !m_waiting.isEmpty();
+    if (m_session.isEmpty()) {
+        const QString sessionToken = newToken();
+        m_openingSession = objectPath(QStringLiteral("session"), m_bus.baseService(), sessionToken);
+        startStep(Step::createSession, QStringLiteral("CreateSession"), {},
+                  {{QStringLiteral("session_handle_token"), sessionToken}});
+        return;
     }
-    m_session = session;
-    return true;
+    // BindShortcuts takes the session's whole list.
+    QList<PortalShortcut> shortcuts;
+    const QString description = L10n::string(L10N("settings.current.shortcut"), L10n::currentLanguage());
+    const auto offer = [&shortcuts, &description](const Registration& registration) {
+        shortcuts.append({registration.id,
+                          {{QStringLiteral("description"), description},
+                           {QStringLiteral("preferred_trigger"), registration.trigger}}});
+    };
+    for (const Registration& registration : std::as_const(m_registrations)) {
+        offer(registration);
+    }
+    if (m_bindsWaiting) {
+        offer(m_waiting.constFirst().registration);
+    }
+    startStep(Step::bind, QStringLiteral("BindShortcuts"),
+              {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString()}, {});
+}
+
+void PortalHotKeyBackend::finishStep(std::optional<std::pair<uint, QVariantMap>> answer) {
+    const Step step = std::exchange(m_step, Step::none);
+    stopListening();
+    if (step == Step::createSession) {
+        m_openingSession.clear();
+        QString session;
+        if (answer && answer->first == 0) {
+            const QVariant handle = answer->second.value(QStringLiteral("session_handle"));
+            // A string in the portal's description; some portals send an object path.
+            session = handle.canConvert<QDBusObjectPath>() && handle.metaType().id() != QMetaType::QString
+                          ? handle.value<QDBusObjectPath>().path()
+                          : handle.toString();
+        }
+        if (!session.startsWith(QLatin1Char('/'))) {
+            failWaiting(unavailableStatus);
+            return;
+        }
+        m_session = session;
+        advance();
+        return;
+    }
+    qint32 status = 0;
+    if (!answer || answer->first != 0 || !answer->second.contains(QStringLiteral("shortcuts"))) {
+        // The user cancelled, or the desktop would not bind.
+        status = unavailableStatus;
+    } else {
+        const auto unbound = [&answer](const Registration& registration) {
+            return !resultsBind(answer->second, registration.id);
+        };
+        // The desktop took the shortcut but gave it no key: another application holds it.
+        if (std::any_of(m_registrations.cbegin(), m_registrations.cend(), unbound) ||
+            (m_bindsWaiting && unbound(m_waiting.constFirst().registration))) {
+            status = takenStatus;
+        }
+    }
+    if (status != 0) {
+        failWaiting(status);
+        return;
+    }
+    m_rebindLive = false;
+    if (!m_bindsWaiting) {
+        advance();
+        return;
+    }
+    Waiting bound = m_waiting.takeFirst();
+    m_registrations.append(bound.registration);
+    const auto alive = aliveToken();
+    bound.done(0, bound.registration.ref);
+    if (!alive.expired()) {
+        advance();
+    }
+}
+
+void PortalHotKeyBackend::failWaiting(qint32 status) {
+    if (!m_bindsWaiting || m_waiting.isEmpty()) {
+        // Only the live registrations were being bound again.
+        qCWarning(lcUi) << "Global shortcuts portal did not bind the remaining shortcuts again";
+        m_registrations.clear();
+        m_rebindLive = false;
+        closeSession();
+        return;
+    }
+    m_bindsWaiting = false;
+    Waiting failed = m_waiting.takeFirst();
+    if (m_registrations.isEmpty()) {
+        // Nothing is left bound.
+        closeSession();
+    }
+    const auto alive = aliveToken();
+    failed.done(status, std::nullopt);
+    if (!alive.expired()) {
+        advance();
+    }
+}
+
+void PortalHotKeyBackend::closeRequest() {
+    if (!m_bus.isConnected()) {
+        return;
+    }
+    for (const QString& requestObject : std::as_const(m_requestObjects)) {
+        QDBusMessage close =
+            QDBusMessage::createMethodCall(service, requestObject, requestInterface, QStringLiteral("Close"));
+        close.setAutoStartService(false);
+        m_bus.send(close);
+    }
+    if (!m_openingSession.isEmpty()) {
+        QDBusMessage close =
+            QDBusMessage::createMethodCall(service, m_openingSession, sessionInterface, QStringLiteral("Close"));
+        close.setAutoStartService(false);
+        m_bus.send(close);
+    }
+}
+
+void PortalHotKeyBackend::abandonStep() {
+    if (m_step == Step::none) {
+        return;
+    }
+    closeRequest();
+    stopListening();
+    m_openingSession.clear();
+    m_step = Step::none;
 }
 
 void PortalHotKeyBackend::closeSession() {
@@ -289,74 +446,46 @@ void PortalHotKeyBackend::closeSession() {
         QDBusMessage close =
             QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close"));
         close.setAutoStartService(false);
-        m_bus.call(close, QDBus::Block, callTimeoutMs);
+        m_bus.send(close);
     }
     m_session.clear();
 }
 
 QString PortalHotKeyBackend::freeId() const {
+    const auto used = [this](const QString& id) {
+        return std::any_of(m_registrations.cbegin(), m_registrations.cend(),
+                           [&id](const Registration& registration) { return registration.id == id; }) ||
+               std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                           [&id](const Waiting& waiting) { return waiting.registration.id == id; });
+    };
     for (int slot = 1;; ++slot) {
         const QString id = slot == 1 ? idPrefix : idPrefix + QLatin1Char('-') + QString::number(slot);
-        const bool used = std::any_of(m_registrations.cbegin(), m_registrations.cend(),
-                                      [&id](const Registration& registration) { return registration.id == id; });
-        if (!used) {
+        if (!used(id)) {
             return id;
         }
     }
 }
 
-qint32 PortalHotKeyBackend::bindInSession(const QList<Registration>& registrations) {
-    if (!openSession()) {
-        return unavailableStatus;
-    }
-    // BindShortcuts takes the session's whole list.
-    QList<PortalShortcut> shortcuts;
-    const QString description = L10n::string(L10N("settings.current.shortcut"), L10n::currentLanguage());
-    for (const Registration& registration : registrations) {
-        shortcuts.append({registration.id,
-                          {{QStringLiteral("description"), description},
-                           {QStringLiteral("preferred_trigger"), registration.trigger}}});
-    }
-    const auto answer =
-        request(QStringLiteral("BindShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString()}, {});
-    if (!answer || answer->first != 0 || !answer->second.contains(QStringLiteral("shortcuts"))) {
-        return unavailableStatus;
-    }
-    for (const Registration& registration : registrations) {
-        if (!resultsBind(answer->second, registration.id)) {
-            // The desktop took the shortcut but gave it no key: another application holds it.
-            return takenStatus;
-        }
-    }
-    return 0;
-}
-
-qint32 PortalHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                           std::optional<HotKeyRef>& ref) {
-    ref.reset();
+void PortalHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                         RegisterCompletion done) {
     const std::optional<QString> trigger = preferredTrigger(shortcut);
     if (!trigger) {
-        return unknownKeyStatus;
+        answerLater(std::move(done), unknownKeyStatus, std::nullopt);
+        return;
     }
-    if (!m_bus.isConnected() || !isAvailable()) {
-        return unavailableStatus;
+    // Until the portal has answered whether it offers GlobalShortcuts, the registration waits.
+    if (!m_bus.isConnected() || !m_available.value_or(true)) {
+        answerLater(std::move(done), unavailableStatus, std::nullopt);
+        return;
     }
-    Registration registration;
-    registration.ref = m_nextRef++;
-    registration.hotKeyID = hotKeyID;
-    registration.id = freeId();
-    registration.trigger = *trigger;
-    const qint32 status = bindInSession(QList<Registration>(m_registrations) << registration);
-    if (status != 0) {
-        if (m_registrations.isEmpty()) {
-            closeSession();
-        }
-        return status;
-    }
-    m_registrations.append(registration);
-    ref = registration.ref;
-    return 0;
+    Waiting waiting;
+    waiting.registration.ref = m_nextRef++;
+    waiting.registration.hotKeyID = hotKeyID;
+    waiting.registration.id = freeId();
+    waiting.registration.trigger = *trigger;
+    waiting.done = std::move(done);
+    m_waiting.append(std::move(waiting));
+    advance();
 }
 
 qint32 PortalHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
@@ -366,13 +495,12 @@ qint32 PortalHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
         return unknownReferenceStatus;
     }
     m_registrations.erase(found);
-    // Closing the session unbinds everything in it; what is left is bound again in a new one.
+    // Closing the session unbinds everything in it, and ends a request that waits in it; what is
+    // left is bound again in a new one.
+    abandonStep();
     closeSession();
-    if (!m_registrations.isEmpty() && bindInSession(m_registrations) != 0) {
-        qCWarning(lcUi) << "Global shortcuts portal did not bind the remaining shortcuts again";
-        m_registrations.clear();
-        closeSession();
-    }
+    m_rebindLive = !m_registrations.isEmpty();
+    advance();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -21,19 +22,19 @@ class QDBusMessage;
 // of our own; the portal binds them (asking the user where the desktop wants to) and signals
 // Activated for each press, from its own connection alone.
 //
-// A registration waits for the portal's Response, but never longer than responseTimeoutMs, and
-// takes no user input meanwhile: a desktop that asks the user first answers later than that, and
-// the registration then reports the portal unavailable rather than a key that is not bound yet.
-// The portal has no call to unbind one shortcut: unregistering closes the session, and the next
-// registration opens a new one with what is still live.
+// A registration is answered once the portal's Response comes, however long the desktop takes
+// (it may be waiting for the user to confirm the shortcut); nothing waits for it meanwhile.
+// Registrations are bound one after the other. The portal has no call to unbind one shortcut:
+// unregistering closes the session, with a request still waiting in it, and what is still live or
+// waiting is bound again in a new one.
 class PortalHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
     static const QString service;
     static const QString path;
     static const QString interfaceName;
+    // For the calls themselves: the portal answers each with its request object at once.
     static constexpr int callTimeoutMs = 300;
-    static constexpr int responseTimeoutMs = 500;
 
     explicit PortalHotKeyBackend(const QDBusConnection& bus, QObject* parent = nullptr);
     ~PortalHotKeyBackend() override;
@@ -48,19 +49,19 @@ public:
     // (id, properties).
     static bool resultsBind(const QVariantMap& results, const QString& id);
 
-    // Whether the portal offers GlobalShortcuts: its interface answers a version of 1 or more.
+    // Whether the portal offers GlobalShortcuts: its interface answers a version of 1 or more. The
+    // backend asks once, without waiting, when it is made; until the portal answers, true: a
+    // registration meanwhile waits for the answer, and is answered unavailableStatus should the
+    // interface be missing (the observer hears then that this answer changed).
     bool isAvailable() const override;
+    void setAvailabilityObserver(std::function<void()> observer) override;
 
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    void registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                        RegisterCompletion done) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
-
-signals:
-    // The awaited request was answered.
-    void responseArrived();
 
 private slots:
     // The portal's signals, read from the message: a peer may send any arguments.
@@ -77,14 +78,34 @@ private:
         HeldKey held;
     };
 
-    // Calls `method` with a fresh handle token in `options` and waits for its Response. None when
-    // the call failed or no Response came in time; else the response code and results.
-    std::optional<std::pair<uint, QVariantMap>> request(const QString& method, QList<QVariant> arguments,
-                                                        QVariantMap options);
-    bool openSession();
-    // Binds the registrations, all of them, in the session (opened when needed): 0 when each got
-    // a key, else takenStatus or unavailableStatus.
-    qint32 bindInSession(const QList<Registration>& registrations);
+    // A registration that waits for its turn or for the portal's answer.
+    struct Waiting {
+        Registration registration;
+        RegisterCompletion done;
+    };
+    enum class Step { none, createSession, bind };
+
+    // The portal's answer to the version read: the registrations that waited for it go on, or are
+    // answered unavailable.
+    void versionRead(const QDBusMessage& reply);
+    QString newToken();
+    // Binds the waiting registration first in line, or binds the live ones again, in the session
+    // (opened first when there is none), unless a request is already out.
+    void advance();
+    // Calls `method` with a fresh handle token in `options`; its Response, or its failure, comes
+    // to finishStep().
+    void startStep(Step step, const QString& method, QList<QVariant> arguments, QVariantMap options);
+    void listen(const QString& requestObject);
+    void stopListening();
+    void finishStep(std::optional<std::pair<uint, QVariantMap>> answer);
+    // The first waiting registration could not be bound: it is answered with `status`.
+    void failWaiting(qint32 status);
+    // Asks the portal to close the request that is out, and the session it opens.
+    void closeRequest();
+    // Gives up the request that is out: the portal closes its dialog, and a session it was
+    // opening is closed too. Its Response, should it come after all, is not heard.
+    void abandonStep();
+    // Closes the session without waiting for the portal.
     void closeSession();
     QString freeId() const;
     // The session and the shortcut id of an Activated or Deactivated signal.
@@ -95,10 +116,22 @@ private:
     bool m_signalsConnected = false;
     QList<Registration> m_registrations;
     HotKeyRef m_nextRef = 1;
+    QList<Waiting> m_waiting;
     QString m_session;
     quint64 m_tokens = 0;
-    // The request whose Response is awaited, and what it said.
-    QString m_awaitedRequest;
-    std::optional<std::pair<uint, QVariantMap>> m_response;
-    mutable std::optional<bool> m_available;
+    // The request that is out: what it does, the objects its Response may come on (the one its
+    // handle token names, and the one the call returned), the session it opens and whether it
+    // binds the first waiting registration. A new request takes a new number.
+    Step m_step = Step::none;
+    quint64 m_stepNumber = 0;
+    QStringList m_requestObjects;
+    QString m_openingSession;
+    bool m_bindsWaiting = false;
+    // The live registrations are to be bound again in a new session.
+    bool m_rebindLive = false;
+    // None until the portal has answered the version read.
+    std::optional<bool> m_available;
+    // isAvailable() answered while the portal had not.
+    mutable bool m_answeredUnknown = false;
+    std::function<void()> m_availabilityObserver;
 };

@@ -1,5 +1,6 @@
 #include "platform/wayland/SwayHotKeyBackend.h"
 
+#include "config/BackgroundWork.h"
 #include "config/StateFiles.h"
 #include "model/AppLog.h"
 #include "model/KeyTable.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QThreadPool>
 
 namespace {
 
@@ -67,15 +69,23 @@ QJsonObject objectOf(const std::optional<QByteArray>& payload) {
 
 SwayHotKeyBackend::SwayHotKeyBackend(QString socketPath, std::shared_ptr<SwayEventStream> stream, QObject* parent)
     : QObject(parent), m_socketPath(std::move(socketPath)), m_stream(std::move(stream)),
-      m_leftovers(&DesktopLeftovers::process()) {}
+      m_ipc(new SwayIpc(m_socketPath, this)), m_leftovers(&DesktopLeftovers::process()) {}
 
 SwayHotKeyBackend::~SwayHotKeyBackend() {
+    // Answers still on their way are nobody's now.
+    delete m_ipc;
+    m_ipc = nullptr;
     // Bindings left live (the service tears down first, normally) would run our no-op for nothing
-    // until sway reloads.
-    for (const Binding& binding : std::as_const(m_bindings)) {
+    // until sway reloads; so would one sway took but did not answer, or an unbinding it did not
+    // get. The event loop is over by now: this is the last chance to tell sway, so it waits.
+    for (const Binding& binding : m_bindings + m_unsettled) {
         SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage, unbindCommand(binding).toUtf8(), roundTripLimit);
         m_leftovers->release(leftoverID(binding));
     }
+}
+
+QString SwayHotKeyBackend::bindCommand(const Binding& binding) {
+    return QStringLiteral("bindsym --no-repeat %1 %2").arg(binding.combination, binding.command);
 }
 
 QString SwayHotKeyBackend::unbindCommand(const Binding& binding) {
@@ -136,64 +146,109 @@ void SwayHotKeyBackend::removeEventHandler() {
     }
 }
 
-std::optional<bool> SwayHotKeyBackend::configurationBinds(const QString& combination) const {
-    const QJsonObject config =
-        objectOf(SwayIpc::exchangeNow(m_socketPath, SwayIpc::getConfigMessage, {}, roundTripLimit));
-    if (!config.value(QStringLiteral("config")).isString()) {
-        return std::nullopt;
-    }
-    const QJsonObject version =
-        objectOf(SwayIpc::exchangeNow(m_socketPath, SwayIpc::getVersionMessage, {}, roundTripLimit));
-    const QString configFile = stringOf(version.value(QStringLiteral("loaded_config_file_name")));
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    SwayConfigBindings::Sources sources;
-    sources.readFile = [](const QString& path) -> std::optional<QString> {
-        const Result<QByteArray> text = StateFiles::readRegularFile(path, largestConfigFile);
-        return text.ok() ? std::optional(QString::fromUtf8(*text)) : std::nullopt;
-    };
-    sources.environmentVariable = [environment](const QString& name) -> std::optional<QString> {
-        return environment.contains(name) ? std::optional(environment.value(name)) : std::nullopt;
-    };
-    sources.homePath = QDir::homePath();
-    sources.configDirectory = configFile.isEmpty() ? QDir::homePath() : QFileInfo(configFile).absolutePath();
-    return SwayConfigBindings::boundCombinations(config.value(QStringLiteral("config")).toString(), sources)
-        .contains(SwayConfigBindings::normalised(combination));
+void SwayHotKeyBackend::askBoundCombinations(BoundCombinations answered) {
+    auto config = std::make_shared<std::optional<QString>>();
+    m_ipc->request(SwayIpc::getConfigMessage, {}, [config](std::optional<QByteArray> payload) {
+        const QJsonValue text = objectOf(payload).value(QStringLiteral("config"));
+        if (text.isString()) {
+            *config = text.toString();
+        }
+    });
+    // Asked together: sway answers in order, so the configuration is in when the version comes.
+    m_ipc->request(
+        SwayIpc::getVersionMessage, {},
+        [config, alive = aliveToken(), answered = std::move(answered)](std::optional<QByteArray> payload) mutable {
+            if (!config->has_value()) {
+                answered(std::nullopt);
+                return;
+            }
+            const QString configFile = stringOf(objectOf(payload).value(QStringLiteral("loaded_config_file_name")));
+            // What it includes is read off the interface thread.
+            BackgroundWork::pool()->start(
+                [text = **config, configFile, alive, answered = std::move(answered)]() mutable {
+                    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                    SwayConfigBindings::Sources sources;
+                    sources.readFile = [](const QString& path) -> std::optional<QString> {
+                        const Result<QByteArray> read = StateFiles::readRegularFile(path, largestConfigFile);
+                        return read.ok() ? std::optional(QString::fromUtf8(*read)) : std::nullopt;
+                    };
+                    sources.environmentVariable = [environment](const QString& name) -> std::optional<QString> {
+                        return environment.contains(name) ? std::optional(environment.value(name)) : std::nullopt;
+                    };
+                    sources.homePath = QDir::homePath();
+                    sources.configDirectory =
+                        configFile.isEmpty() ? QDir::homePath() : QFileInfo(configFile).absolutePath();
+                    QSet<QString> bound = SwayConfigBindings::boundCombinations(text, sources);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [alive, bound = std::move(bound), answered = std::move(answered)] {
+                            if (!alive.expired()) {
+                                answered(bound);
+                            }
+                        },
+                        Qt::QueuedConnection);
+                });
+        });
 }
 
-qint32 SwayHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                         std::optional<HotKeyRef>& ref) {
-    ref.reset();
+void SwayHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                       RegisterCompletion done) {
     if (!isAvailable()) {
-        return unavailableStatus;
+        answerLater(std::move(done), unavailableStatus, std::nullopt);
+        return;
     }
-    const QString keys = combination(shortcut);
-    if (keys.isEmpty()) {
-        return unknownKeyStatus;
+    Binding binding;
+    binding.combination = combination(shortcut);
+    if (binding.combination.isEmpty()) {
+        answerLater(std::move(done), unknownKeyStatus, std::nullopt);
+        return;
     }
-    const std::optional<bool> taken = configurationBinds(keys);
-    if (!taken) {
-        return unavailableStatus;
-    }
-    if (*taken) {
-        return takenStatus;
-    }
-    const HotKeyRef made = m_nextRef++;
-    const QString command = commandFor(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(made));
-    const std::optional<QByteArray> answer =
-        SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage,
-                             QStringLiteral("bindsym --no-repeat %1 %2").arg(keys, command).toUtf8(), roundTripLimit);
-    if (!answer) {
-        return unavailableStatus;
-    }
-    if (!SwayIpc::answerIsSuccess(*answer)) {
-        // sway read the line and refused it: a key name it does not know.
-        return unknownKeyStatus;
-    }
-    m_bindings.append({made, hotKeyID, keys, command});
-    m_leftovers->hold(leftoverID(m_bindings.constLast()),
-                      {DesktopLeftover::SwayCommand{m_socketPath, unbindCommand(m_bindings.constLast())}});
-    ref = made;
-    return 0;
+    binding.ref = m_nextRef++;
+    binding.hotKeyID = hotKeyID;
+    binding.command = commandFor(QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(binding.ref));
+    // The connection's answers end with the backend, and so do the later ones of the pool.
+    askBoundCombinations(
+        [this, binding, done = std::move(done)](std::optional<QSet<QString>> bound) mutable {
+            if (!bound) {
+                qCWarning(lcUi).noquote()
+                    << "Hot key registration failed: sway did not tell its configuration combination=" +
+                           binding.combination;
+                answerLater(std::move(done), unavailableStatus, std::nullopt);
+                return;
+            }
+            if (bound->contains(SwayConfigBindings::normalised(binding.combination))) {
+                answerLater(std::move(done), takenStatus, std::nullopt);
+                return;
+            }
+            bind(binding, std::move(done));
+        });
+}
+
+void SwayHotKeyBackend::bind(const Binding& binding, RegisterCompletion done) {
+    m_unsettled.append(binding);
+    m_ipc->request(
+        SwayIpc::runCommandMessage, bindCommand(binding).toUtf8(),
+        [this, binding, done = std::move(done)](std::optional<QByteArray> answer) mutable {
+            m_unsettled.removeIf([&binding](const Binding& unsettled) { return unsettled.ref == binding.ref; });
+            if (!answer) {
+                qCWarning(lcUi).noquote()
+                    << "Hot key registration failed: the connection to sway ended before it answered combination=" +
+                           binding.combination;
+                // Whether sway made the binding is not known: take it back, should it have.
+                m_ipc->runCommand(unbindCommand(binding).toUtf8(), nullptr);
+                answerLater(std::move(done), unavailableStatus, std::nullopt);
+                return;
+            }
+            if (!SwayIpc::answerIsSuccess(*answer)) {
+                // sway read the line and refused it: a key name it does not know.
+                answerLater(std::move(done), unknownKeyStatus, std::nullopt);
+                return;
+            }
+            m_bindings.append(binding);
+            m_leftovers->hold(leftoverID(binding),
+                              {DesktopLeftover::SwayCommand{m_socketPath, unbindCommand(binding)}});
+            answerLater(std::move(done), 0, binding.ref);
+        });
 }
 
 qint32 SwayHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
@@ -202,10 +257,23 @@ qint32 SwayHotKeyBackend::unregisterHotKey(HotKeyRef ref) {
             continue;
         }
         const Binding binding = m_bindings.takeAt(index);
-        // A reload may have dropped it already: sway then says it has no such binding, which is
-        // what we want.
-        SwayIpc::exchangeNow(m_socketPath, SwayIpc::runCommandMessage, unbindCommand(binding).toUtf8(), roundTripLimit);
-        m_leftovers->release(leftoverID(binding));
+        m_unsettled.append(binding);
+        m_ipc->request(SwayIpc::runCommandMessage, unbindCommand(binding).toUtf8(),
+                       [this, binding](std::optional<QByteArray> answer) {
+                           m_unsettled.removeIf(
+                               [&binding](const Binding& unsettled) { return unsettled.ref == binding.ref; });
+                           if (!answer) {
+                               // Still held: the keeper unbinds it when the app ends.
+                               qCWarning(lcUi).noquote()
+                                   << "Unbind hot key failed: the connection to sway ended before it answered "
+                                      "combination=" +
+                                          binding.combination;
+                               return;
+                           }
+                           // A reload may have dropped it already: sway then says it has no such binding,
+                           // which is what we want.
+                           m_leftovers->release(leftoverID(binding));
+                       });
         return 0;
     }
     return unknownReferenceStatus;
@@ -228,15 +296,14 @@ void SwayHotKeyBackend::bindingEvent(const QJsonObject& event) {
 
 void SwayHotKeyBackend::workspaceEvent(const QJsonObject& event) {
     if (stringOf(event.value(QStringLiteral("change"))) == QLatin1String("reload")) {
-        bindAgain();
+        askBoundCombinations([this](const std::optional<QSet<QString>>& bound) { bindAgain(bound); });
     }
 }
 
-void SwayHotKeyBackend::bindAgain() {
+void SwayHotKeyBackend::bindAgain(const std::optional<QSet<QString>>& bound) {
     for (qsizetype index = 0; index < m_bindings.size();) {
-        const Binding& binding = m_bindings.at(index);
-        const std::optional<bool> taken = configurationBinds(binding.combination);
-        if (taken.value_or(false)) {
+        const Binding binding = m_bindings.at(index);
+        if (bound && bound->contains(SwayConfigBindings::normalised(binding.combination))) {
             // The configuration binds it now: theirs stands. The key stays without a binding of
             // ours until another one is recorded.
             qCWarning(lcUi).noquote() << "Hot key taken after a sway reload combination=" + binding.combination;
@@ -245,14 +312,11 @@ void SwayHotKeyBackend::bindAgain() {
             m_bindings.removeAt(index);
             continue;
         }
-        const std::optional<QByteArray> answer = SwayIpc::exchangeNow(
-            m_socketPath, SwayIpc::runCommandMessage,
-            QStringLiteral("bindsym --no-repeat %1 %2").arg(binding.combination, binding.command).toUtf8(),
-            roundTripLimit);
-        if (!answer || !SwayIpc::answerIsSuccess(*answer)) {
-            qCWarning(lcUi).noquote() << "Bind hot key again after a sway reload failed combination=" +
-                                             binding.combination;
-        }
+        m_ipc->runCommand(bindCommand(binding).toUtf8(), [combination = binding.combination](bool success) {
+            if (!success) {
+                qCWarning(lcUi).noquote() << "Bind hot key again after a sway reload failed combination=" + combination;
+            }
+        });
         ++index;
     }
 }

@@ -126,8 +126,15 @@ quint16 X11HotKeyBackend::numLockMask() const {
     return mask;
 }
 
-qint32 X11HotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                                        std::optional<HotKeyRef>& ref) {
+void X11HotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                                      RegisterCompletion done) {
+    std::optional<HotKeyRef> ref;
+    const qint32 status = grab(shortcut, hotKeyID, ref);
+    answerLater(std::move(done), status, status == 0 ? ref : std::nullopt);
+}
+
+qint32 X11HotKeyBackend::grab(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                              std::optional<HotKeyRef>& ref) {
     ref.reset();
     if (m_connection == nullptr) {
         return noDisplayStatus;

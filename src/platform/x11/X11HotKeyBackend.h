@@ -33,8 +33,9 @@ public:
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
 
-    qint32 registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
-                          std::optional<HotKeyRef>& ref) override;
+    // The grab is one round trip to the X server, made at once; the answer comes in a later turn.
+    void registerHotKey(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
+                        RegisterCompletion done) override;
     qint32 unregisterHotKey(HotKeyRef ref) override;
     // Under Xwayland the compositor hands X clients the keys of X windows only.
     HotKeyReach reach() const override { return m_onXwayland ? HotKeyReach::x11WindowsOnly : HotKeyReach::everyWindow; }
@@ -44,6 +45,7 @@ public:
     static QList<quint16> lockVariants(quint16 modifiers, quint16 numLockMask);
 
 private:
+    qint32 grab(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID, std::optional<HotKeyRef>& ref);
     struct Grab {
         HotKeyRef ref = 0;
         EventHotKeyID hotKeyID;
