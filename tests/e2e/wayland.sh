@@ -458,11 +458,24 @@ SHELL
     shell_terminal_pid=$!
     shell_terminal_title="user@host: $1"
     extra_pids+=("$shell_terminal_pid")
-    local deadline=$(($(now_ms) + 10000))
+    local deadline=$(($(now_ms) + 10000)) escaped=0
     until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
         [ "$(now_ms)" -lt "$deadline" ] || fail "the shell's terminal did not come to the front (process $(focused_pid) has the keys): $(cat "$app_home/terminal.log")"
+        # GNOME Shell may open its overview at the end of its start, after the session was ready:
+        # no window has the keys there, a new one included. Escape leaves it, as a user would.
+        if [ "$ORRIS_E2E_COMPOSITOR" = gnome ] && [ "$(now_ms)" -ge "$escaped" ] && gnome_overview_active; then
+            gnome_keys 1
+            escaped=$(($(now_ms) + 1000))
+        fi
         sleep 0.05
     done
+    # An Escape the overview let through is not the test's typing.
+    : >"$shell_typed"
+}
+# gnome_overview_active: GNOME Shell shows its overview.
+gnome_overview_active() {
+    gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null | grep -q true
 }
 shell_cd() {
     echo "$1" >"$shell_moves"
