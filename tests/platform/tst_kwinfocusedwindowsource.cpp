@@ -78,6 +78,18 @@ public:
         QMutexLocker lock(&m_mutex);
         m_calls.clear();
     }
+    // While held, the answers to isScriptLoaded (made when asked) wait; released, they go out in
+    // the order asked.
+    void setHoldsAnswers(bool holds) {
+        QMutexLocker lock(&m_mutex);
+        m_holds = holds;
+        if (!holds) {
+            for (const QDBusMessage& answer : std::as_const(m_held)) {
+                m_bus.send(answer);
+            }
+            m_held.clear();
+        }
+    }
     // Someone unloads the loaded script, as KWin's scripting interface lets any client do.
     void dropScript() {
         QMutexLocker lock(&m_mutex);
@@ -132,8 +144,13 @@ public:
             connection.send(message.createReply(was));
         } else if (member == QLatin1String("isScriptLoaded") && message.signature() == QLatin1String("s")) {
             m_calls << member + QLatin1Char(' ') + arguments.at(0).toString();
-            connection.send(
-                message.createReply(!m_loadedPlugin.isEmpty() && m_loadedPlugin == arguments.at(0).toString()));
+            const QDBusMessage answer =
+                message.createReply(!m_loadedPlugin.isEmpty() && m_loadedPlugin == arguments.at(0).toString());
+            if (m_holds) {
+                m_held.append(answer);
+            } else {
+                connection.send(answer);
+            }
         } else if (member == QLatin1String("start")) {
             m_calls << member;
             connection.send(message.createReply());
@@ -153,6 +170,8 @@ private:
     QString m_scriptFile;
     bool m_refuses = false;
     QString m_loadedPlugin;
+    bool m_holds = false;
+    QList<QDBusMessage> m_held;
 };
 
 QList<QVariant> activated(const QString& resourceClass, const QVariant& pid, const QString& caption,
@@ -425,23 +444,25 @@ private slots:
         QTRY_COMPARE(source->state(), State::following);
         const QString firstSecret = kwin.targetOfScript().at(3).toString();
 
-        // Still there: the question changes nothing.
+        // Still there: the question changes nothing. A second question, asked while the first is on
+        // its way, goes out once the first answer is in.
         kwin.clearCalls();
         source->confirm();
-        QTRY_COMPARE(kwin.calls(), QStringList{"isScriptLoaded orris-test"});
+        source->confirm();
+        QTRY_COMPARE(kwin.calls(), (QStringList{"isScriptLoaded orris-test", "isScriptLoaded orris-test"}));
         QCOMPARE(source->state(), State::following);
         QCOMPARE(source->focusedWindow()->title, QStringLiteral("before"));
-        // KWin's answer is in once an answer KWin sent after it is (KWin answers in turn).
-        QCOMPARE(PrivateSessionBus::callServingEvents(m_app, QStringLiteral("org.kde.KWin"),
-                                                      QStringLiteral("/Scripting"),
-                                                      QStringLiteral("org.kde.kwin.Scripting"),
-                                                      QStringLiteral("isScriptLoaded"), {QStringLiteral("orris-test")})
-                     .type(),
-                 QDBusMessage::ReplyMessage);
 
+        // Unloaded after KWin said it was loaded, while that answer is on its way: the question
+        // asked meanwhile finds it gone.
+        kwin.clearCalls();
+        kwin.setHoldsAnswers(true);
+        source->confirm();
+        QTRY_COMPARE(kwin.calls(), QStringList{"isScriptLoaded orris-test"});
         kwin.dropScript();
         kwin.clearCalls();
         source->confirm();
+        kwin.setHoldsAnswers(false);
         QTRY_COMPARE(kwin.calls(), (QStringList{"isScriptLoaded orris-test", "unloadScript orris-test",
                                                 "loadScript orris-test", "file private", "start"}));
         QCOMPARE(source->state(), State::connecting);

@@ -53,9 +53,10 @@ public:
 
     void start() override;
     void stop() override;
-    // Asks KWin whether our script is still loaded (anyone may unload it), unless a question is on
-    // its way; loads it again if it is gone. A report a moment ago proves nothing: the script may
-    // have gone right after it, and the window in front changed since without a word.
+    // Asks KWin whether our script is still loaded (anyone may unload it); loads it again if it is
+    // gone. While a question is on its way, the next is asked once its answer is in: the script
+    // may have gone after KWin answered. A report a moment ago proves nothing either: the script
+    // may have gone right after it, and the window in front changed since without a word.
     void confirm() override;
 
     // Where the loaded script is held as a leftover (DesktopLeftovers), unloaded for the app should
@@ -117,6 +118,8 @@ private:
     bool m_hadKWin = false;
     // The generation a question of confirm() is on its way for; 0 for none.
     quint64 m_confirming = 0;
+    // confirm() was called while that question was on its way.
+    bool m_confirmAgain = false;
     State m_state = State::connecting;
     std::optional<FocusedWindow> m_window;
 };
