@@ -1,5 +1,6 @@
 #include "app/Runtime.h"
 #include "app/SingleInstance.h"
+#include "app/StartupWork.h"
 #include "app/StatusIslandController.h"
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
@@ -113,7 +114,7 @@ int main(int argc, char* argv[]) {
 
     // The catalog of the interface's texts is parsed while Qt starts rather than at the first text
     // the start shows; that text waits for it if it comes first. Joined whenever main returns.
-    const std::jthread catalogLoader([] { AppLocalizationCatalog::shared(); });
+    const std::jthread catalogLoader = StartupWork::runBeside([] { AppLocalizationCatalog::shared(); });
 
     // Before the application exists: its accessible interface is made while it starts.
     PopupAccessibility::installApplicationAccessible();
