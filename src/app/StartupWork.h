@@ -6,9 +6,10 @@
 // Work done beside Qt's start-up on a thread of its own (parsing the texts' catalog while Qt
 // loads its plugins), joined when the returned thread goes.
 //
-// Qt takes the first thread that needs its per-thread data as its main thread, and the work may
-// well be first (a QFile is enough): the calling thread asks for it before the work starts, so the
-// thread that goes on to make the application stays the main one. Made on any other, the
+// Qt takes the first thread that needs its per-thread data as its main thread (for as long as
+// that thread lives), and the work may well be first (a QFile is enough): the calling thread asks
+// for it before the work starts, so the thread that goes on to make the application stays the
+// main one. Made on any other, the
 // application warns that it "was not created in the main() thread", and what Qt keeps for the
 // main thread (the event dispatcher of the GUI, the checks of every widget) points at a thread
 // that ends.

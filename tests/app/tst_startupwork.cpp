@@ -1,6 +1,7 @@
 // Work started beside the start-up, which makes a Qt object before the application exists and is
-// still at work when it is made, leaves the thread that makes the application Qt's main thread. A program of its own:
-// Qt chooses its main thread once per process, and a test framework's main would have chosen it already.
+// still at work when it is made, leaves the thread that makes the application Qt's main thread. A
+// program of its own: Qt chooses its main thread once per process, and a test framework's main
+// would have chosen it already.
 
 #include "app/StartupWork.h"
 
