@@ -1,5 +1,6 @@
 #include "platform/wayland/PortalHotKeyBackend.h"
 
+#include "config/BackgroundWork.h"
 #include "model/KeyTable.h"
 #include "PrivateSessionBus.h"
 
@@ -10,7 +11,9 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QMutex>
+#include <QSet>
 #include <QTest>
+#include <QThreadPool>
 #include <QThread>
 
 #include <memory>
@@ -45,13 +48,15 @@ namespace {
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 // The desktop's portal with GlobalShortcuts, played on a connection and a thread of its own. It
-// answers each request at once with the Response a desktop gives after the user agreed, or, as the
+// takes an app's id on a connection that has made no other call yet, refuses it, or has no
+// registry, as the test sets. It answers each request at once with the Response a desktop gives after the user agreed, or, as the
 // test sets, a key for no shortcut, or the user's no; or it holds BindShortcuts' Response until the
 // test answers for the user. It may hold its answers to the interface's version too, as a portal
 // that is still starting.
 class FakeShortcutsPortal final : public QDBusVirtualObject {
 public:
     enum class Answer { bind, bindWithoutKey, cancel, later };
+    enum class Registry { takes, refuses, missing };
 
     explicit FakeShortcutsPortal(const QString& address, bool offersShortcuts = true)
         : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("fake-portal-%1").arg(++made))),
@@ -82,6 +87,10 @@ public:
     void setAnswer(Answer answer) {
         QMutexLocker lock(&m_mutex);
         m_answer = answer;
+    }
+    void setRegistry(Registry registry) {
+        QMutexLocker lock(&m_mutex);
+        m_registry = registry;
     }
     // Holds CreateSession's Response too, as a portal that is slow to start.
     void holdSessions() {
@@ -123,15 +132,17 @@ public:
         }
         return requests;
     }
-    // The user's answer to a held request: 0 binds the shortcuts to the keys offered, 1 cancels.
-    // Sent even for a request the app closed, as a portal may that answered at that moment.
-    void answerHeld(int index, uint code) {
+    // The user's answer to a held request, with the code given: a session's request gets its
+    // handle with 0; a bind's lists the shortcuts bound to the keys offered where `listed` (by
+    // default with 0 alone). Sent even for a request the app closed, as a portal may that
+    // answered at that moment.
+    void answerHeld(int index, uint code, std::optional<bool> listed = std::nullopt) {
         QMutexLocker lock(&m_mutex);
         const Held held = m_held.at(index);
         QVariantMap results;
         if (code == 0 && !held.session.isEmpty()) {
             results.insert(QStringLiteral("session_handle"), held.session);
-        } else if (code == 0) {
+        } else if (held.session.isEmpty() && listed.value_or(code == 0)) {
             results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(held.shortcuts));
         }
         respond(held.request, code, results);
@@ -152,6 +163,23 @@ public:
         QMutexLocker lock(&m_mutex);
         const QString member = message.member();
         const QList<QVariant> arguments = message.arguments();
+        if (message.interface() == PortalHotKeyBackend::registryInterface) {
+            if (m_registry == Registry::missing || member != QLatin1String("Register")) {
+                connection.send(message.createErrorReply(QDBusError::UnknownMethod, member));
+                return true;
+            }
+            m_calls << member + QLatin1Char(' ') + arguments.value(0).toString();
+            // The portal knows a connection by its id from its first call on.
+            if (m_registry == Registry::refuses || m_callers.contains(message.service())) {
+                connection.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"),
+                                                         QStringLiteral("not now")));
+            } else {
+                connection.send(message.createReply());
+            }
+            m_callers << message.service();
+            return true;
+        }
+        m_callers << message.service();
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
             if (m_holdVersionReads) {
                 message.setDelayedReply(true);
@@ -252,6 +280,8 @@ private:
     bool m_holdVersionReads = false;
     QList<QDBusMessage> m_heldVersionReads;
     Answer m_answer = Answer::bind;
+    Registry m_registry = Registry::takes;
+    QSet<QString> m_callers;
     QStringList m_calls;
     QString m_session;
     QList<Held> m_held;
@@ -319,10 +349,68 @@ private slots:
                  QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/t1"));
     }
 
+    void readsBindAnswers_data() {
+        QTest::addColumn<uint>("code");
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("success, listed") << 0u << true << true;
+        QTest::newRow("success, nothing listed") << 0u << false << false;
+        QTest::newRow("ended otherwise, listed (GNOME 48)") << 2u << true << true;
+        QTest::newRow("ended otherwise") << 2u << false << false;
+        QTest::newRow("cancelled, listed") << 1u << true << false;
+    }
+
+    void readsBindAnswers() {
+        QFETCH(uint, code);
+        QFETCH(bool, listed);
+        QFETCH(bool, answered);
+        QVariantMap results;
+        if (listed) {
+            results.insert(QStringLiteral("shortcuts"), QVariantList{});
+        }
+        QCOMPARE(PortalHotKeyBackend::bindAnswered(code, results), answered);
+    }
+
+    // The app's id goes to the portal's registry before any other call on the backend's
+    // connection. A portal without a registry, or one that refuses the id, is still asked to bind
+    // (it knows the app as best it can); without an id nothing is registered.
+    void registersTheAppsIdFirst_data() {
+        QTest::addColumn<int>("registry");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("first");
+        using Registry = FakeShortcutsPortal::Registry;
+        QTest::newRow("taken") << int(Registry::takes) << appId << QStringList{registered};
+        QTest::newRow("refused") << int(Registry::refuses) << appId << QStringList{registered};
+        QTest::newRow("no registry") << int(Registry::missing) << appId << QStringList{};
+        QTest::newRow("no id") << int(Registry::takes) << QString() << QStringList{};
+    }
+
+    void registersTheAppsIdFirst() {
+        QFETCH(int, registry);
+        QFETCH(QString, id);
+        QFETCH(QStringList, first);
+        FakeShortcutsPortal portal(m_bus.address());
+        portal.setRegistry(FakeShortcutsPortal::Registry(registry));
+        PortalHotKeyBackend backend(connection(), id);
+        const std::optional<Answer> answer = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(answer);
+        QCOMPARE(answer->first, 0);
+        QCOMPARE(portal.calls(), (first + QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+    }
+
+    // The backend goes before its connection is made: the connection is ended once it is.
+    void endsAConnectionMadeTooLate() {
+        auto backend = std::make_unique<PortalHotKeyBackend>(connection(), appId);
+        backend.reset();
+        BackgroundWork::pool()->waitForDone();
+        serveEvents();
+        QVERIFY(!QDBusConnection(m_backendConnection).isConnected());
+    }
+
     void bindsFiresAndUnbinds() {
         FakeShortcutsPortal portal(m_bus.address());
         QVERIFY(portal.isRunning());
-        PortalHotKeyBackend backend(m_app);
+        PortalHotKeyBackend backend(connection(), appId);
         QVERIFY(backend.isAvailable());
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
@@ -332,7 +420,7 @@ private slots:
         QCOMPARE(answer->first, 0);
         QVERIFY(answer->second);
         const HotKeyRef ref = *answer->second;
-        QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+        QCOMPARE(portal.calls(), (QStringList{registered, "CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
 
         // One press, one call, however long the key is held; a release makes the next a new one.
         portal.press(QStringLiteral("toggle-panel"));
@@ -386,7 +474,7 @@ private slots:
         QFETCH(qint32, status);
         FakeShortcutsPortal portal(m_bus.address());
         portal.setAnswer(FakeShortcutsPortal::Answer(answer));
-        PortalHotKeyBackend backend(m_app);
+        PortalHotKeyBackend backend(connection(), appId);
         const std::optional<Answer> answered = registerAndWait(backend, {0x4F485257, 1});
         QVERIFY(answered);
         QCOMPARE(answered->first, status);
@@ -399,18 +487,21 @@ private slots:
     // registration is answered with what they chose, and meanwhile nothing is.
     void answersOnceTheUserDecides_data() {
         QTest::addColumn<uint>("response");
+        QTest::addColumn<bool>("listed");
         QTest::addColumn<qint32>("status");
-        QTest::newRow("confirmed") << 0u << 0;
-        QTest::newRow("cancelled") << 1u << HotKeyBackend::unavailableStatus;
-        QTest::newRow("dismissed otherwise") << 2u << HotKeyBackend::unavailableStatus;
+        QTest::newRow("confirmed") << 0u << true << 0;
+        QTest::newRow("confirmed, as GNOME 48 says it") << 2u << true << 0;
+        QTest::newRow("cancelled") << 1u << false << HotKeyBackend::unavailableStatus;
+        QTest::newRow("dismissed otherwise") << 2u << false << HotKeyBackend::unavailableStatus;
     }
 
     void answersOnceTheUserDecides() {
         QFETCH(uint, response);
+        QFETCH(bool, listed);
         QFETCH(qint32, status);
         FakeShortcutsPortal portal(m_bus.address());
         portal.setAnswer(FakeShortcutsPortal::Answer::later);
-        PortalHotKeyBackend backend(m_app);
+        PortalHotKeyBackend backend(connection(), appId);
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
 
@@ -422,7 +513,7 @@ private slots:
         QVERIFY(answers.isEmpty());
 
         const QString session = portal.session();
-        portal.answerHeld(0, response);
+        portal.answerHeld(0, response, listed);
         QTRY_COMPARE(answers.size(), 1);
         QCOMPARE(answers.constFirst().first, status);
         QCOMPARE(answers.constFirst().second.has_value(), status == 0);
@@ -441,7 +532,7 @@ private slots:
     // binds nothing.
     void unregisteringWhileTheUserDecides() {
         FakeShortcutsPortal portal(m_bus.address());
-        PortalHotKeyBackend backend(m_app);
+        PortalHotKeyBackend backend(connection(), appId);
         QList<EventHotKeyID> presses;
         QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
         const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
@@ -479,8 +570,8 @@ private slots:
     void destroyedWhileWaiting_data() {
         QTest::addColumn<bool>("sessionHeld");
         QTest::addColumn<int>("callsBefore");
-        QTest::newRow("the user decides") << false << 2;
-        QTest::newRow("the session opens") << true << 1;
+        QTest::newRow("the user decides") << false << 3;
+        QTest::newRow("the session opens") << true << 2;
     }
 
     void destroyedWhileWaiting() {
@@ -491,7 +582,7 @@ private slots:
         if (sessionHeld) {
             portal.holdSessions();
         }
-        auto backend = std::make_unique<PortalHotKeyBackend>(m_app);
+        auto backend = std::make_unique<PortalHotKeyBackend>(connection(), appId);
         QList<Answer> answers;
         registerInto(*backend, {0x4F485257, 1}, answers);
         QTRY_COMPARE(portal.heldRequests().size(), 1);
@@ -501,19 +592,21 @@ private slots:
         backend.reset();
         QTRY_COMPARE(portal.calls().mid(callsBefore),
                      (QStringList{QStringLiteral("Close request ") + request, QStringLiteral("Close ") + session}));
+        // Its connection went with it.
+        QVERIFY(!QDBusConnection(m_backendConnection).isConnected());
         portal.answerHeld(0, 0);
-        servePortal();
+        serveEvents();
         QVERIFY(answers.isEmpty());
     }
 
     void withoutTheInterfaceTheBackendIsUnavailable() {
         FakeShortcutsPortal portal(m_bus.address(), false);
-        PortalHotKeyBackend backend(m_app);
+        PortalHotKeyBackend backend(connection(), appId);
         QTRY_VERIFY(!backend.isAvailable());
         const std::optional<Answer> answer = registerAndWait(backend, {0x4F485257, 1});
         QVERIFY(answer);
         QCOMPARE(answer->first, HotKeyBackend::unavailableStatus);
-        QCOMPARE(portal.calls(), QStringList());
+        QCOMPARE(portal.calls(), QStringList{registered});
     }
 
     // The portal is slow to tell whether it offers GlobalShortcuts: the backend says at once that
@@ -529,7 +622,7 @@ private slots:
         QFETCH(bool, offered);
         FakeShortcutsPortal portal(m_bus.address(), offered);
         portal.holdVersionReads();
-        PortalHotKeyBackend backend(m_app);
+        PortalHotKeyBackend backend(connection(), appId);
         int observed = 0;
         backend.setAvailabilityObserver([&observed] { ++observed; });
         QVERIFY(backend.isAvailable());
@@ -538,7 +631,7 @@ private slots:
         QTRY_COMPARE(portal.heldVersionReads(), 1);
         serveEvents();
         QVERIFY(answers.isEmpty());
-        QCOMPARE(portal.calls(), QStringList());
+        QCOMPARE(portal.calls(), QStringList{registered});
         QCOMPARE(observed, 0);
 
         portal.answerVersionReads();
@@ -547,10 +640,10 @@ private slots:
         if (offered) {
             QCOMPARE(answers.constFirst().first, 0);
             QVERIFY(answers.constFirst().second);
-            QCOMPARE(portal.calls(), (QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+            QCOMPARE(portal.calls(), (QStringList{registered, "CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
         } else {
             QCOMPARE(answers.constFirst().first, HotKeyBackend::unavailableStatus);
-            QCOMPARE(portal.calls(), QStringList());
+            QCOMPARE(portal.calls(), QStringList{registered});
         }
         serveEvents();
         QCOMPARE(observed, offered ? 0 : 1);
@@ -559,6 +652,17 @@ private slots:
 
 private:
     using Answer = std::pair<qint32, std::optional<HotKeyRef>>;
+    static inline const QString appId = QStringLiteral("app.orris_hollows.OrrisHollows");
+    static inline const QString registered = QStringLiteral("Register app.orris_hollows.OrrisHollows");
+
+    // Makes a backend's connection to the private bus, under a name of its own.
+    PortalHotKeyBackend::ConnectionMaker connection() {
+        static int made = 0;
+        m_backendConnection = QStringLiteral("portal-backend-%1").arg(++made);
+        return [address = m_bus.address(), name = m_backendConnection] {
+            return QDBusConnection::connectToBus(address, name);
+        };
+    }
 
     // Registers Super+Shift+P; each answer is appended to `answers`.
     static void registerInto(PortalHotKeyBackend& backend, EventHotKeyID id, QList<Answer>& answers) {
@@ -585,14 +689,17 @@ private:
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
         QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
     }
-    // Returns once the app has heard and handled all the portal sent before: the answer to a
-    // call of the portal's comes after it.
+    // Returns once the backend has heard and handled all the portal sent before: the answer to a
+    // call of the portal's comes after it on the backend's connection.
     void servePortal() {
         const QDBusMessage answer = PrivateSessionBus::callServingEvents(
-            m_app, PortalHotKeyBackend::service, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QDBusConnection(m_backendConnection), PortalHotKeyBackend::service, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
             QStringLiteral("Get"), {PortalHotKeyBackend::interfaceName, QStringLiteral("version")});
         QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
     }
+
+    // The connection of the backend made last.
+    QString m_backendConnection;
 };
 
 QTEST_GUILESS_MAIN(PortalHotKeyBackendTest)

@@ -1,5 +1,6 @@
 #include "platform/wayland/PortalHotKeyBackend.h"
 
+#include "config/BackgroundWork.h"
 #include "model/AppLog.h"
 #include "model/KeyTable.h"
 #include "model/Localization.h"
@@ -11,6 +12,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QKeySequence>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -90,19 +93,69 @@ QString objectPath(const QString& kind, const QString& uniqueName, const QString
 const QString PortalHotKeyBackend::service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalHotKeyBackend::path = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString PortalHotKeyBackend::interfaceName = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString PortalHotKeyBackend::registryInterface = QStringLiteral("org.freedesktop.host.portal.Registry");
 
-PortalHotKeyBackend::PortalHotKeyBackend(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {
+PortalHotKeyBackend::PortalHotKeyBackend(ConnectionMaker makeConnection, QString appId, QObject* parent)
+    : QObject(parent), m_appId(std::move(appId)) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
+    // Handed back on the main thread; a connection made for a backend that went meanwhile is ended.
+    BackgroundWork::pool()->start([self = QPointer<PortalHotKeyBackend>(this), make = std::move(makeConnection)] {
+        const QDBusConnection bus = make();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, bus] {
+            if (self) {
+                self->connectionMade(bus);
+            } else {
+                QDBusConnection::disconnectFromBus(bus.name());
+            }
+        });
+    });
+}
+
+void PortalHotKeyBackend::connectionMade(const QDBusConnection& bus) {
+    m_connecting = false;
+    m_bus = bus;
     if (!m_bus.isConnected()) {
-        m_available = false;
+        qCWarning(lcUi).noquote() << "Global shortcuts portal: no session bus error=" + m_bus.lastError().message();
+        // As a portal without the interface: what waited is answered unavailable.
+        versionRead(QDBusMessage());
         return;
     }
+    if (m_handler && !connectSignals()) {
+        qCWarning(lcUi) << "Global shortcuts portal: the bus refused to pass on its signals";
+        m_handler = nullptr;
+    }
+    registerApp();
+}
+
+void PortalHotKeyBackend::registerApp() {
+    if (m_appId.isEmpty()) {
+        readVersion();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, registryInterface, QStringLiteral("Register"));
+    call << m_appId << QVariantMap();
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, startTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        // Portals before 1.19 have no registry, and know the app as best they can.
+        const QDBusError::ErrorType error = QDBusError(reply).type();
+        if (reply.type() != QDBusMessage::ReplyMessage && error != QDBusError::UnknownMethod &&
+            error != QDBusError::UnknownInterface && error != QDBusError::UnknownObject) {
+            qCWarning(lcUi).noquote() << "Global shortcuts portal did not take the app's id=" + m_appId +
+                                             " error=" + reply.errorName() + " " + reply.errorMessage();
+        }
+        readVersion();
+    });
+}
+
+void PortalHotKeyBackend::readVersion() {
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << interfaceName << QStringLiteral("version");
     // The portal is started on demand where it is installed: that is how desktops run it.
-    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(get, callTimeoutMs), this);
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(get, startTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         versionRead(finished->reply());
@@ -124,6 +177,9 @@ PortalHotKeyBackend::~PortalHotKeyBackend() {
             QDBusMessage::createMethodCall(service, session, sessionInterface, QStringLiteral("Close"));
         close.setAutoStartService(false);
         m_bus.call(close, QDBus::Block, callTimeoutMs);
+    }
+    if (!m_connecting) {
+        QDBusConnection::disconnectFromBus(m_bus.name());
     }
 }
 
@@ -167,6 +223,10 @@ bool PortalHotKeyBackend::resultsBind(const QVariantMap& results, const QString&
     });
 }
 
+bool PortalHotKeyBackend::bindAnswered(uint code, const QVariantMap& results) {
+    return (code == 0 || code == 2) && results.contains(QStringLiteral("shortcuts"));
+}
+
 bool PortalHotKeyBackend::isAvailable() const {
     if (!m_available) {
         // Worth trying: a registration waits for the portal's answer.
@@ -208,10 +268,19 @@ void PortalHotKeyBackend::versionRead(const QDBusMessage& reply) {
 }
 
 qint32 PortalHotKeyBackend::installEventHandler(PressHandler handler) {
-    if (!m_bus.isConnected()) {
+    if (!m_connecting && !m_bus.isConnected()) {
         return unavailableStatus;
     }
     m_handler = std::move(handler);
+    // While the connection is being made, the signals are listened to once it is.
+    if (!m_connecting && !connectSignals()) {
+        m_handler = nullptr;
+        return unavailableStatus;
+    }
+    return 0;
+}
+
+bool PortalHotKeyBackend::connectSignals() {
     if (!m_signalsConnected) {
         // Only the portal's owner can send these: Qt matches the sender against it.
         const bool pressed = m_bus.connect(service, path, interfaceName, QStringLiteral("Activated"), this,
@@ -219,12 +288,8 @@ qint32 PortalHotKeyBackend::installEventHandler(PressHandler handler) {
         const bool released = m_bus.connect(service, path, interfaceName, QStringLiteral("Deactivated"), this,
                                             SLOT(deactivated(QDBusMessage)));
         m_signalsConnected = pressed && released;
-        if (!m_signalsConnected) {
-            m_handler = nullptr;
-            return unavailableStatus;
-        }
     }
-    return 0;
+    return m_signalsConnected;
 }
 
 void PortalHotKeyBackend::removeEventHandler() {
@@ -357,7 +422,7 @@ void PortalHotKeyBackend::finishStep(std::optional<std::pair<uint, QVariantMap>>
         return;
     }
     qint32 status = 0;
-    if (!answer || answer->first != 0 || !answer->second.contains(QStringLiteral("shortcuts"))) {
+    if (!answer || !bindAnswered(answer->first, answer->second)) {
         // The user cancelled, or the desktop would not bind.
         status = unavailableStatus;
     } else {
@@ -474,7 +539,7 @@ void PortalHotKeyBackend::registerHotKey(const PromptKeyboardShortcut& shortcut,
         return;
     }
     // Until the portal has answered whether it offers GlobalShortcuts, the registration waits.
-    if (!m_bus.isConnected() || !m_available.value_or(true)) {
+    if ((!m_connecting && !m_bus.isConnected()) || !m_available.value_or(true)) {
         answerLater(std::move(done), unavailableStatus, std::nullopt);
         return;
     }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class QDBusMessage;
@@ -21,6 +22,12 @@ class QDBusMessage;
 // and the result comes later as that object's Response signal. We bind our shortcuts in a session
 // of our own; the portal binds them (asking the user where the desktop wants to) and signals
 // Activated for each press, from its own connection alone.
+//
+// The portal knows an app outside a sandbox by the id it registers on its connection, before any
+// other call to the portal on it (the desktop asks the user about that app, and GNOME binds for no
+// app without one, or with an id that names no installed desktop entry). So the backend has a
+// connection of its own, made on the background pool, since connecting waits for the bus; it
+// registers the app's id there first, then asks for the interface's version.
 //
 // A registration is answered once the portal's Response comes, however long the desktop takes
 // (it may be waiting for the user to confirm the shortcut); nothing waits for it meanwhile.
@@ -33,10 +40,18 @@ public:
     static const QString service;
     static const QString path;
     static const QString interfaceName;
+    static const QString registryInterface;
     // For the calls themselves: the portal answers each with its request object at once.
     static constexpr int callTimeoutMs = 300;
+    // For the first calls, which start the portal where it is not yet running.
+    static constexpr int startTimeoutMs = 25000;
 
-    explicit PortalHotKeyBackend(const QDBusConnection& bus, QObject* parent = nullptr);
+    // Makes the backend's connection to the session bus, under a connection name of its own; called
+    // once, on the background pool. The backend disconnects it when it goes.
+    using ConnectionMaker = std::function<QDBusConnection()>;
+
+    // `appId`: the app's desktop entry's id, without ".desktop"; empty registers none.
+    PortalHotKeyBackend(ConnectionMaker makeConnection, QString appId, QObject* parent = nullptr);
     ~PortalHotKeyBackend() override;
 
     // The trigger the portal is offered, in the freedesktop shortcut notation ("LOGO+SHIFT+p",
@@ -48,6 +63,10 @@ public:
     // Whether a BindShortcuts result binds the shortcut `id`: results hold "shortcuts", a list of
     // (id, properties).
     static bool resultsBind(const QVariantMap& results, const QString& id);
+    // Whether a BindShortcuts Response (its code and results) says the desktop bound the list: a
+    // success with the shortcuts listed. GNOME 48 answers the user's agreement with code 2 (ended
+    // otherwise) and the shortcuts listed, and is taken at its list.
+    static bool bindAnswered(uint code, const QVariantMap& results);
 
     // Whether the portal offers GlobalShortcuts: its interface answers a version of 1 or more. The
     // backend asks once, without waiting, when it is made; until the portal answers, true: a
@@ -85,6 +104,12 @@ private:
     };
     enum class Step { none, createSession, bind };
 
+    // The connection made on the pool: the app's id is registered, then the version read.
+    void connectionMade(const QDBusConnection& bus);
+    void registerApp();
+    void readVersion();
+    // Listens to the portal's Activated and Deactivated signals; false when the bus refused.
+    bool connectSignals();
     // The portal's answer to the version read: the registrations that waited for it go on, or are
     // answered unavailable.
     void versionRead(const QDBusMessage& reply);
@@ -111,7 +136,10 @@ private:
     // The session and the shortcut id of an Activated or Deactivated signal.
     static std::optional<std::pair<QString, QString>> readActivation(const QDBusMessage& message);
 
-    QDBusConnection m_bus;
+    QDBusConnection m_bus{QString()};
+    // The connection is still being made: nothing is sent meanwhile.
+    bool m_connecting = true;
+    QString m_appId;
     PressHandler m_handler;
     bool m_signalsConnected = false;
     QList<Registration> m_registrations;

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# On GNOME Shell without the app's extension, where the desktop's portal offers GlobalShortcuts
+# (GNOME 48 and later): the app asks the portal for Super+Shift+P, GNOME asks the user in its "Add
+# Keyboard Shortcuts" dialog, the user presses Add with the keyboard, and the key then opens the
+# panel. The next start of the app binds it again without asking. Skipped where the portal offers
+# no GlobalShortcuts (Debian 12's).
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wayland.sh"
+
+[ "${ORRIS_E2E_COMPOSITOR:-}" = gnome ] && [ -n "${ORRIS_E2E_GNOME_KEYS:-}" ] ||
+    fail "not a GNOME Shell session of with-wayland"
+app=$1
+if ! gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+    --method org.freedesktop.DBus.Properties.Get org.freedesktop.portal.GlobalShortcuts version >/dev/null 2>&1; then
+    echo "SKIP: the desktop's portal offers no GlobalShortcuts here"
+    exit 77
+fi
+
+# The portal asks GNOME about an app by its desktop entry, as an install leaves it.
+mkdir -p "$XDG_DATA_HOME/applications"
+printf '[Desktop Entry]\nType=Application\nName=Orris Hollows\nExec=%s\nStartupWMClass=orris-hollows\n' "$app" \
+    >"$XDG_DATA_HOME/applications/app.orris_hollows.OrrisHollows.desktop"
+
+# dialog_has_keys: the window with the keys is GNOME's portal's own (its dialog).
+dialog_has_keys() {
+    local pid
+    pid=$(focused_pid)
+    [ -n "$pid" ] && [ "$pid" != 0 ] && [[ "$(readlink "/proc/$pid/exe")" == */xdg-desktop-portal-gnome ]]
+}
+dialog_gone() { ! dialog_has_keys; }
+# open_with_hot_key LABEL: Super+Shift+P on the seat opens the panel, pressed again while the app may
+# still be waiting for the desktop's answer (a press then does nothing) until the panel shows.
+open_with_hot_key() {
+    local deadline=$(($(now_ms) + 20000))
+    until is_mapped "$panel"; do
+        [ "$(now_ms)" -lt "$deadline" ] || fail "Super+Shift+P did not open the panel ($1): $(grep -i portal "$app_log")"
+        press_super_shift_p
+        wait_mapped "$panel" 2000 && break
+    done
+    wait_geometry_settled "$panel"
+    screenshot "wayland-gnome-portal-$1"
+    escape_panel_away
+}
+
+make_home
+launch_app "$app"
+poll_for 30 dialog_has_keys ||
+    fail "GNOME's dialog to add the shortcut never had the keys (process $(focused_pid) has them): $(grep -i portal "$app_log")"
+# "Add" is the dialog's last button: Shift+Tab from the first control, then Return presses it.
+gnome_keys "42 15"
+gnome_keys 28
+poll_10s dialog_gone || fail "the dialog stayed after Add"
+open_with_hot_key 1-after-add
+
+# The next start: GNOME remembers the app's shortcut and binds it at once.
+kill -TERM "$app_pid"
+wait_for_exit 10
+launch_app "$app"
+open_with_hot_key 2-next-start
+dialog_has_keys && fail "GNOME asked again at the next start"
+echo "PASS"
