@@ -2,7 +2,7 @@
 #   bin/orris-hollows
 #   lib/orris-hollows/modules/orris-hollows-wayland.so (lib/<triplet>/ under /usr on Debian): the module
 #   the app loads on a Wayland session
-#   share/applications/orris-hollows.desktop
+#   share/applications/app.orris_hollows.OrrisHollows.desktop (the app's id, as the metainfo's)
 #   share/icons/hicolor/scalable/apps/orris-hollows.svg
 #   share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
 #   share/gnome-shell/extensions/<uuid>/{metadata.json,extension.js}, for each GNOME Shell
@@ -49,12 +49,29 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/debian/copyright ${CMAKE_BINARY_DI
 # The menu entry starts the installed executable by its full path, which is only known when the
 # install runs (`--prefix` or the package's /usr); a ~/.local/bin that is not yet on the session's
 # PATH would otherwise leave the entry dead.
-set(ORRIS_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/orris-hollows.desktop)
+set(ORRIS_DESKTOP_ENTRY ${CMAKE_CURRENT_BINARY_DIR}/${ORRIS_METAINFO_ID}.desktop)
 install(CODE "
-    set(ORRIS_DESKTOP_TEMPLATE \"${ORRIS_DESKTOP_DIR}/orris-hollows.desktop.in\")
+    set(ORRIS_DESKTOP_TEMPLATE \"${ORRIS_DESKTOP_DIR}/${ORRIS_METAINFO_ID}.desktop.in\")
     set(ORRIS_DESKTOP_ENTRY \"${ORRIS_DESKTOP_ENTRY}\")
     set(ORRIS_EXECUTABLE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/orris-hollows\")
     include(\"${CMAKE_CURRENT_LIST_DIR}/OrrisDesktopEntry.cmake\")")
+# Earlier versions installed the entry as orris-hollows.desktop: an install over one of them (a
+# ~/.local install) would show the app twice in the menu. That file goes, by its exact name and
+# only as a regular file: a symlink or anything else there is someone else's and may stand for
+# anything. The path is under DESTDIR, so a package's staging never touches the system's own
+# files; on a package upgrade dpkg itself removes the files of the older package.
+install(CODE "
+    set(old_data \"${CMAKE_INSTALL_DATADIR}\")
+    if(NOT IS_ABSOLUTE \"\${old_data}\")
+        set(old_data \"\${CMAKE_INSTALL_PREFIX}/\${old_data}\")
+    endif()
+    set(old_entry \"\$ENV{DESTDIR}\${old_data}/applications/orris-hollows.desktop\")
+    # test -f follows a symlink: with the symlink ruled out first, a regular file alone passes.
+    execute_process(COMMAND test -f \"\${old_entry}\" RESULT_VARIABLE regular_status)
+    if(NOT IS_SYMLINK \"\${old_entry}\" AND regular_status EQUAL 0)
+        message(STATUS \"Removing the earlier version's menu entry: \${old_entry}\")
+        file(REMOVE \"\${old_entry}\")
+    endif()")
 install(FILES ${ORRIS_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORRIS_DESKTOP_DIR}/orris-hollows.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${ORRIS_DESKTOP_DIR}/${ORRIS_METAINFO_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -121,7 +121,9 @@ int main(int argc, char* argv[]) {
     QApplication application(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("Orris Hollows"));
     QApplication::setOrganizationName(QStringLiteral("orris-hollows"));
-    QApplication::setDesktopFileName(QStringLiteral("orris-hollows"));
+    // The installed menu entry's id: Qt gives it to native Wayland windows as their app id, and the
+    // desktop's portal and GNOME take an app as known by it alone.
+    QApplication::setDesktopFileName(QStringLiteral("app.orris_hollows.OrrisHollows"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     const AppEnvironment environment =

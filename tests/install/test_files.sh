@@ -4,8 +4,9 @@
 # (Utility category, our icon), the scalable icon, valid AppStream metainfo that launches that
 # entry, the GNOME Shell extension's two copies (metadata for their shell versions, an
 # extension.js of the kind each version loads) and their bundles for the extensions site, the
-# manual page, the licence and the changelog; and that the .deb holds the same files under /usr
-# with the runtime dependencies. A package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static
+# manual page, the licence and the changelog; that an install over an earlier version removes its
+# menu entry of the old name, a regular file alone; and that the .deb holds the same files under
+# /usr with the runtime dependencies. A package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static
 # libraries) also passes lintian with no error and no warning.
 #   test_files.sh BUILD_DIR
 set -uo pipefail
@@ -19,8 +20,12 @@ fail() {
     exit 1
 }
 
-# A prefix with a blank in it: the menu entry must quote the path.
+# A prefix with a blank in it: the menu entry must quote the path. It holds an earlier version's
+# menu entry, of the old name, which the install removes (the list of files below says so).
 prefix="$work/my prefix"
+old_entry="$prefix/share/applications/orris-hollows.desktop"
+mkdir -p "$prefix/share/applications"
+printf '[Desktop Entry]\nType=Application\nName=Orris Hollows\nExec=orris-hollows\n' >"$old_entry"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 
@@ -30,7 +35,7 @@ libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 expected_files=(
     bin/orris-hollows
     "$libdir/orris-hollows/modules/orris-hollows-wayland.so"
-    share/applications/orris-hollows.desktop
+    share/applications/app.orris_hollows.OrrisHollows.desktop
     share/icons/hicolor/scalable/apps/orris-hollows.svg
     share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
     share/gnome-shell/extensions/orris-hollows-legacy@orris-hollows.app/extension.js
@@ -62,12 +67,20 @@ validate_entry() {
     local said
     said=$(desktop-file-validate "$1" 2>&1) && [ -z "$said" ] || fail "desktop-file-validate on $1: $said"
 }
-entry="$prefix/share/applications/orris-hollows.desktop"
+entry="$prefix/share/applications/app.orris_hollows.OrrisHollows.desktop"
 validate_entry "$entry"
 grep -qx 'Categories=Utility;' "$entry" || fail "the menu entry's categories are not Utility: $(grep Categories "$entry")"
 grep -qx 'Icon=orris-hollows' "$entry" || fail "the menu entry does not name the icon"
 grep -qxF "Exec=\"$prefix/bin/orris-hollows\"" "$entry" ||
     fail "the menu entry does not start the installed executable: $(grep '^Exec' "$entry")"
+# A symlink of the old name is someone else's: another install leaves it, and what it points to.
+printf 'theirs\n' >"$work/theirs.desktop"
+ln -s "$work/theirs.desktop" "$old_entry"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install over the symlink failed: $(cat "$work/install.log")"
+[ -L "$old_entry" ] && [ "$(cat "$work/theirs.desktop")" = theirs ] ||
+    fail "the install removed a symlink of the old entry's name, or its target"
+rm "$old_entry"
 
 icon="$prefix/share/icons/hicolor/scalable/apps/orris-hollows.svg"
 python3 -c 'import sys, xml.etree.ElementTree as e; r = e.parse(sys.argv[1]).getroot(); sys.exit(r.tag != "{http://www.w3.org/2000/svg}svg")' \
@@ -82,7 +95,7 @@ if command -v appstreamcli >/dev/null 2>&1; then
 else
     echo "note: appstreamcli is not installed; the metainfo is not validated"
 fi
-grep -q '<launchable type="desktop-id">orris-hollows.desktop</launchable>' "$metainfo" ||
+grep -q '<launchable type="desktop-id">app.orris_hollows.OrrisHollows.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch the menu entry"
 
 # The GNOME Shell extension: each copy's metadata names its own folder and the shell versions it
@@ -161,9 +174,10 @@ done
 
 mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
-grep -qx 'Exec=/usr/bin/orris-hollows' "$work/unpacked/usr/share/applications/orris-hollows.desktop" ||
-    fail "the packaged entry does not start /usr/bin/orris-hollows: $(grep '^Exec' "$work/unpacked/usr/share/applications/orris-hollows.desktop")"
-validate_entry "$work/unpacked/usr/share/applications/orris-hollows.desktop"
+packaged_entry="$work/unpacked/usr/share/applications/app.orris_hollows.OrrisHollows.desktop"
+grep -qx 'Exec=/usr/bin/orris-hollows' "$packaged_entry" ||
+    fail "the packaged entry does not start /usr/bin/orris-hollows: $(grep '^Exec' "$packaged_entry")"
+validate_entry "$packaged_entry"
 [[ "$(dpkg-deb -f "$deb" Maintainer)" =~ \<[^@\>]+@[^@\>]+\>$ ]] || fail "the Maintainer field has no address"
 dpkg-deb -f "$deb" Description | awk 'length > 79 {bad = 1} END {exit bad}' ||
     fail "the package description has lines of 80 columns or more"

@@ -9,7 +9,7 @@ set -uo pipefail
 source "$(dirname "$0")/../e2e/lib.sh"
 
 app=/usr/bin/orris-hollows
-entry=/usr/share/applications/orris-hollows.desktop
+entry=/usr/share/applications/app.orris_hollows.OrrisHollows.desktop
 [ -x "$app" ] || fail "$app is not installed"
 grep -qx "Exec=$app" "$entry" || fail "the menu entry does not start $app: $(grep '^Exec' "$entry")"
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,10 +170,29 @@ private slots:
         QCOMPARE(activations, 5);
     }
 
-    void ownAppIdsAreThoseOfQtsWindowClass() {
-        const QStringList ids = WaylandContextProviders::ownXwaylandAppIds();
-        QVERIFY(ids.contains(QCoreApplication::applicationName()));
-        QVERIFY(ids.contains(QStringLiteral("test_platform_waylandcontextproviders")));
+    // Ours: the WM_CLASS strings of Qt's xcb windows, and the desktop file name that Qt's Wayland
+    // windows carry as their app id, once the application has one.
+    void ownAppIds_data() {
+        QTest::addColumn<QString>("desktopFileName");
+        QTest::addColumn<QString>("appId"); // null for none
+        QTest::newRow("no desktop file name") << QString() << QString();
+        QTest::newRow("reverse-DNS id") << QStringLiteral("app.orris_hollows.OrrisHollows")
+                                        << QStringLiteral("app.orris_hollows.OrrisHollows");
+        QTest::newRow("file name with its suffix") << QStringLiteral("app.orris_hollows.OrrisHollows.desktop")
+                                                   << QStringLiteral("app.orris_hollows.OrrisHollows");
+    }
+    void ownAppIds() {
+        QFETCH(QString, desktopFileName);
+        QFETCH(QString, appId);
+        QGuiApplication::setDesktopFileName(desktopFileName);
+        const QStringList ids = WaylandContextProviders::ownAppIds();
+        QGuiApplication::setDesktopFileName(QString());
+        QStringList expected{QStringLiteral("test_platform_waylandcontextproviders"),
+                             QCoreApplication::applicationName()};
+        if (!appId.isNull()) {
+            expected.append(appId);
+        }
+        QCOMPARE(ids, expected);
     }
 };
 

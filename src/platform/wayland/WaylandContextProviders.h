@@ -20,8 +20,7 @@
 //
 // Windows of this process never count. The compositor reports them like any other (the panel
 // takes the keys), so while one of ours has the focus the user's last window stands. Ours are
-// known by their process, or, where the compositor names no process, by the app id it shows for
-// our Xwayland windows (their WM_CLASS).
+// known by their process, or, where the compositor names no process, by the app ids ours carry.
 class WaylandContextProviders : public QObject {
     Q_OBJECT
 public:
@@ -34,9 +33,10 @@ public:
     // Tests and the owner may treat another process, or other app ids, as ours.
     void setOwnProcessId(qint64 pid) { m_ownPid = pid; }
     void setOwnAppIds(const QStringList& appIds) { m_ownAppIds = appIds; }
-    // The WM_CLASS strings Qt gives this process's windows on Xwayland (its program name and its
-    // application name), which compositors report as the app id of those windows.
-    static QStringList ownXwaylandAppIds();
+    // The app ids compositors report for this process's windows: on Xwayland the WM_CLASS strings
+    // Qt gives them (its program name and its application name); on Wayland the application's
+    // desktop file name, which Qt gives a native window as its app id.
+    static QStringList ownAppIds();
 
     FocusedWindowSource& source() const { return m_source; }
     // The user's window as last reported: the focused window, or the one before ours.
