@@ -13,8 +13,8 @@
 #include <QMutex>
 #include <QSet>
 #include <QTest>
-#include <QThreadPool>
 #include <QThread>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -49,10 +49,10 @@ const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 // The desktop's portal with GlobalShortcuts, played on a connection and a thread of its own. It
 // takes an app's id on a connection that has made no other call yet, refuses it, or has no
-// registry, as the test sets. It answers each request at once with the Response a desktop gives after the user agreed, or, as the
-// test sets, a key for no shortcut, or the user's no; or it holds BindShortcuts' Response until the
-// test answers for the user. It may hold its answers to the interface's version too, as a portal
-// that is still starting.
+// registry, as the test sets. It answers each request at once with the Response a desktop gives
+// after the user agreed, or, as the test sets, a key for no shortcut, or the user's no; or it
+// holds BindShortcuts' Response until the test answers for the user. It may hold its answers to
+// the interface's version too, as a portal that is still starting.
 class FakeShortcutsPortal final : public QDBusVirtualObject {
 public:
     enum class Answer { bind, bindWithoutKey, cancel, later };
@@ -640,7 +640,8 @@ private slots:
         if (offered) {
             QCOMPARE(answers.constFirst().first, 0);
             QVERIFY(answers.constFirst().second);
-            QCOMPARE(portal.calls(), (QStringList{registered, "CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+            QCOMPARE(portal.calls(),
+                     (QStringList{registered, "CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
         } else {
             QCOMPARE(answers.constFirst().first, HotKeyBackend::unavailableStatus);
             QCOMPARE(portal.calls(), QStringList{registered});
@@ -693,8 +694,9 @@ private:
     // call of the portal's comes after it on the backend's connection.
     void servePortal() {
         const QDBusMessage answer = PrivateSessionBus::callServingEvents(
-            QDBusConnection(m_backendConnection), PortalHotKeyBackend::service, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-            QStringLiteral("Get"), {PortalHotKeyBackend::interfaceName, QStringLiteral("version")});
+            QDBusConnection(m_backendConnection), PortalHotKeyBackend::service, portalPath,
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            {PortalHotKeyBackend::interfaceName, QStringLiteral("version")});
         QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
     }
 
