@@ -19,15 +19,13 @@ fi
 
 # The portal asks GNOME about an app by its desktop entry, as an install leaves it.
 mkdir -p "$XDG_DATA_HOME/applications"
-printf '[Desktop Entry]\nType=Application\nName=Orris Hollows\nExec=%s\nStartupWMClass=orris-hollows\n' "$app" \
+printf '[Desktop Entry]\nType=Application\nName=Orris Hollows\nExec=%s\nStartupWMClass=Orris Hollows\n' "$app" \
     >"$XDG_DATA_HOME/applications/app.orris_hollows.OrrisHollows.desktop"
 
-# dialog_has_keys: the window with the keys is GNOME's portal's own (its dialog).
-dialog_has_keys() {
-    local pid
-    pid=$(focused_pid)
-    [ -n "$pid" ] && [ "$pid" != 0 ] && [[ "$(readlink "/proc/$pid/exe")" == */xdg-desktop-portal-gnome ]]
-}
+# dialog_has_keys: the window with the keys is the dialog, which GNOME's portal has GNOME Settings'
+# provider of global shortcuts show (a client the shell starts itself, so it carries the shell's
+# process id: it is known by its class).
+dialog_has_keys() { gnome_windows | grep -q '^[0-9]* org\.gnome\.Settings\.GlobalShortcutsProvider .*(keys)$'; }
 dialog_gone() { ! dialog_has_keys; }
 # open_with_hot_key LABEL: Super+Shift+P on the seat opens the panel, pressed again while the app may
 # still be waiting for the desktop's answer (a press then does nothing) until the panel shows.
@@ -43,10 +41,25 @@ open_with_hot_key() {
     escape_panel_away
 }
 
+# dialog_in_front: the dialog has the keys; GNOME Shell's overview, which the shell may open at the
+# end of its start (no window has the keys there), is left with Escape as a user would.
+escaped=0
+dialog_in_front() {
+    dialog_has_keys && return 0
+    if [ "$(now_ms)" -ge "$escaped" ] && gnome_overview_active; then
+        gnome_keys 1
+        escaped=$(($(now_ms) + 1000))
+    fi
+    return 1
+}
+
 make_home
 launch_app "$app"
-poll_for 30 dialog_has_keys ||
-    fail "GNOME's dialog to add the shortcut never had the keys (process $(focused_pid) has them): $(grep -i portal "$app_log")"
+poll_for 30 dialog_in_front ||
+    fail "GNOME's dialog to add the shortcut never had the keys (overview \
+$(gnome_overview_active && echo open || echo closed); windows:
+$(gnome_windows)
+processes: $(pgrep -a 'xdg-desktop-por|gnome-control-c'))"
 # "Add" is the dialog's last button: Shift+Tab from the first control, then Return presses it.
 gnome_keys "42 15"
 gnome_keys 28

@@ -1,5 +1,5 @@
 // The end-to-end tests' own look into GNOME Shell, for any client of the test session: which
-// process has the keys, how many clients the Orris Hollows extension's bridge tells the focus, and
+// process has the keys (and the windows), how many clients the Orris Hollows extension's bridge tells the focus, and
 // a broadcast signal on request. The extension tells the focus to the app alone; the scripts ask
 // here. with-wayland makes this into extension.js with the lines that import Gio, GLib and Main
 // the way the running shell loads extensions.
@@ -12,6 +12,9 @@ const PROBE_XML = `<node>
   <interface name="${PROBE_INTERFACE}">
     <method name="FocusedPid">
       <arg type="x" name="pid" direction="out"/>
+    </method>
+    <method name="Windows">
+      <arg type="s" name="windows" direction="out"/>
     </method>
     <method name="BridgeWatchers">
       <arg type="i" name="watchers" direction="out"/>
@@ -40,6 +43,15 @@ class FocusProbe {
     FocusedPid() {
         const window = global.display.focus_window;
         return window ? window.get_pid() : 0;
+    }
+
+    // The shell's windows, a line each: pid, class, title, and whether it has the keys; for a
+    // test's failure to say what is on the screen.
+    Windows() {
+        const focus = global.display.focus_window;
+        return global.get_window_actors().map(actor => actor.meta_window).map(window =>
+            `${window.get_pid()} ${window.get_wm_class()} "${window.get_title()}"` +
+            `${window === focus ? ' (keys)' : ''}`).join('\n');
     }
 
     // How many clients the running bridge sends focus changes to; -1 when none runs.
