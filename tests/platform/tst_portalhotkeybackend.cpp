@@ -372,30 +372,37 @@ private slots:
     }
 
     // The app's id goes to the portal's registry before any other call on the backend's
-    // connection. A portal without a registry, or one that refuses the id, is still asked to bind
-    // (it knows the app as best it can); without an id nothing is registered.
+    // connection. A portal without a registry is still asked to bind (it knows the app as best it
+    // can), and so is one without an id to register; one that refuses the id is not used.
     void registersTheAppsIdFirst_data() {
         QTest::addColumn<int>("registry");
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("calls");
         using Registry = FakeShortcutsPortal::Registry;
-        QTest::newRow("taken") << int(Registry::takes) << appId << QStringList{registered};
+        const QStringList bound{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"};
+        QTest::newRow("taken") << int(Registry::takes) << appId << QStringList{registered} + bound;
         QTest::newRow("refused") << int(Registry::refuses) << appId << QStringList{registered};
-        QTest::newRow("no registry") << int(Registry::missing) << appId << QStringList{};
-        QTest::newRow("no id") << int(Registry::takes) << QString() << QStringList{};
+        QTest::newRow("no registry") << int(Registry::missing) << appId << bound;
+        QTest::newRow("no id") << int(Registry::takes) << QString() << bound;
     }
 
     void registersTheAppsIdFirst() {
         QFETCH(int, registry);
         QFETCH(QString, id);
-        QFETCH(QStringList, first);
+        QFETCH(QStringList, calls);
         FakeShortcutsPortal portal(m_bus.address());
         portal.setRegistry(FakeShortcutsPortal::Registry(registry));
         PortalHotKeyBackend backend(connection(), id);
+        int observed = 0;
+        backend.setAvailabilityObserver([&observed] { ++observed; });
+        QVERIFY(backend.isAvailable());
         const std::optional<Answer> answer = registerAndWait(backend, {0x4F485257, 1});
         QVERIFY(answer);
-        QCOMPARE(answer->first, 0);
-        QCOMPARE(portal.calls(), (first + QStringList{"CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+        const bool used = registry != int(FakeShortcutsPortal::Registry::refuses);
+        QCOMPARE(answer->first, used ? 0 : HotKeyBackend::unavailableStatus);
+        QCOMPARE(backend.isAvailable(), used);
+        QCOMPARE(observed, used ? 0 : 1);
+        QCOMPARE(portal.calls(), calls);
     }
 
     // The backend goes before its connection is made: the connection is ended once it is.

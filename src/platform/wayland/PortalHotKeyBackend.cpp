@@ -143,8 +143,12 @@ void PortalHotKeyBackend::registerApp() {
         const QDBusError::ErrorType error = QDBusError(reply).type();
         if (reply.type() != QDBusMessage::ReplyMessage && error != QDBusError::UnknownMethod &&
             error != QDBusError::UnknownInterface && error != QDBusError::UnknownObject) {
+            // Most often the app is not installed: a portal that cannot tell which app asks would
+            // ask the user at every start, or refuse.
             qCWarning(lcUi).noquote() << "Global shortcuts portal did not take the app's id=" + m_appId +
                                              " error=" + reply.errorName() + " " + reply.errorMessage();
+            versionRead(QDBusMessage());
+            return;
         }
         readVersion();
     });

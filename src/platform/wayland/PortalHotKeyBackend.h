@@ -27,7 +27,8 @@ class QDBusMessage;
 // other call to the portal on it (the desktop asks the user about that app, and GNOME binds for no
 // app without one, or with an id that names no installed desktop entry). So the backend has a
 // connection of its own, made on the background pool, since connecting waits for the bus; it
-// registers the app's id there first, then asks for the interface's version.
+// registers the app's id there first, then asks for the interface's version. A portal that refuses
+// the id (the app is not installed) is not used: it could not remember what the user agreed to.
 //
 // A registration is answered once the portal's Response comes, however long the desktop takes
 // (it may be waiting for the user to confirm the shortcut); nothing waits for it meanwhile.
