@@ -119,14 +119,18 @@ open_with_hot_key cart Cart Shop 4-stranger-refused
 escape_returns
 
 # Anyone may unload the app's script behind it: the next opening asks KWin, which says it is gone,
-# and the app loads it again; once its report is in, the panel shows the terminal again.
+# and the app loads it again; once its report is in, the panel shows the terminal again. A reading
+# of the window in front still due from the letter typed just before (late on a loaded machine)
+# may find it gone first: the app's log says when it did.
 script_loaded || fail "KWin does not hold the app's script $plugin"
+found_gone="KWin focus script was unloaded; loading it again"
+gone_before=$(grep -c "$found_gone" "$app_log")
 scripting unloadScript "$plugin" >/dev/null
-! script_loaded || fail "KWin kept the app's script $plugin after unloadScript"
 pressed=$(now_ms)
 press_super_shift_p
 wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel after the script was unloaded"
-poll_30s script_loaded || fail "the app did not load its script $plugin again after it was unloaded"
+loaded_again() { [ "$(grep -c "$found_gone" "$app_log")" -gt "$gone_before" ] && script_loaded; }
+poll_30s loaded_again || fail "the app did not load its script $plugin again after it was unloaded"
 echo "5-script-unloaded: the script loaded again within $(($(now_ms) - pressed)) ms of the key"
 escape_returns
 open_with_hot_key cart Cart Shop 5-script-back

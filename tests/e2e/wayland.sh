@@ -423,7 +423,8 @@ start_shell_terminal() {
     if [ -n "${ORRIS_E2E_NATIVE_PID:-}" ]; then
         local waited=$(($(now_ms) + 20000))
         until [ "$(focused_pid)" = "$ORRIS_E2E_NATIVE_PID" ]; do
-            [ "$(now_ms)" -lt "$waited" ] || fail "the session's terminal never had the keys (process $(focused_pid) has them)"
+            [ "$(now_ms)" -lt "$waited" ] ||
+                fail "the session's terminal (process $ORRIS_E2E_NATIVE_PID) never had the keys: $(focus_described)"
             sleep 0.05
         done
     fi
@@ -572,14 +573,27 @@ kwin_letter_code() {
     return 1
 }
 
-# kwin_active_pid: prints the process of KWin's active window (0 for none), from a script KWin
-# runs once, which prints it to KWin's log.
-kwin_active_pid() {
+# kwin_print EXPRESSION: prints what a JavaScript expression gives in a script KWin runs once,
+# through KWin's log. There w holds the active window (or null), windows() lists them all, and
+# about(window) names a window's kind (String: KWin's class, an InternalWindow of its own, an
+# X11Window or a Wayland one), caption, class and process.
+kwin_print() {
     local file token line log="$ORRIS_E2E_SESSION_DIR/logs/kwin.log" deadline
-    token="orris-e2e-active-$RANDOM$RANDOM"
+    token="orris-e2e-print-$RANDOM$RANDOM"
     file=$(mktemp --suffix=.js)
-    printf '%s\nprint("%s " + (w ? w.pid : 0));\n' \
-        'var w = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;' "$token" >"$file"
+    cat >"$file" <<JS
+// KWin 6 names windows what KWin 5 called clients.
+var w = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;
+function windows() {
+    var all = workspace.windowList ? workspace.windowList() : workspace.clientList(), list = [];
+    for (var i = 0; i < all.length; ++i) list.push(all[i]);
+    return list;
+}
+function about(window) {
+    return String(window) + ' "' + window.caption + '" ' + window.resourceClass + " pid " + window.pid;
+}
+print("$token " + ($1));
+JS
     gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.loadScript \
         "$file" "$token" >/dev/null || fail "KWin did not load the script that tells the active window"
     gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.start >/dev/null
@@ -591,5 +605,32 @@ kwin_active_pid() {
     gdbus call --session --dest org.kde.KWin --object-path /Scripting --method org.kde.kwin.Scripting.unloadScript \
         "$token" >/dev/null
     rm -f "$file"
-    echo "${line##* }"
+    echo "${line#*"$token "}"
+}
+
+# kwin_active_pid: prints the process of KWin's active window (0 for none).
+kwin_active_pid() { kwin_print 'w ? w.pid : 0'; }
+
+# process_described PID: the process's name, command line and parent, as the session sees them.
+process_described() {
+    local name parent
+    name=$(sed -n 's/^Name:\t//p' "/proc/$1/status" 2>/dev/null) || {
+        echo "process $1 (gone)"
+        return
+    }
+    parent=$(sed -n 's/^PPid:\t//p' "/proc/$1/status")
+    echo "process $1 ($name: $(tr '\0' ' ' <"/proc/$1/cmdline"); parent $parent, $(cat "/proc/$parent/comm" 2>/dev/null))"
+}
+
+# focus_described: which window has the keys, and its process, for a failure's message; under
+# KWin its window and all the others (kwin_print's about).
+focus_described() {
+    local pid
+    pid=$(focused_pid)
+    if [ "$ORRIS_E2E_COMPOSITOR" = kwin ]; then
+        echo "KWin's active window: $(kwin_print 'w ? about(w) : "none"') of $(process_described "$pid");" \
+            "its windows: $(kwin_print 'windows().map(about).join("; ")')"
+    else
+        process_described "$pid"
+    fi
 }
