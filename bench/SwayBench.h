@@ -1,8 +1,10 @@
 #pragma once
 
-// What the bench_sway_* programs share besides X11Bench.h: a blocking connection to sway's IPC
-// socket, in the i3 protocol's framing, and a main() that measures the app beside an earlier build.
+// What the bench_sway_* programs share besides X11Bench.h and SessionBench.h: a blocking
+// connection to sway's IPC socket, in the i3 protocol's framing, and a main() that measures the
+// app beside an earlier build.
 
+#include "SessionBench.h"
 #include "X11Bench.h"
 
 #include <benchmark/benchmark.h>
@@ -111,18 +113,8 @@ private:
 // once each, in the same session, and returns main()'s status.
 inline int runBesideBefore(int argc, char** argv, const char* name,
                            void (*bench)(benchmark::State&, const std::string&)) {
-    if (const char* before = std::getenv("ORRIS_BENCH_BEFORE_APP"); before != nullptr && *before != '\0') {
-        benchmark::RegisterBenchmark((std::string(name) + "/before").c_str(), bench, std::string(before))
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
-    }
-    benchmark::RegisterBenchmark((std::string(name) + "/app").c_str(), bench, X11Bench::appBinary())
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    SessionBench::registerBesideBefore(name, bench);
+    return SessionBench::runRegistered(argc, argv);
 }
 
 } // namespace SwayBench

@@ -243,7 +243,60 @@ public:
         return waitFor([this](xcb_generic_event_t* event) { return isRepaint(event); }, timeout);
     }
 
+    // The window's class (its instance name, the first of WM_CLASS's two strings).
+    std::string windowClass(xcb_window_t window) {
+        const std::string value = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        return value.substr(0, value.find('\0'));
+    }
+
+    // The bytes of a window's property of that type (up to 256 bytes); empty when it has none.
+    std::string property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, name, type, 0, 64), nullptr),
+            &std::free);
+        if (!reply) {
+            return {};
+        }
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           size_t(xcb_get_property_value_length(reply.get())));
+    }
+
+    xcb_atom_t atom(const char* name) {
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name),
+                                  nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    xcb_window_t root() const { return m_root; }
+
+    // The first window the predicate accepts among the root's children, then among theirs and
+    // theirs (where a window manager's frames hold the windows it manages); none when none does.
+    xcb_window_t findWindow(const std::function<bool(xcb_window_t)>& accept) { return findBelow(m_root, 0, accept); }
+
 private:
+    xcb_window_t findBelow(xcb_window_t parent, int depth, const std::function<bool(xcb_window_t)>& accept) {
+        std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, parent), nullptr), &std::free);
+        if (!tree) {
+            return XCB_WINDOW_NONE;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        for (int i = 0; i < count; ++i) {
+            if (accept(children[i])) {
+                return children[i];
+            }
+        }
+        for (int i = 0; i < count && depth < 2; ++i) {
+            if (const xcb_window_t found = findBelow(children[i], depth + 1, accept)) {
+                return found;
+            }
+        }
+        return XCB_WINDOW_NONE;
+    }
+
     struct SymbolsFree {
         void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
     };
@@ -255,19 +308,6 @@ private:
         std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(xcb_key_symbols_get_keycode(m_symbols.get(), symbol),
                                                                    &std::free);
         return codes ? codes.get()[0] : 0;
-    }
-
-    std::string windowClass(xcb_window_t window) {
-        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(m_connection,
-                                   xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64),
-                                   nullptr),
-            &std::free);
-        if (!reply) {
-            return {};
-        }
-        const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
-        return std::string(value, strnlen(value, size_t(xcb_get_property_value_length(reply.get()))));
     }
 
     xcb_connection_t* m_connection = nullptr;
