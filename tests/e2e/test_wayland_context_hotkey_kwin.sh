@@ -92,12 +92,16 @@ script_loaded() { [[ $(scripting isScriptLoaded "$plugin") == *true* ]]; }
 # Another program's script, which KWin runs as it runs the app's, calls the app through KWin's
 # own connection and reports a window of its choosing: lacking the secret of the app's script it
 # is refused (the app's answer is watched on the bus), and the next opening shows the terminal.
+# The app has more than one connection (the portal's hot key has its own): the one that serves the
+# script's reports is the app's bus name here.
 app_bus=
 for name in $(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
     --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
     pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null | grep -o '[0-9]\+' | tail -n 1)
-    [ "$pid" = "$app_pid" ] && app_bus=$name && break
+    [ "$pid" = "$app_pid" ] || continue
+    gdbus introspect --session --dest "$name" --object-path /app/orris_hollows/KWinFocus 2>/dev/null |
+        grep -q 'interface app\.orris_hollows\.KWinFocus' && app_bus=$name && break
 done
 [ -n "$app_bus" ] || fail "the app has no connection to the session bus"
 answers=$(mktemp)
