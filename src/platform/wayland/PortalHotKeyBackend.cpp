@@ -117,8 +117,7 @@ void PortalHotKeyBackend::connectionMade(const QDBusConnection& bus) {
     m_bus = bus;
     if (!m_bus.isConnected()) {
         qCWarning(lcUi).noquote() << "Global shortcuts portal: no session bus error=" + m_bus.lastError().message();
-        // As a portal without the interface: what waited is answered unavailable.
-        versionRead(QDBusMessage());
+        becomeUnavailable();
         return;
     }
     if (m_handler && !connectSignals()) {
@@ -147,7 +146,7 @@ void PortalHotKeyBackend::registerApp() {
             // ask the user at every start, or refuse.
             qCWarning(lcUi).noquote() << "Global shortcuts portal did not take the app's id=" + m_appId +
                                              " error=" + reply.errorName() + " " + reply.errorMessage();
-            versionRead(QDBusMessage());
+            becomeUnavailable();
             return;
         }
         readVersion();
@@ -250,11 +249,16 @@ void PortalHotKeyBackend::versionRead(const QDBusMessage& reply) {
         const QVariant version = reply.arguments().at(0).value<QDBusVariant>().variant();
         available = version.metaType().id() == QMetaType::UInt && version.toUInt() >= 1;
     }
-    m_available = available;
-    if (available) {
-        advance();
+    if (!available) {
+        becomeUnavailable();
         return;
     }
+    m_available = true;
+    advance();
+}
+
+void PortalHotKeyBackend::becomeUnavailable() {
+    m_available = false;
     // The registrations that waited are answered unavailable: the chain tries the next way.
     const QList<Waiting> waiting = std::exchange(m_waiting, {});
     const auto alive = aliveToken();

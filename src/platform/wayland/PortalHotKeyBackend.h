@@ -114,6 +114,9 @@ private:
     // The portal's answer to the version read: the registrations that waited for it go on, or are
     // answered unavailable.
     void versionRead(const QDBusMessage& reply);
+    // No portal to use (no bus, no interface, the app's id refused): what waited is answered
+    // unavailable, and an observer told that isAvailable() answers otherwise now.
+    void becomeUnavailable();
     QString newToken();
     // Binds the waiting registration first in line, or binds the live ones again, in the session
     // (opened first when there is none), unless a request is already out.

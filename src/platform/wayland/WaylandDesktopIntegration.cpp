@@ -19,7 +19,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <atomic>
 
 WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
                                                                   const AppEnvironment& environment) {
@@ -70,7 +69,7 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
     // Where the desktop serves the GlobalShortcuts portal to this app: after the compositor's own
     // way, before X11's grab (which is heard over X windows alone).
     // It registers the app by its desktop entry's id, on a connection of its own.
-    static std::atomic<int> connections = 0;
+    static int connections = 0;
     const QString connectionName = QStringLiteral("orris-hollows-global-shortcuts-%1").arg(++connections);
     ways.hotKeyBackends.append(std::make_shared<PortalHotKeyBackend>(
         [connectionName] { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName); },
