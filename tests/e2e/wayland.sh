@@ -473,13 +473,13 @@ SHELL
     # An Escape the overview let through is not the test's typing.
     : >"$shell_typed"
 }
-# gnome_overview_active: GNOME Shell shows its overview.
 # gnome_windows: GNOME Shell's windows, a line each ("PID CLASS "TITLE"", and "(keys)" on the one
 # that has them), as the tests' probe tells them.
 gnome_windows() {
     gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/E2EProbe \
         --method app.orris_hollows.E2EProbe.Windows 2>&1 | sed -e "s/^('//" -e "s/',)\$//" -e 's/\\n/\n/g'
 }
+# gnome_overview_active: GNOME Shell shows its overview.
 gnome_overview_active() {
     gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
         --method org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive 2>/dev/null | grep -q true
