@@ -55,20 +55,11 @@ dialog_in_front() {
 
 make_home
 launch_app "$app"
-if ! poll_for 30 dialog_in_front; then
-    # Seen once in the unstable root: GNOME's portal backend, started by the app's request, failed
-    # on a proxy of its own ("G_IS_DBUS_PROXY") and showed no dialog. The app is started once more,
-    # as a user would; a second miss fails.
-    echo "note: no dialog at the first start ($(gnome_windows | tr '\n' ';')); starting the app again" >&2
-    kill -TERM "$app_pid"
-    wait_for_exit 10
-    launch_app "$app"
-    poll_for 30 dialog_in_front ||
-        fail "GNOME's dialog to add the shortcut never had the keys (overview \
+poll_for 30 dialog_in_front ||
+    fail "GNOME's dialog to add the shortcut never had the keys (overview \
 $(gnome_overview_active && echo open || echo closed); windows:
 $(gnome_windows)
 processes: $(pgrep -a 'xdg-desktop-por|gnome-control-c'))"
-fi
 # "Add" is the dialog's last button: Shift+Tab from the first control, then Return presses it.
 gnome_keys "42 15"
 gnome_keys 28
