@@ -50,6 +50,7 @@ make_context_home shop Shop garden Garden
 start_shell_terminal "~/shop"
 launch_app "$app"
 poll_10s terminal_has_keys || fail "the terminal lost the keys to the app's start: $(focused_pid)"
+poll_10s gnome_app_grabbed || fail "the extension grabbed no key for the app"
 
 # The hot key over the native terminal; the panel (ours, with the keys) is never the context.
 open_with_hot_key

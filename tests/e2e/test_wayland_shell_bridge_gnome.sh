@@ -112,6 +112,7 @@ app_owns_name() {
     [ "$owner" = "(uint32 $app_pid,)" ]
 }
 poll_30s app_owns_name || fail "app.orris_hollows.OrrisHollows is not the app's ($app_pid): $owner"
+poll_10s gnome_app_grabbed || fail "the extension grabbed no key for the app"
 
 # A program that listens to every signal the shell sends: it must hear the probe's broadcast
 # marks, and nothing of the bridge's.

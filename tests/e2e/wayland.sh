@@ -413,6 +413,23 @@ gnome_key_codes() {
     done
 }
 
+# wait_has_keys PID SECONDS WHAT [LOG]: waits until process PID's window has the keys, and fails
+# after SECONDS, naming it WHAT (with LOG's lines). GNOME Shell may open its overview at the end of
+# its start, after the session was ready: no window has the keys there, a new one included. Escape
+# leaves it, as a user would.
+wait_has_keys() {
+    local deadline=$(($(now_ms) + $2 * 1000)) escaped=0
+    until [ "$(focused_pid)" = "$1" ]; do
+        [ "$(now_ms)" -lt "$deadline" ] ||
+            fail "$3 did not have the keys: $(focus_described)${4:+$'\n'$(cat "$4")}"
+        if [ "$ORRIS_E2E_COMPOSITOR" = gnome ] && [ "$(now_ms)" -ge "$escaped" ] && gnome_overview_active; then
+            gnome_keys 1
+            escaped=$(($(now_ms) + 1000))
+        fi
+        sleep 0.05
+    done
+}
+
 # start_shell_terminal FOLDER: a native Wayland terminal whose shell sits in FOLDER (under the
 # app's home, "~/shop") and shows "user@host: FOLDER" in its title, as Debian's bash prompt does;
 # sets shell_terminal_pid and shell_terminal_title. `shell_cd FOLDER` moves it; what is typed
@@ -420,14 +437,8 @@ gnome_key_codes() {
 # keys, once the session's own terminal has them: that one's shell runs before its window maps, and
 # a window that maps later takes the keys from the one started here.
 start_shell_terminal() {
-    if [ -n "${ORRIS_E2E_NATIVE_PID:-}" ]; then
-        local waited=$(($(now_ms) + 20000))
-        until [ "$(focused_pid)" = "$ORRIS_E2E_NATIVE_PID" ]; do
-            [ "$(now_ms)" -lt "$waited" ] ||
-                fail "the session's terminal (process $ORRIS_E2E_NATIVE_PID) never had the keys: $(focus_described)"
-            sleep 0.05
-        done
-    fi
+    [ -z "${ORRIS_E2E_NATIVE_PID:-}" ] ||
+        wait_has_keys "$ORRIS_E2E_NATIVE_PID" 20 "the session's terminal (process $ORRIS_E2E_NATIVE_PID)"
     shell_moves="$app_home/moves"
     shell_typed="$app_home/typed"
     mkfifo "$shell_moves"
@@ -459,17 +470,7 @@ SHELL
     shell_terminal_pid=$!
     shell_terminal_title="user@host: $1"
     extra_pids+=("$shell_terminal_pid")
-    local deadline=$(($(now_ms) + 10000)) escaped=0
-    until [ "$(focused_pid)" = "$shell_terminal_pid" ]; do
-        [ "$(now_ms)" -lt "$deadline" ] || fail "the shell's terminal did not come to the front (process $(focused_pid) has the keys): $(cat "$app_home/terminal.log")"
-        # GNOME Shell may open its overview at the end of its start, after the session was ready:
-        # no window has the keys there, a new one included. Escape leaves it, as a user would.
-        if [ "$ORRIS_E2E_COMPOSITOR" = gnome ] && [ "$(now_ms)" -ge "$escaped" ] && gnome_overview_active; then
-            gnome_keys 1
-            escaped=$(($(now_ms) + 1000))
-        fi
-        sleep 0.05
-    done
+    wait_has_keys "$shell_terminal_pid" 10 "the shell's terminal" "$app_home/terminal.log"
     # An Escape the overview let through is not the test's typing.
     : >"$shell_typed"
 }
@@ -478,6 +479,17 @@ SHELL
 gnome_windows() {
     gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/E2EProbe \
         --method app.orris_hollows.E2EProbe.Windows 2>&1 | sed -e "s/^('//" -e "s/',)\$//" -e 's/\\n/\n/g'
+}
+# gnome_app_grabbed: the Orris Hollows extension's bridge holds a key for the app (the owner of its
+# bus name): its hot key, once its request got through.
+gnome_app_grabbed() {
+    local owner grabs
+    owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetNameOwner app.orris_hollows.OrrisHollows 2>/dev/null) &&
+        [[ "$owner" =~ ^\(\'(:[0-9.]+)\',\)$ ]] &&
+        grabs=$(gdbus call --session --dest org.gnome.Shell --object-path /app/orris_hollows/E2EProbe \
+            --method app.orris_hollows.E2EProbe.BridgeGrabs "'${BASH_REMATCH[1]}'" 2>/dev/null) &&
+        [[ "$grabs" =~ ^\(([0-9]+),\)$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ]
 }
 # gnome_overview_active: GNOME Shell shows its overview.
 gnome_overview_active() {

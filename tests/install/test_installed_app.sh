@@ -29,7 +29,9 @@ fi
 make_home
 launch_app "$app"
 if [ "$gnome" = 1 ]; then
-    # Over the session's native terminal: the key that the installed extension grabs for the app.
+    # Over the session's native terminal, once the installed extension grabbed the app's key for it.
+    poll_10s gnome_app_grabbed || fail "the installed extension grabbed no key for the app"
+    wait_has_keys "$ORRIS_E2E_NATIVE_PID" 20 "the session's terminal"
     press_super_shift_p
     wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the installed app's panel"
 else

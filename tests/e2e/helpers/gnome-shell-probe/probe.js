@@ -1,8 +1,9 @@
 // The end-to-end tests' own look into GNOME Shell, for any client of the test session: which
-// process has the keys (and the windows), how many clients the Orris Hollows extension's bridge tells the focus, and
-// a broadcast signal on request. The extension tells the focus to the app alone; the scripts ask
-// here. with-wayland makes this into extension.js with the lines that import Gio, GLib and Main
-// the way the running shell loads extensions.
+// process has the keys (and the windows), how many clients the Orris Hollows extension's bridge
+// tells the focus and how many keys it holds for one, and a broadcast signal on request. The
+// extension tells the focus to the app alone; the scripts ask here. with-wayland makes this into
+// extension.js with the lines that import Gio, GLib and Main the way the running shell loads
+// extensions.
 
 const PROBE_PATH = '/app/orris_hollows/E2EProbe';
 const PROBE_INTERFACE = 'app.orris_hollows.E2EProbe';
@@ -19,6 +20,10 @@ const PROBE_XML = `<node>
     <method name="BridgeWatchers">
       <arg type="i" name="watchers" direction="out"/>
     </method>
+    <method name="BridgeGrabs">
+      <arg type="s" name="client" direction="in"/>
+      <arg type="i" name="grabs" direction="out"/>
+    </method>
     <method name="Mark">
       <arg type="s" name="text" direction="in"/>
     </method>
@@ -27,6 +32,15 @@ const PROBE_XML = `<node>
     </signal>
   </interface>
 </node>`;
+
+function runningBridge() {
+    for (const uuid of BRIDGE_UUIDS) {
+        const bridge = Main.extensionManager.lookup(uuid)?.stateObj?._bridge;
+        if (bridge)
+            return bridge;
+    }
+    return null;
+}
 
 class FocusProbe {
     enable() {
@@ -56,12 +70,15 @@ class FocusProbe {
 
     // How many clients the running bridge sends focus changes to; -1 when none runs.
     BridgeWatchers() {
-        for (const uuid of BRIDGE_UUIDS) {
-            const bridge = Main.extensionManager.lookup(uuid)?.stateObj?._bridge;
-            if (bridge)
-                return [...bridge._clients.values()].filter(client => client.watching).length;
-        }
-        return -1;
+        const bridge = runningBridge();
+        return bridge ? [...bridge._clients.values()].filter(client => client.watching).length : -1;
+    }
+
+    // How many keys the running bridge holds for the client with that unique bus name; -1 when
+    // none runs.
+    BridgeGrabs(client) {
+        const bridge = runningBridge();
+        return bridge ? bridge._clients.get(client)?.actions.size ?? 0 : -1;
     }
 
     // Sent to the whole bus, after every signal the shell sent before it.
