@@ -14,6 +14,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -128,35 +129,48 @@ public:
     explicit StatusItemProbe(pid_t pid) : m_pid(pid) {}
 
     std::optional<double> ask() override {
-        if (m_name.isEmpty() && !findName()) {
-            return std::nullopt;
+        if (!m_name.isEmpty()) {
+            return askId(m_name);
         }
+        // The app holds more than one connection to the bus (the desktop portal's is its own): the
+        // item is on the one that answers for it.
+        for (const QString& name : processNames()) {
+            if (const std::optional<double> answer = askId(name)) {
+                m_name = name;
+                return answer;
+            }
+        }
+        return std::nullopt;
+    }
+    std::string name() const override { return "bus: status item's Id"; }
+
+private:
+    // The item's Id asked of one connection: the wait for the answer; none when it does not serve
+    // the item (not yet, or not on that connection).
+    static std::optional<double> askId(const QString& name) {
         QDBusMessage askId =
-            QDBusMessage::createMethodCall(m_name, QStringLiteral("/StatusNotifierItem"),
+            QDBusMessage::createMethodCall(name, QStringLiteral("/StatusNotifierItem"),
                                            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         askId << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Id");
         const Clock::time_point asked = Clock::now();
         const QDBusMessage reply = QDBusConnection::sessionBus().call(askId, QDBus::Block, 10000);
         const Clock::time_point answered = Clock::now();
         if (reply.type() != QDBusMessage::ReplyMessage) {
-            // Not exported yet.
             return std::nullopt;
         }
         return millisecondsBetween(asked, answered);
     }
-    std::string name() const override { return "bus: status item's Id"; }
 
-private:
-    // The unique bus name of the process, once it has one.
-    bool findName() {
+    // The unique bus names of the process's connections.
+    QStringList processNames() const {
         QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QStringList names;
         for (const QString& name : bus->registeredServiceNames().value()) {
             if (name.startsWith(QLatin1Char(':')) && bus->servicePid(name).value() == uint(m_pid)) {
-                m_name = name;
-                return true;
+                names.append(name);
             }
         }
-        return false;
+        return names;
     }
 
     pid_t m_pid;
