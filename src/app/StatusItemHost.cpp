@@ -9,6 +9,7 @@
 #include "widgets/accessibility/WindowAccessibility.h"
 #include "widgets/IslandDesignTokens.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -132,6 +133,7 @@ protected:
             painter.fillRect(rect(), QColor(IslandDesignTokens::Surface::capsule.rgb()));
         }
         paintCapsule(painter, rect(), m_hovered);
+        m_host->markPresented();
     }
     void enterEvent(QEnterEvent*) override { emit m_host->pointerEntered(); }
     void leaveEvent(QEvent*) override { emit m_host->pointerExited(); }
@@ -157,6 +159,9 @@ private:
 } // namespace
 
 StatusItemHost::StatusItemHost(QObject* parent) : StatusItemHosting(parent) {
+    // Until the app applies the first presentation (its prompts counted), the item is named after
+    // the app, so that nothing on the desktop stands without a name.
+    m_presentation.accessibilityLabel = QCoreApplication::applicationName();
     // Only on X11: the XEmbed tray is the X server's. Elsewhere the watcher reports none.
     m_trayWatcher = new X11TrayWatcher(this);
     connect(m_trayWatcher, &X11TrayWatcher::trayAvailabilityChanged, this, &StatusItemHost::followHosts);
@@ -170,6 +175,13 @@ StatusItemHost::~StatusItemHost() {
     delete m_menu;
     delete m_tray;
     delete m_notifierItem;
+}
+
+void StatusItemHost::markPresented() {
+    if (!m_presented) {
+        m_presented = true;
+        emit presented();
+    }
 }
 
 QWidget* StatusItemHost::capsule() const {
@@ -231,6 +243,7 @@ void StatusItemHost::showNotifierItem() {
     case StatusNotifierItem::Registration::accepted:
         removeTrayIcon();
         removeCapsule();
+        markPresented();
         break;
     case StatusNotifierItem::Registration::pending:
         // Whatever shows stays until the host has the item.
@@ -270,6 +283,7 @@ void StatusItemHost::showTrayIcon() {
         });
         m_tray->show();
     }
+    markPresented();
     removeNotifierItem();
     removeCapsule();
 }

@@ -33,11 +33,14 @@ public:
 
     // Whether an icon stands for the app: the XEmbed one, or our item once a host took it.
     bool usesTray() const;
+    bool isPresented() const override { return m_presented; }
     QWidget* capsule() const;
 
     static QIcon capsuleIcon(bool hovered = false);
     // The capsule window's geometry changed (the window manager's doing).
     void capsuleGeometryChanged();
+    // The capsule drew a frame, or the tray took the icon.
+    void markPresented();
 
 private:
     // Shows the item that fits the hosts there are now, and removes the others once it stands.
@@ -67,4 +70,5 @@ private:
     QPointer<QMenu> m_menu;
     // Where the tray icon was last clicked, for trays that do not report the icon's geometry.
     QPoint m_lastTrayClick;
+    bool m_presented = false;
 };

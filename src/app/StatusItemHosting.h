@@ -25,6 +25,9 @@ public:
     // Pops the menu up under the item; each row's command is handed to `onCommand`.
     virtual void showMenu(const StatusItemPresentation& presentation,
                           std::function<void(StatusItemMenuCommand)> onCommand) = 0;
+    // Whether the item stands on the desktop: the capsule has drawn its first frame, or the tray
+    // has the icon. The start builds what can wait once it does.
+    virtual bool isPresented() const { return true; }
 
 signals:
     // A left (or middle) click toggles the panel; a right click asks for the menu.
@@ -33,4 +36,6 @@ signals:
     void menuCommandChosen(StatusItemMenuCommand command);
     void pointerEntered();
     void pointerExited();
+    // isPresented() became true.
+    void presented();
 };

@@ -1,10 +1,13 @@
 #include "app/Runtime.h"
 #include "app/SingleInstance.h"
+#include "app/StagedStart.h"
 #include "app/StartupWork.h"
 #include "app/StatusIslandController.h"
+#include "app/StatusItemHosting.h"
 #include "config/BackgroundWork.h"
 #include "config/InstanceLock.h"
 #include "config/SettingsUserDefaults.h"
+#include "model/environment/Scheduler.h"
 #include "model/Localization.h"
 #include "platform/wayland/DesktopLeftovers.h"
 #include "platform/wayland/WaylandCompositor.h"
@@ -16,6 +19,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include <vector>
 
@@ -54,6 +59,9 @@ void quitOnTerminationSignals(QApplication& application) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+
+// How long the rest of the start waits for the status item to stand.
+constexpr std::chrono::milliseconds statusItemWait{250};
 
 const char usage[] = "Usage: orris-hollows [--toggle]\n"
                      "Keeps a library of reusable prompts in the tray and shows them in a panel.\n"
@@ -162,19 +170,36 @@ int main(int argc, char* argv[]) {
     OrrisHollowsAppearance::applyDark(application);
     quitOnTerminationSignals(application);
 
-    Runtime runtime(environment, RuntimePlatform::system(environment));
-    runtime.start();
-    QObject::connect(&instance, &SingleInstance::requestReceived, &runtime, [&runtime](const QByteArray& received) {
-        if (received == "toggle") {
-            runtime.statusController().togglePanel();
-        } else {
-            runtime.statusController().showPanel();
-        }
-    });
-    if (toggle) {
-        QObject::connect(&runtime, &Runtime::launched, &runtime,
-                         [&runtime] { runtime.statusController().showPanel(); });
-    }
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &runtime, [&runtime] { runtime.shutDown(); });
+    // The status item first: it is what the user waits to see, and it shows as soon as the
+    // desktop has said which kind it can host. The rest of the app is built once the item stands
+    // (its first frame drawn, or the tray holding the icon), or after a moment when the desktop is
+    // slow to say, so that a bus that does not answer holds back neither the hot key nor the panel.
+    RuntimePlatform runtimePlatform = RuntimePlatform::system(environment);
+    std::unique_ptr<StatusItemHosting> statusItem = runtimePlatform.makeStatusItem();
+    StatusItemHosting* item = statusItem.get();
+    runtimePlatform.makeStatusItem = [&statusItem] { return std::move(statusItem); };
+
+    std::unique_ptr<Runtime> runtime;
+    TimerScheduler startScheduler;
+    StagedStart staged(
+        *item, startScheduler, statusItemWait,
+        [&] {
+            runtime = std::make_unique<Runtime>(environment, std::move(runtimePlatform));
+            runtime->start();
+            if (toggle) {
+                QObject::connect(runtime.get(), &Runtime::launched, runtime.get(),
+                                 [built = runtime.get()] { built->statusController().showPanel(); });
+            }
+            QObject::connect(&application, &QCoreApplication::aboutToQuit, runtime.get(),
+                             [built = runtime.get()] { built->shutDown(); });
+        },
+        [&runtime](const QByteArray& received) {
+            if (received == "toggle") {
+                runtime->statusController().togglePanel();
+            } else {
+                runtime->statusController().showPanel();
+            }
+        });
+    QObject::connect(&instance, &SingleInstance::requestReceived, &staged, &StagedStart::request);
     return application.exec();
 }

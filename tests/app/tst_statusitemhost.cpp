@@ -60,9 +60,14 @@ private slots:
     void followsHostsComingAndGoing() {
         auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), true);
         StatusItemHost item;
+        QSignalSpy presented(&item, &StatusItemHosting::presented);
+        // It stands once the host has the item: the start builds the rest of the app then.
+        QVERIFY(!item.isPresented());
         QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(*watcher).isEmpty(), 10000);
         QTRY_VERIFY(item.usesTray());
         QVERIFY(showsOne(item));
+        QVERIFY(item.isPresented());
+        QCOMPARE(presented.size(), 1);
         const QString first = registeredItem(*watcher);
 
         // The host goes: the capsule comes back and the item leaves the bus.
@@ -76,6 +81,8 @@ private slots:
         QTRY_COMPARE(watcher->registeredItems.size(), 2);
         QTRY_VERIFY(item.capsule() == nullptr);
         QVERIFY(showsOne(item));
+        // Said once, however often the item changes kind.
+        QCOMPARE(presented.size(), 1);
 
         // The watcher ends with its host (the panel quit), then another panel starts.
         watcher.reset();
@@ -91,8 +98,17 @@ private slots:
         FakeStatusNotifierWatcher watcher(m_bus.address(), true);
         watcher.refusesItems = true;
         StatusItemHost item;
+        QSignalSpy presented(&item, &StatusItemHosting::presented);
         QTRY_VERIFY(item.capsule() != nullptr);
         QVERIFY(showsOne(item));
+        // The capsule stands once it has drawn its first frame, named after the app until the
+        // app's first presentation comes.
+        QTRY_COMPARE(presented.size(), 1);
+        QVERIFY(item.isPresented());
+        QCOMPARE(item.capsule()->accessibleName(), QCoreApplication::applicationName());
+        item.apply(StatusItemPresentation::make(3, AppLanguage::english));
+        QCOMPARE(item.capsule()->accessibleName(),
+                 QStringLiteral("Orris Hollows: 3 prompts for what you are working on"));
     }
 
     void clicksAndMenuRowsReachTheController() {

@@ -16,6 +16,8 @@ public:
     bool hovered = false;
     int menusShown = 0;
     std::function<void(StatusItemMenuCommand)> menuCommand;
+    // Whether the item stands already when asked; present() makes it stand later.
+    bool presentedNow = false;
 
     QRect anchorRect() const override { return anchor; }
     bool reportsPointerLeaving() const override { return reportsLeaving; }
@@ -26,6 +28,11 @@ public:
         menuCommand = std::move(onCommand);
     }
 
+    bool isPresented() const override { return presentedNow; }
+    void present() {
+        presentedNow = true;
+        emit presented();
+    }
     void click(Qt::MouseButton button = Qt::LeftButton) { emit clicked(button); }
     void enter() { emit pointerEntered(); }
     void exit() { emit pointerExited(); }
