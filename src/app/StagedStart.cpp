@@ -6,8 +6,9 @@
 #include <utility>
 
 StagedStart::StagedStart(StatusItemHosting& item, Scheduler& scheduler, std::chrono::milliseconds wait,
-                         std::function<void()> build, std::function<void(const QByteArray&)> answer, QObject* parent)
-    : QObject(parent), m_scheduler(scheduler), m_build(std::move(build)), m_answer(std::move(answer)) {
+                         QList<std::function<void()>> steps, std::function<void(const QByteArray&)> answer,
+                         QObject* parent)
+    : QObject(parent), m_scheduler(scheduler), m_steps(std::move(steps)), m_answer(std::move(answer)) {
     if (item.isPresented()) {
         buildOnce();
         return;
@@ -24,6 +25,7 @@ StagedStart::StagedStart(StatusItemHosting& item, Scheduler& scheduler, std::chr
 StagedStart::~StagedStart() {
     m_scheduler.cancel(m_waitToken);
     m_scheduler.cancel(m_presentedToken);
+    m_scheduler.cancel(m_stepToken);
 }
 
 void StagedStart::request(const QByteArray& received) {
@@ -42,7 +44,21 @@ void StagedStart::buildOnce() {
     m_scheduler.cancel(m_waitToken);
     m_scheduler.cancel(m_presentedToken);
     m_waitToken = m_presentedToken = 0;
-    m_build();
+    runStep(0);
+}
+
+void StagedStart::runStep(qsizetype index) {
+    m_stepToken = 0;
+    if (index < m_steps.size()) {
+        m_steps.at(index)();
+    }
+    if (index + 1 < m_steps.size()) {
+        // Each step is an event of its own: what else waits on the interface thread (the desktop
+        // asking the status item something) is answered between them.
+        m_stepToken = m_scheduler.schedule(std::chrono::milliseconds(0), [this, index] { runStep(index + 1); });
+        return;
+    }
+    m_steps.clear();
     // An answer may run a nested loop (a dialog) in which another request comes: it waits its turn
     // behind those held before it.
     while (!m_held.isEmpty()) {

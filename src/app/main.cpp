@@ -181,25 +181,26 @@ int main(int argc, char* argv[]) {
 
     std::unique_ptr<Runtime> runtime;
     TimerScheduler startScheduler;
-    StagedStart staged(
-        *item, startScheduler, statusItemWait,
-        [&] {
-            runtime = std::make_unique<Runtime>(environment, std::move(runtimePlatform));
-            runtime->start();
-            if (toggle) {
-                QObject::connect(runtime.get(), &Runtime::launched, runtime.get(),
-                                 [built = runtime.get()] { built->statusController().showPanel(); });
-            }
-            QObject::connect(&application, &QCoreApplication::aboutToQuit, runtime.get(),
-                             [built = runtime.get()] { built->shutDown(); });
-        },
-        [&runtime](const QByteArray& received) {
-            if (received == "toggle") {
-                runtime->statusController().togglePanel();
-            } else {
-                runtime->statusController().showPanel();
-            }
-        });
+    StagedStart staged(*item, startScheduler, statusItemWait,
+                       {[&] {
+                            runtime = std::make_unique<Runtime>(environment, std::move(runtimePlatform));
+                            QObject::connect(&application, &QCoreApplication::aboutToQuit, runtime.get(),
+                                             [built = runtime.get()] { built->shutDown(); });
+                        },
+                        [&] {
+                            runtime->start();
+                            if (toggle) {
+                                QObject::connect(runtime.get(), &Runtime::launched, runtime.get(),
+                                                 [built = runtime.get()] { built->statusController().showPanel(); });
+                            }
+                        }},
+                       [&runtime](const QByteArray& received) {
+                           if (received == "toggle") {
+                               runtime->statusController().togglePanel();
+                           } else {
+                               runtime->statusController().showPanel();
+                           }
+                       });
     QObject::connect(&instance, &SingleInstance::requestReceived, &staged, &StagedStart::request);
     return application.exec();
 }

@@ -20,7 +20,7 @@ class StagedStartTest : public QObject {
 
     std::unique_ptr<StagedStart> make(StatusItemHosting& item, ManualScheduler& scheduler) {
         return std::make_unique<StagedStart>(
-            item, scheduler, 250ms, [this] { m_events << QStringLiteral("build"); },
+            item, scheduler, 250ms, QList<std::function<void()>>{[this] { m_events << QStringLiteral("build"); }},
             [this](const QByteArray& received) { m_events << QString::fromLatin1(received); });
     }
 
@@ -93,20 +93,39 @@ private slots:
         ManualScheduler scheduler(clock);
         FakeStatusItem item;
         StagedStart* started = nullptr;
-        StagedStart start(
-            item, scheduler, 250ms, [this] { m_events << QStringLiteral("build"); },
-            [this, &started](const QByteArray& received) {
-                m_events << QString::fromLatin1(received);
-                // The first answer runs a nested loop in which a third launch asks.
-                if (received == "first") {
-                    started->request("third");
-                }
-            });
+        StagedStart start(item, scheduler, 250ms, {[this] { m_events << QStringLiteral("build"); }},
+                          [this, &started](const QByteArray& received) {
+                              m_events << QString::fromLatin1(received);
+                              // The first answer runs a nested loop in which a third launch asks.
+                              if (received == "first") {
+                                  started->request("third");
+                              }
+                          });
         started = &start;
         start.request("first");
         start.request("second");
         scheduler.advance(250ms);
         QCOMPARE(m_events, (QStringList{"build", "first", "second", "third"}));
+    }
+
+    void theStepsRunOnePerTurnAndRequestsWaitForTheLast() {
+        auto clock = std::make_shared<ManualClock>();
+        ManualScheduler scheduler(clock);
+        FakeStatusItem item;
+        item.presentedNow = true;
+        StagedStart start(
+            item, scheduler, 250ms,
+            {[this] { m_events << QStringLiteral("make"); }, [this] { m_events << QStringLiteral("start"); }},
+            [this](const QByteArray& received) { m_events << QString::fromLatin1(received); });
+        // The first step ran at once; the second is an event of its own, and a request between
+        // them waits for it.
+        QCOMPARE(m_events, QStringList{"make"});
+        QVERIFY(!start.isBuilt());
+        start.request("toggle");
+        QCOMPARE(scheduler.pendingCount(), 1);
+        scheduler.advance(0ms);
+        QVERIFY(start.isBuilt());
+        QCOMPARE(m_events, (QStringList{"make", "start", "toggle"}));
     }
 };
 
