@@ -31,8 +31,14 @@ public:
         m_thread = std::thread([this] { serve(); });
     }
     ~FakeSway() {
-        m_thread.join();
+        finish();
         ::close(m_listener);
+    }
+    // Waits until every answer went out and the connection was closed.
+    void finish() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
     }
     QList<QByteArray> commands;
 
@@ -122,6 +128,22 @@ private slots:
         QCOMPARE(results, (QList<int>{1, 0, 0, 0}));
         QCOMPARE(sway.commands.value(0), QByteArray("[id=42] move absolute position 10 20"));
         QCOMPARE(sway.commands.value(1), QByteArray("[id=43] move absolute position 1 2"));
+    }
+
+    // sway answers and goes before the next command is written: the answers that came are handed
+    // on, and only what was left waiting fails.
+    void answersThatCameBeforeAFailedWriteAreHandedOn() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSway sway(path, {answer(R"([{"success":true}])")});
+        SwayIpc ipc(path);
+        QList<int> results;
+        const auto collect = [&results](bool success) { results.append(success ? 1 : 0); };
+        ipc.runCommand("[id=42] move absolute position 10 20", collect);
+        sway.finish();
+        ipc.runCommand("[id=43] move absolute position 1 2", collect);
+        QTRY_COMPARE(results.size(), 2);
+        QCOMPARE(results, (QList<int>{1, 0}));
     }
 
     // sway keeps the connection open after its answer: the answer (or junk) is taken as it comes,

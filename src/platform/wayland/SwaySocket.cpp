@@ -115,7 +115,7 @@ bool SwaySocket::open(const QString& socketPath) {
     m_fd = fd;
     ++m_connection;
     m_readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(m_readable, &QSocketNotifier::activated, this, &SwaySocket::readMessages);
+    connect(m_readable, &QSocketNotifier::activated, this, [this] { readMessages(false); });
     m_writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     m_writable->setEnabled(false);
     connect(m_writable, &QSocketNotifier::activated, this, &SwaySocket::flushOutgoing);
@@ -131,7 +131,8 @@ void SwaySocket::send(quint32 type, const QByteArray& payload) {
 
 void SwaySocket::flushOutgoing() {
     if (m_fd >= 0 && !writeSome(m_fd, m_outgoing)) {
-        end();
+        // sway may have answered before it went: what came is handed on before the end.
+        readMessages(true);
         return;
     }
     if (m_writable != nullptr) {
@@ -139,8 +140,8 @@ void SwaySocket::flushOutgoing() {
     }
 }
 
-void SwaySocket::readMessages() {
-    const bool closedBySway = !readAvailable(m_fd, m_received);
+void SwaySocket::readMessages(bool writeFailed) {
+    const bool closedBySway = !readAvailable(m_fd, m_received) || writeFailed;
     // Receivers may close or replace the connection, or let us go, from inside the signal: work
     // on what we hold, and stop when the connection is no longer the one it came on.
     QByteArray received;

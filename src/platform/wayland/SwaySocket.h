@@ -41,8 +41,8 @@ public:
     // Connects unless connected; false when sway cannot be reached.
     bool open(const QString& socketPath);
     bool isOpen() const { return m_fd >= 0; }
-    // Sends one message in the protocol's framing; a failed write ends the connection (ended()
-    // comes before this returns).
+    // Sends one message in the protocol's framing. A failed write ends the connection before this
+    // returns: the messages that came before it are handed on, then ended().
     void send(quint32 type, const QByteArray& payload);
     // Closes the connection, if open, without a signal.
     void close();
@@ -66,7 +66,9 @@ signals:
 
 private:
     void flushOutgoing();
-    void readMessages();
+    // Hands on each whole message that came, then ends the connection when sway closed it, it
+    // carried something else, or a write to it failed.
+    void readMessages(bool writeFailed);
     void end();
 
     quint32 m_largest;
