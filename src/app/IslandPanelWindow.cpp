@@ -1,6 +1,7 @@
 #include "app/IslandPanelWindow.h"
 
 #include "app/IdleMemoryRelease.h"
+#include "config/BackgroundWork.h"
 #include "panel/island/IslandShadow.h"
 #include "panel/island/IslandSurfaceView.h"
 #include "panel/PromptPanelWidget.h"
@@ -14,6 +15,7 @@
 #include <QBackingStore>
 #include <QImage>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -40,9 +42,10 @@ IslandPanelWindow::IslandPanelWindow(ContentFactory factory, std::shared_ptr<Win
             return;
         }
         // Fonts are left for the first opening: set up now, they would hold some 4 MB while the
-        // app waits in the tray.
+        // app waits in the tray. The shadow's blur is some milliseconds of arithmetic on an image:
+        // off the interface thread, which would wait for it only if the panel opened meanwhile.
         if (m_compositing) {
-            IslandShadow::prepare();
+            BackgroundWork::pool()->start([] { IslandShadow::prepare(); });
         }
     });
 }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -36,6 +37,16 @@ class IslandShadowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // First, while nothing has blurred the pieces: the app prepares them on a worker thread, and a
+    // frame that comes meanwhile draws with the same pieces.
+    void piecesPreparedOnAnotherThreadWhileAFrameNeedsThem() {
+        std::thread worker([] { IslandShadow::prepare(); });
+        IslandShadow shadow;
+        const QImage actual = painted(shadow, QSize(484, 460));
+        worker.join();
+        QCOMPARE(largestAlphaDifference(actual, IslandShadow::render(QSizeF(484, 460))), 0);
+    }
+
     void piecesMatchTheShadowBlurredAtSize_data() {
         QTest::addColumn<QSize>("panel");
         QTest::newRow("the panel at its lowest") << QSize(484, 460);

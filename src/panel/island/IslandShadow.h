@@ -30,7 +30,8 @@ public:
     // `room` on each side: the image is `margin` larger on every side.
     static QImage render(const QSizeF& panel, const QMargins& room = standardRoom());
 
-    // Blurs the shared pieces now rather than on the first frame that shows a shadow.
+    // Blurs the shared pieces now rather than on the first frame that shows a shadow. On any
+    // thread: a frame that needs them meanwhile waits for them.
     static void prepare();
 
     // Paints the shadow of a panel of `panel` size whose image would lie at `origin` (the panel's
