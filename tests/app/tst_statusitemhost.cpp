@@ -66,7 +66,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(*watcher).isEmpty(), 10000);
         QTRY_VERIFY(item.usesTray());
         QVERIFY(showsOne(item));
-        QVERIFY(item.isPresented());
+        // The item follows its registration one event later.
+        QTRY_VERIFY(item.isPresented());
         QCOMPARE(presented.size(), 1);
         const QString first = registeredItem(*watcher);
 
