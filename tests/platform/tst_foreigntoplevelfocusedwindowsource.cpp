@@ -1,5 +1,4 @@
 #include "platform/wayland/ForeignToplevelFocusedWindowSource.h"
-#include "platform/wayland/module/ForeignToplevelProtocol.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -8,6 +7,7 @@
 #include <QTest>
 
 #include <wayland-server.h>
+#include <wlr-foreign-toplevel-management-unstable-v1-server-protocol.h>
 
 #include <cstring>
 #include <memory>
@@ -18,8 +18,6 @@
 using State = FocusedWindowSource::State;
 
 namespace {
-
-using namespace ForeignToplevelProtocol;
 
 // A compositor of the test's own, on the test's thread (the source waits for nothing), offering
 // the foreign toplevel protocol on a socket in a folder of the test's. What the test changes goes
@@ -36,7 +34,7 @@ public:
             ::listen(listener, 4) != 0 || wl_display_add_socket_fd(m_display, listener) != 0) {
             ::close(listener);
         }
-        wl_global_create(m_display, &managerInterface, 3, this, &FakeCompositor::bind);
+        wl_global_create(m_display, &zwlr_foreign_toplevel_manager_v1_interface, 3, this, &FakeCompositor::bind);
         wl_event_loop* loop = wl_display_get_event_loop(m_display);
         m_notifier = std::make_unique<QSocketNotifier>(wl_event_loop_get_fd(loop), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this, loop] {
@@ -62,12 +60,12 @@ public:
         m_toplevels[toplevel].activated = activated;
         for (wl_resource* handle : std::as_const(m_toplevels[toplevel].handles)) {
             sendState(handle, activated);
-            wl_resource_post_event(handle, doneEvent);
+            zwlr_foreign_toplevel_handle_v1_send_done(handle);
         }
     }
     void close(int toplevel) {
         for (wl_resource* handle : std::as_const(m_toplevels[toplevel].handles)) {
-            wl_resource_post_event(handle, closedEvent);
+            zwlr_foreign_toplevel_handle_v1_send_closed(handle);
         }
     }
     void send() { wl_display_flush_clients(m_display); }
@@ -82,9 +80,10 @@ private:
 
     static void bind(wl_client* client, void* data, uint32_t version, uint32_t id) {
         auto* self = static_cast<FakeCompositor*>(data);
-        wl_resource* manager = wl_resource_create(client, &managerInterface, int(version), id);
-        static const void* const requests[] = {reinterpret_cast<const void*>(&ignore)};
-        wl_resource_set_implementation(manager, requests, self, [](wl_resource* gone) {
+        wl_resource* manager =
+            wl_resource_create(client, &zwlr_foreign_toplevel_manager_v1_interface, int(version), id);
+        static const struct zwlr_foreign_toplevel_manager_v1_interface requests { .stop = ignore };
+        wl_resource_set_implementation(manager, &requests, self, [](wl_resource* gone) {
             static_cast<FakeCompositor*>(wl_resource_get_user_data(gone))->m_managers.removeAll(gone);
         });
         self->m_managers.append(manager);
@@ -98,29 +97,30 @@ private:
     void announce(wl_resource* manager, qsizetype index) {
         Toplevel& toplevel = m_toplevels[index];
         wl_resource* handle =
-            wl_resource_create(wl_resource_get_client(manager), &handleInterface, wl_resource_get_version(manager), 0);
-        static const void* const requests[] = {nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, reinterpret_cast<const void*>(&destroy)};
-        wl_resource_set_implementation(handle, requests, this, [](wl_resource* gone) {
+            wl_resource_create(wl_resource_get_client(manager), &zwlr_foreign_toplevel_handle_v1_interface,
+                               wl_resource_get_version(manager), 0);
+        static const struct zwlr_foreign_toplevel_handle_v1_interface requests { .destroy = destroy };
+        wl_resource_set_implementation(handle, &requests, this, [](wl_resource* gone) {
             auto* self = static_cast<FakeCompositor*>(wl_resource_get_user_data(gone));
             for (Toplevel& each : self->m_toplevels) {
                 each.handles.removeAll(gone);
             }
         });
         toplevel.handles.append(handle);
-        wl_resource_post_event(manager, toplevelEvent, handle);
-        wl_resource_post_event(handle, titleEvent, toplevel.title.toUtf8().constData());
-        wl_resource_post_event(handle, appIdEvent, toplevel.appId.toUtf8().constData());
+        zwlr_foreign_toplevel_manager_v1_send_toplevel(manager, handle);
+        zwlr_foreign_toplevel_handle_v1_send_title(handle, toplevel.title.toUtf8().constData());
+        zwlr_foreign_toplevel_handle_v1_send_app_id(handle, toplevel.appId.toUtf8().constData());
         sendState(handle, toplevel.activated);
-        wl_resource_post_event(handle, doneEvent);
+        zwlr_foreign_toplevel_handle_v1_send_done(handle);
     }
     static void sendState(wl_resource* handle, bool activated) {
         wl_array states;
         wl_array_init(&states);
         if (activated) {
-            *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) = activatedState;
+            *static_cast<uint32_t*>(wl_array_add(&states, sizeof(uint32_t))) =
+                ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
         }
-        wl_resource_post_event(handle, stateEvent, &states);
+        zwlr_foreign_toplevel_handle_v1_send_state(handle, &states);
         wl_array_release(&states);
     }
 

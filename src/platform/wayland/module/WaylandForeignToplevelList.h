@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QHash>
 
+struct wl_callback;
 struct wl_display;
-struct wl_proxy;
+struct wl_registry;
+struct zwlr_foreign_toplevel_handle_v1;
+struct zwlr_foreign_toplevel_manager_v1;
 
 // The foreign toplevel list over libwayland: each toplevel's app id and title, and which one is
 // activated. No pid: the protocol does not tell it.
@@ -46,17 +49,17 @@ private:
     void globalAnnounced(quint32 name, const char* interface, quint32 version);
     void firstSyncDone();
     void secondSyncDone();
-    void toplevelAnnounced(wl_proxy* handle);
-    void toplevelDone(wl_proxy* handle);
-    void toplevelClosed(wl_proxy* handle);
+    void toplevelAnnounced(zwlr_foreign_toplevel_handle_v1* handle);
+    void toplevelDone(zwlr_foreign_toplevel_handle_v1* handle);
+    void toplevelClosed(zwlr_foreign_toplevel_handle_v1* handle);
     void takeFocus();
 
     wl_display* m_display;
-    wl_proxy* m_registry = nullptr;
-    wl_proxy* m_manager = nullptr;
-    wl_proxy* m_sync = nullptr;
+    wl_registry* m_registry = nullptr;
+    zwlr_foreign_toplevel_manager_v1* m_manager = nullptr;
+    wl_callback* m_sync = nullptr;
     Status m_status = Status::connecting;
-    QHash<wl_proxy*, Toplevel> m_toplevels;
+    QHash<zwlr_foreign_toplevel_handle_v1*, Toplevel> m_toplevels;
     quint64 m_activations = 0;
     // A toplevel changed since the window in front was last decided.
     bool m_toplevelsChanged = false;
