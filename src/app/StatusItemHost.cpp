@@ -162,6 +162,9 @@ StatusItemHost::StatusItemHost(QObject* parent) : StatusItemHosting(parent) {
     // Until the app applies the first presentation (its prompts counted), the item is named after
     // the app, so that nothing on the desktop stands without a name.
     m_presentation.accessibilityLabel = QCoreApplication::applicationName();
+    // The capsule's window may follow once the bus has answered: what making it asks the X server
+    // is asked now, and answered meanwhile.
+    X11Desktop::prepareFloatingWindows();
     // Only on X11: the XEmbed tray is the X server's. Elsewhere the watcher reports none.
     m_trayWatcher = new X11TrayWatcher(this);
     connect(m_trayWatcher, &X11TrayWatcher::trayAvailabilityChanged, this, &StatusItemHost::followHosts);
@@ -202,13 +205,15 @@ void StatusItemHost::followHosts() {
         showNotifierItem();
         break;
     case Hosts::absent:
-        if (m_trayWatcher->isConnected()) {
-            settleQtTrayIconsOnXEmbed();
-        }
+        // The capsule is asked for first and Qt's choice settled after it (its tray icon asks the
+        // bus again), so that the capsule waits for none of it; an icon settles it as it is made.
         if (m_trayWatcher->trayAvailable()) {
             showTrayIcon();
         } else {
             showCapsule();
+            if (m_trayWatcher->isConnected()) {
+                settleQtTrayIconsOnXEmbed();
+            }
         }
         break;
     case Hosts::unreadable:

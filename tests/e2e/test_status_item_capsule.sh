@@ -9,6 +9,18 @@ start_app "$1"
 capsule=$(app_window_sized 38 24) || exit 1
 wait_mapped "$capsule" 10000 || fail "the capsule was not mapped"
 check_capsule "$capsule"
+# Above the others and left out of taskbars and pagers, and never offered the keys: Qt's
+# WM_TAKE_FOCUS is taken out of its protocols, and the others stay.
+state=$(xprop -id "$capsule" _NET_WM_STATE)
+for atom in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
+    case "$state" in *"$atom"*) ;; *) fail "capsule state lacks $atom: $state" ;; esac
+done
+protocols=$(xprop -id "$capsule" WM_PROTOCOLS)
+case "$protocols" in
+    *WM_TAKE_FOCUS*) fail "the capsule offers to take the keys: $protocols" ;;
+    *WM_DELETE_WINDOW*_NET_WM_PING*) ;;
+    *) fail "the capsule's protocols lost more than WM_TAKE_FOCUS: $protocols" ;;
+esac
 panel=$(app_panel_window "$capsule") || exit 1
 is_mapped "$panel" && fail "the panel is mapped at launch"
 screenshot capsule-1-at-launch

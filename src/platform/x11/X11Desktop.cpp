@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -48,31 +49,58 @@ xcb_screen_t* screenOf(xcb_connection_t* connection, int number) {
     return nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
-    // An atom stays the same for as long as the server runs: on Qt's connection each name is
-    // asked for once, so that showing a window waits for no answer from the server. (Used on the
-    // UI thread only, like Qt's connection.)
-    static xcb_connection_t* cachedFor = nullptr;
-    static QHash<QByteArray, xcb_atom_t> cache;
-    const bool cached = connection == qtConnection();
-    if (cached && connection != cachedFor) {
-        cache.clear();
-        cachedFor = connection;
+// An atom stays the same for as long as the server runs: on Qt's connection each name is asked
+// for once, so that showing a window waits for no answer from the server. Names asked for ahead
+// (askForAtoms) wait here for their answers until first needed. (Used on the UI thread only,
+// like Qt's connection.)
+struct AtomCache {
+    xcb_connection_t* connection = nullptr;
+    QHash<QByteArray, xcb_atom_t> atoms;
+    QHash<QByteArray, xcb_intern_atom_cookie_t> asked;
+};
+
+AtomCache& atomCacheFor(xcb_connection_t* connection) {
+    static AtomCache cache;
+    if (connection != cache.connection) {
+        cache = AtomCache{connection, {}, {}};
     }
-    if (cached) {
-        if (const auto found = cache.constFind(name); found != cache.constEnd()) {
-            return *found;
+    return cache;
+}
+
+void askForAtoms(xcb_connection_t* connection, std::initializer_list<const char*> names) {
+    AtomCache& cache = atomCacheFor(connection);
+    for (const char* name : names) {
+        const QByteArray key(name);
+        if (!cache.atoms.contains(key) && !cache.asked.contains(key)) {
+            cache.asked.insert(key, xcb_intern_atom(connection, 0, quint16(key.size()), key.constData()));
         }
     }
+    xcb_flush(connection);
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
+    const bool cached = connection == qtConnection();
+    AtomCache* cache = cached ? &atomCacheFor(connection) : nullptr;
+    xcb_intern_atom_cookie_t cookie{};
+    if (cache != nullptr) {
+        if (const auto found = cache->atoms.constFind(name); found != cache->atoms.constEnd()) {
+            return *found;
+        }
+        const auto asked = cache->asked.constFind(name);
+        cookie = asked != cache->asked.constEnd()
+                     ? *asked
+                     : xcb_intern_atom(connection, 0, quint16(name.size()), name.constData());
+        cache->asked.remove(name);
+    } else {
+        cookie = xcb_intern_atom(connection, 0, quint16(name.size()), name.constData());
+    }
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, quint16(name.size()), name.constData()),
-                              nullptr),
-        &std::free);
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     if (!reply) {
         return XCB_ATOM_NONE;
     }
-    if (cached) {
-        cache.insert(name, reply->atom);
+    if (cache != nullptr) {
+        cache->atoms.insert(name, reply->atom);
     }
     return reply->atom;
 }
@@ -248,6 +276,14 @@ void prepareFloatingWindow(QWindow* window) {
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
     xcb_flush(connection);
+}
+
+void prepareFloatingWindows() {
+    if (xcb_connection_t* connection = qtConnection()) {
+        askForAtoms(connection, {"_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING", "_NET_WM_STATE",
+                                 "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP", "WM_PROTOCOLS", "WM_TAKE_FOCUS"});
+    }
 }
 
 void requestAllDesktops(QWindow* window) {

@@ -31,6 +31,10 @@ bool windowManagerIgnoresPlacement();
 // Marks a window that is not mapped yet as above the others, on every desktop and left out of
 // taskbars and pagers, so the window manager maps it that way.
 void prepareFloatingWindow(QWindow* window);
+// Asks the server now, without waiting, for the names that making a floating window (the checks
+// above and prepareFloatingWindow, requestAllDesktops, refuseKeyboardFocus) uses: their answers are
+// read when first needed, by which time they have come, rather than one round trip after another.
+void prepareFloatingWindows();
 // Asks the window manager to show a mapped window on every desktop. Some window managers read
 // the desktop only from this request, not from the property set before mapping.
 void requestAllDesktops(QWindow* window);
