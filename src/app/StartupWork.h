@@ -3,8 +3,9 @@
 #include <functional>
 #include <thread>
 
-// Work done beside Qt's start-up on a thread of its own (parsing the texts' catalog while Qt
-// loads its plugins), joined when the returned thread goes.
+// Work done beside the start on a thread of its own (parsing the texts' catalog while the rest of
+// the app is built), joined when the returned thread goes. It may start before the application
+// exists.
 //
 // Qt takes the first thread that needs its per-thread data as its main thread (for as long as
 // that thread lives), and the work may well be first (a QFile is enough): the calling thread asks

@@ -120,10 +120,6 @@ int main(int argc, char* argv[]) {
     arguments.push_back(nullptr);
     int argumentCount = int(arguments.size()) - 1;
 
-    // The catalog of the interface's texts is parsed while Qt starts rather than at the first text
-    // the start shows; that text waits for it if it comes first. Joined whenever main returns.
-    const std::jthread catalogLoader = StartupWork::runBeside([] { AppLocalizationCatalog::shared(); });
-
     // Before the application exists: its accessible interface is made while it starts.
     PopupAccessibility::installApplicationAccessible();
     QApplication application(argumentCount, arguments.data());
@@ -178,6 +174,21 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<StatusItemHosting> statusItem = runtimePlatform.makeStatusItem();
     StatusItemHosting* item = statusItem.get();
     runtimePlatform.makeStatusItem = [&statusItem] { return std::move(statusItem); };
+
+    // The catalog of the interface's texts is parsed on a thread of its own once the item stands,
+    // beside the rest of the start, whose first text waits for it if it comes first. (Parsed beside
+    // Qt's own start, it held that back by about as long as it took.) Joined whenever main returns.
+    std::jthread catalogLoader;
+    const auto loadCatalog = [&catalogLoader] {
+        if (!catalogLoader.joinable()) {
+            catalogLoader = StartupWork::runBeside([] { AppLocalizationCatalog::shared(); });
+        }
+    };
+    if (item->isPresented()) {
+        loadCatalog();
+    } else {
+        QObject::connect(item, &StatusItemHosting::presented, &application, loadCatalog);
+    }
 
     std::unique_ptr<Runtime> runtime;
     TimerScheduler startScheduler;
