@@ -180,9 +180,7 @@ int main(int argc, char* argv[]) {
     // Qt's own start, it held that back by about as long as it took.) Joined whenever main returns.
     std::jthread catalogLoader;
     const auto loadCatalog = [&catalogLoader] {
-        if (!catalogLoader.joinable()) {
-            catalogLoader = StartupWork::runBeside([] { AppLocalizationCatalog::shared(); });
-        }
+        catalogLoader = StartupWork::runBeside([] { AppLocalizationCatalog::shared(); });
     };
     if (item->isPresented()) {
         loadCatalog();

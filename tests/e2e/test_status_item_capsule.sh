@@ -8,13 +8,20 @@ source "$(dirname "$0")/lib.sh"
 start_app "$1"
 capsule=$(app_window_sized 38 24) || exit 1
 wait_mapped "$capsule" 10000 || fail "the capsule was not mapped"
+# check_floating_state ID WHAT: fails unless the window is above the others and left out of
+# taskbars and pagers.
+check_floating_state() {
+    local state atom
+    state=$(xprop -id "$1" _NET_WM_STATE)
+    for atom in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
+        case "$state" in *"$atom"*) ;; *) fail "$2 state lacks $atom: $state" ;; esac
+    done
+}
+
 check_capsule "$capsule"
-# Above the others and left out of taskbars and pagers, and never offered the keys: Qt's
-# WM_TAKE_FOCUS is taken out of its protocols, and the others stay.
-state=$(xprop -id "$capsule" _NET_WM_STATE)
-for atom in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
-    case "$state" in *"$atom"*) ;; *) fail "capsule state lacks $atom: $state" ;; esac
-done
+# Floating, and never offered the keys: Qt's WM_TAKE_FOCUS is taken out of its protocols, and the
+# others stay.
+check_floating_state "$capsule" capsule
 protocols=$(xprop -id "$capsule" WM_PROTOCOLS)
 case "$protocols" in
     *WM_TAKE_FOCUS*) fail "the capsule offers to take the keys: $protocols" ;;
@@ -37,12 +44,9 @@ elapsed=$(($(now_ms) - start))
 check_panel_below "$panel" "$cx" "$cy" "$cw" "$ch"
 screenshot capsule-2-panel-open
 
-# Above the others, left out of taskbars and pagers, on every desktop (openbox keeps
-# _NET_WM_DESKTOP at 0xFFFFFFFF for a window on all desktops).
-state=$(xprop -id "$panel" _NET_WM_STATE)
-for atom in _NET_WM_STATE_ABOVE _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_SKIP_PAGER; do
-    case "$state" in *"$atom"*) ;; *) fail "panel state lacks $atom: $state" ;; esac
-done
+# Floating, on every desktop (openbox keeps _NET_WM_DESKTOP at 0xFFFFFFFF for a window on all
+# desktops).
+check_floating_state "$panel" panel
 desktop=$(xprop -id "$panel" _NET_WM_DESKTOP)
 [ "$desktop" = "_NET_WM_DESKTOP(CARDINAL) = 4294967295" ] || fail "panel not on every desktop: $desktop"
 

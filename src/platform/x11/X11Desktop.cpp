@@ -79,21 +79,16 @@ void askForAtoms(xcb_connection_t* connection, std::initializer_list<const char*
 }
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name) {
-    const bool cached = connection == qtConnection();
-    AtomCache* cache = cached ? &atomCacheFor(connection) : nullptr;
-    xcb_intern_atom_cookie_t cookie{};
+    AtomCache* cache = connection == qtConnection() ? &atomCacheFor(connection) : nullptr;
     if (cache != nullptr) {
         if (const auto found = cache->atoms.constFind(name); found != cache->atoms.constEnd()) {
             return *found;
         }
-        const auto asked = cache->asked.constFind(name);
-        cookie = asked != cache->asked.constEnd()
-                     ? *asked
-                     : xcb_intern_atom(connection, 0, quint16(name.size()), name.constData());
-        cache->asked.remove(name);
-    } else {
-        cookie = xcb_intern_atom(connection, 0, quint16(name.size()), name.constData());
     }
+    const xcb_intern_atom_cookie_t cookie =
+        cache != nullptr && cache->asked.contains(name)
+            ? cache->asked.take(name)
+            : xcb_intern_atom(connection, 0, quint16(name.size()), name.constData());
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
     if (!reply) {
