@@ -103,6 +103,11 @@ void IslandPanelWindow::orderFront() {
         m_replaced = false;
         show();
         X11Desktop::requestAllDesktops(windowHandle());
+        X11Desktop::flush();
+        if (auto* surface = qobject_cast<IslandSurfaceView*>(m_content)) {
+            // Made beside the interface thread while the window maps, on any session.
+            surface->prepareGlass();
+        }
         prepareWindowImage();
     }
     raise();
@@ -124,7 +129,6 @@ void IslandPanelWindow::prepareWindowImage() {
     if (store == nullptr || store->size() == size() || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return;
     }
-    X11Desktop::flush();
     store->resize(size());
     if (const auto* image = dynamic_cast<const QImage*>(store->paintDevice())) {
         MemoryPages::populateForWriting(image->constBits(), std::size_t(image->sizeInBytes()));
@@ -133,8 +137,9 @@ void IslandPanelWindow::prepareWindowImage() {
 
 void IslandPanelWindow::orderOut() {
     hide();
-    // The window's image and the glass drawn for its size are kept: made again, they would cost
-    // every opening a few milliseconds (a new shared memory segment and the glass's gradients).
+    // The window's image is kept: made again, it would cost every opening a few milliseconds (a
+    // new shared memory segment, whose pages the X server too faults in anew). The glass is not
+    // (see IslandSurfaceView::prepareGlass).
     IdleMemoryRelease::trimSoon();
     // A hidden window takes no input either way. Cleared now, while the window manager no longer
     // watches the window, the flag has nothing left to change (and no answer of the server to

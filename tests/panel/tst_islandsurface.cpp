@@ -1,6 +1,7 @@
 #include "IslandSurfaceContent.h"
 #include "TestEnvironment.h"
 
+#include "config/BackgroundWork.h"
 #include "panel/header/EnvironmentInfoPopoverView.h"
 #include "panel/island/IslandGeometry.h"
 #include "panel/island/IslandMorphAnimator.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
@@ -360,6 +362,32 @@ private slots:
         QVERIFY2(worst <= 24, qPrintable(QStringLiteral("a pixel differs by %1").arg(worst)));
         QVERIFY2(different < 200, qPrintable(QStringLiteral("%1 pixels differ").arg(different)));
         QVERIFY(isDark(first.pixel(260, 280)));
+    }
+
+    // A hidden panel holds no glass (an image its size); the glass made again beside the interface
+    // thread before the next opening's first paint is the one made on it before.
+    void theGlassIsGivenUpWhileHiddenAndMadeAgainAlike() {
+        Harness h(QSize(520, 480));
+        h.surface->setCompositing(true);
+        // The glass alone: a search field showing focus before and none after would differ.
+        h.surface->content()->hide();
+        h.surface->toolbar()->hide();
+        h.state.open(false);
+        h.advance(400ms);
+        h.picture();
+        QCoreApplication::processEvents(); // the image is made once the first frame is done
+        QVERIFY(h.surface->holdsGlass());
+        const QImage before = h.picture();
+
+        h.window.hide();
+        QVERIFY(!h.surface->holdsGlass());
+        h.window.show();
+        h.surface->prepareGlass();
+        QVERIFY(!h.surface->holdsGlass());
+        BackgroundWork::pool()->waitForDone();
+        const QImage after = h.picture();
+        QVERIFY(h.surface->holdsGlass());
+        QCOMPARE(after, before);
     }
 
     void picturesOfTheMorph() {

@@ -1,5 +1,6 @@
 #include "panel/island/IslandSurfaceView.h"
 
+#include "config/BackgroundWork.h"
 #include "panel/island/IslandMorphState.h"
 #include "panel/island/IslandShadow.h"
 #include "widgets/InterfaceEnvironment.h"
@@ -11,9 +12,11 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QResizeEvent>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -112,8 +115,41 @@ QRectF IslandSurfaceView::currentShapeRect() const {
 
 void IslandSurfaceView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // The glass is kept for the next opening; a shadow blurred for an odd size is not.
+    // The glass is given up while the surface hides: a megabyte for a panel of the usual size,
+    // held while the app waits in the tray. The next opening has it made beside the interface
+    // thread (prepareGlass). A shadow blurred for an odd size goes too.
+    m_glass = {};
+    m_glassForSize = {};
+    m_glassFirstPaintedFor = {};
+    m_preparedGlass = {};
+    m_preparedGlassFor = {};
     m_shadow->releaseOddSize();
+}
+
+void IslandSurfaceView::prepareGlass() {
+    const QSize panelSize = islandGeometry().panelRect().size().toSize();
+    if ((!m_glass.isNull() && m_glassForSize == panelSize) ||
+        (m_preparedGlass.valid() && m_preparedGlassFor == panelSize) || panelSize.isEmpty()) {
+        return;
+    }
+    auto task = std::make_shared<std::packaged_task<QImage()>>([panelSize] { return renderGlass(panelSize); });
+    m_preparedGlass = task->get_future().share();
+    m_preparedGlassFor = panelSize;
+    BackgroundWork::pool()->start([task] { (*task)(); });
+}
+
+bool IslandSurfaceView::glassStillComing(QSize panelSize) {
+    if (!m_preparedGlass.valid() || m_preparedGlassFor != panelSize) {
+        return false;
+    }
+    if (m_preparedGlass.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return true;
+    }
+    m_glass = m_preparedGlass.get();
+    m_glassForSize = panelSize;
+    m_preparedGlass = {};
+    m_preparedGlassFor = {};
+    return false;
 }
 
 void IslandSurfaceView::resizeEvent(QResizeEvent* event) {
@@ -177,19 +213,22 @@ void IslandSurfaceView::paintEvent(QPaintEvent* event) {
     }
     const QRectF panel = geometry.panelRect();
     const QSize panelSize = panel.size().toSize();
+    const bool coming = glassStillComing(panelSize);
     const bool kept = !m_glass.isNull() && m_glassForSize == panelSize;
-    if (!kept && m_glassFirstPaintedFor != panelSize && presentation.islandOpacity >= 1.0) {
+    if (presentation.islandOpacity >= 1.0 && (coming || (!kept && m_glassFirstPaintedFor != panelSize))) {
         // The first frame at a size draws the glass straight onto the window, within the shape:
         // a new image the panel's size costs more than this one frame (its memory is new to the
         // process), and the opening's first frame shows little of it. The image is made once the
-        // frame is on its way, for the frames that follow. At full opacity the two look the same
-        // but for the rounded corners' edge pixels; below it the layers would blend one by one,
-        // so a fading island always uses the image.
+        // frame is on its way, for the frames that follow, unless it is already being made. At
+        // full opacity the two look the same but for the rounded corners' edge pixels; below it
+        // the layers would blend one by one, so a fading island always uses the image.
         m_glassFirstPaintedFor = panelSize;
         painter.setClipPath(geometry.shapePath(presentation.expansion), Qt::IntersectClip);
         painter.translate(panel.topLeft());
         paintGlass(painter, QRectF(QPointF(0, 0), panel.size()));
-        QTimer::singleShot(0, this, [this] { makeGlass(islandGeometry().panelRect().size().toSize()); });
+        if (!coming) {
+            QTimer::singleShot(0, this, [this] { makeGlass(islandGeometry().panelRect().size().toSize()); });
+        }
         return;
     }
     // Otherwise the glass is drawn once per size; each frame fills the shape with it in one pass.
@@ -226,15 +265,24 @@ void IslandSurfaceView::paintShadow(QPainter& painter, const IslandGeometry& geo
 }
 
 void IslandSurfaceView::makeGlass(QSize panelSize) {
+    glassStillComing(panelSize);
     if (!m_glass.isNull() && m_glassForSize == panelSize) {
         return;
     }
-    m_glass = QImage(panelSize, QImage::Format_ARGB32_Premultiplied);
-    m_glass.fill(Qt::transparent);
-    QPainter glassPainter(&m_glass);
-    glassPainter.setRenderHint(QPainter::Antialiasing, true);
-    paintGlass(glassPainter, QRectF(QPointF(0, 0), QSizeF(panelSize)));
+    // One still being made is not waited for: the pool may be busy with a load.
+    m_preparedGlass = {};
+    m_preparedGlassFor = {};
+    m_glass = renderGlass(panelSize);
     m_glassForSize = panelSize;
+}
+
+QImage IslandSurfaceView::renderGlass(QSize panelSize) {
+    QImage glass(panelSize, QImage::Format_ARGB32_Premultiplied);
+    glass.fill(Qt::transparent);
+    QPainter painter(&glass);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    paintGlass(painter, QRectF(QPointF(0, 0), QSizeF(panelSize)));
+    return glass;
 }
 
 void IslandSurfaceView::paintGlass(QPainter& painter, const QRectF& panel) {

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -42,6 +43,12 @@ public:
 
     // Builds the content now if it waits to be built.
     void buildContent();
+    // Starts making the glass for the surface's size off the interface thread, ahead of the first
+    // paint: the image the panel's size that the frames fill the shape with, given up whenever the
+    // surface hides. Frames painted before it is ready draw the glass themselves; without it, the
+    // first frame does so and the image is made right after that frame.
+    void prepareGlass();
+    bool holdsGlass() const { return !m_glass.isNull(); }
 
     void setInsets(IslandGeometry::Insets insets);
     // Whether a compositor draws the window with its alpha channel: then the shadow is painted.
@@ -76,6 +83,10 @@ private:
     void paintShadow(QPainter& painter, const IslandGeometry& geometry, qreal opacity, qreal expansion,
                      bool excludeShape, const QRegion& exposed);
     void makeGlass(QSize panelSize);
+    // Whether the glass prepareGlass started for the size is still being made; one that is ready
+    // becomes the glass.
+    bool glassStillComing(QSize panelSize);
+    static QImage renderGlass(QSize panelSize);
     static void paintGlass(QPainter& painter, const QRectF& panel);
 
     IslandMorphState& m_state;
@@ -93,6 +104,9 @@ private:
     std::unique_ptr<IslandShadow> m_shadow;
     QImage m_glass;
     QSize m_glassForSize;
+    // The glass prepareGlass started, for its size.
+    std::shared_future<QImage> m_preparedGlass;
+    QSize m_preparedGlassFor;
     // The size whose first frame drew the glass without the image.
     QSize m_glassFirstPaintedFor;
 };
