@@ -121,8 +121,8 @@ void IslandPanelWindow::prepareWindowImage() {
     // The window's image is made once for a size and kept (see orderOut). The first time, its
     // memory is new to the process: left to the first paint, each of its pages would fault in
     // turn, a few milliseconds in front of the first frame. It is made and given its memory here
-    // instead, once the map has gone to the server, while the window manager and the compositor
-    // take the window in and the app would only wait for its Expose.
+    // instead, once the map has gone to the server (orderFront flushed it), while the window
+    // manager and the compositor take the window in and the app would only wait for its Expose.
     // Only Qt's X11 backing store hands out its image before a paint begins: on other platforms
     // the paint device is not there to read until then.
     QBackingStore* store = backingStore();

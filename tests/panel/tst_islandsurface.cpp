@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -364,8 +365,9 @@ private slots:
         QVERIFY(isDark(first.pixel(260, 280)));
     }
 
-    // A hidden panel holds no glass (an image its size); the glass made again beside the interface
-    // thread before the next opening's first paint is the one made on it before.
+    // A hidden panel holds no glass (an image its size), even one closed right after its first
+    // frame; the glass made again beside the interface thread before the next opening's first
+    // paint is the one made on it before.
     void theGlassIsGivenUpWhileHiddenAndMadeAgainAlike() {
         Harness h(QSize(520, 480));
         h.surface->setCompositing(true);
@@ -374,6 +376,13 @@ private slots:
         h.surface->toolbar()->hide();
         h.state.open(false);
         h.advance(400ms);
+        // Closed right after its first frame, the panel makes no glass for itself.
+        h.picture();
+        h.window.hide();
+        QCoreApplication::processEvents();
+        QVERIFY(!h.surface->holdsGlass());
+
+        h.window.show();
         h.picture();
         QCoreApplication::processEvents(); // the image is made once the first frame is done
         QVERIFY(h.surface->holdsGlass());
@@ -388,6 +397,43 @@ private slots:
         const QImage after = h.picture();
         QVERIFY(h.surface->holdsGlass());
         QCOMPARE(after, before);
+    }
+
+    // Frames never wait for the glass being made beside them (the pool may be busy with a load):
+    // the first draws the glass itself, the next makes the image.
+    void aFrameNeverWaitsForTheGlassBeingMade() {
+        Harness h(QSize(520, 480));
+        h.surface->setCompositing(true);
+        h.surface->content()->hide();
+        h.surface->toolbar()->hide();
+        h.state.open(false);
+        h.advance(400ms);
+        h.picture();
+        QCoreApplication::processEvents();
+        const QImage made = h.picture();
+        h.window.hide();
+        h.window.show();
+
+        QThreadPool* pool = BackgroundWork::pool();
+        QSemaphore started;
+        QSemaphore gate;
+        const int busy = pool->maxThreadCount();
+        for (int i = 0; i < busy; ++i) {
+            pool->start([&started, &gate] {
+                started.release();
+                gate.acquire();
+            });
+        }
+        started.acquire(busy);
+        h.surface->prepareGlass();
+        const QImage first = h.picture();
+        QVERIFY(!h.surface->holdsGlass());
+        QVERIFY(isDark(first.pixel(260, 240)));
+        const QImage second = h.picture();
+        QVERIFY(h.surface->holdsGlass());
+        QCOMPARE(second, made);
+        gate.release(busy);
+        pool->waitForDone();
     }
 
     void picturesOfTheMorph() {

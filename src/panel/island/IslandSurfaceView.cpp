@@ -215,19 +215,25 @@ void IslandSurfaceView::paintEvent(QPaintEvent* event) {
     const QSize panelSize = panel.size().toSize();
     const bool coming = glassStillComing(panelSize);
     const bool kept = !m_glass.isNull() && m_glassForSize == panelSize;
-    if (presentation.islandOpacity >= 1.0 && (coming || (!kept && m_glassFirstPaintedFor != panelSize))) {
+    if (presentation.islandOpacity >= 1.0 && !kept && m_glassFirstPaintedFor != panelSize) {
         // The first frame at a size draws the glass straight onto the window, within the shape:
         // a new image the panel's size costs more than this one frame (its memory is new to the
-        // process), and the opening's first frame shows little of it. The image is made once the
-        // frame is on its way, for the frames that follow, unless it is already being made. At
-        // full opacity the two look the same but for the rounded corners' edge pixels; below it
-        // the layers would blend one by one, so a fading island always uses the image.
+        // process), and the opening's first frame shows little of it. The frames that follow use
+        // the image: the one prepareGlass is making if it is ready by then, else one made here
+        // once this frame is on its way (or by the next frame). At full opacity the two look the
+        // same but for the rounded corners' edge pixels; below it the layers would blend one by
+        // one, so a fading island always uses the image.
         m_glassFirstPaintedFor = panelSize;
         painter.setClipPath(geometry.shapePath(presentation.expansion), Qt::IntersectClip);
         painter.translate(panel.topLeft());
         paintGlass(painter, QRectF(QPointF(0, 0), panel.size()));
         if (!coming) {
-            QTimer::singleShot(0, this, [this] { makeGlass(islandGeometry().panelRect().size().toSize()); });
+            QTimer::singleShot(0, this, [this] {
+                // Not for a panel that closed meanwhile: a hidden surface holds no glass.
+                if (isVisible()) {
+                    makeGlass(islandGeometry().panelRect().size().toSize());
+                }
+            });
         }
         return;
     }
