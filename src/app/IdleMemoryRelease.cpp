@@ -1,11 +1,11 @@
 #include "app/IdleMemoryRelease.h"
 
+#include "store/LibraryMemory.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <chrono>
-
-#include <malloc.h>
 
 namespace IdleMemoryRelease {
 
@@ -16,7 +16,7 @@ void trimSoon() {
         auto* t = new QTimer(QCoreApplication::instance());
         t->setSingleShot(true);
         t->setInterval(1s);
-        QObject::connect(t, &QTimer::timeout, t, [] { malloc_trim(0); });
+        QObject::connect(t, &QTimer::timeout, t, [] { LibraryMemory::giveBackFreedMemory(); });
         return t;
     }();
     timer->start();

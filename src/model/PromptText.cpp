@@ -8,20 +8,89 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 
-// The bytes follow the count in the same allocation.
+// A block is either inline, its bytes following the header in the same allocation, for good (a
+// single text, or a file's few texts), or packable: a file's texts, held as `plain` bytes while
+// they are read and as `packed` ones once packIdleTexts has deflated them. A reader takes a
+// reference to the plain bytes (Reading), so that packing never frees bytes in use.
 struct PromptText::Block {
-    QAtomicInt references;
+    // What a packable block holds beside its header. Guarded by `mutex`; linked into the list of
+    // packable blocks (packIdleTexts).
+    struct Packing {
+        std::mutex mutex;
+        QByteArray plain;  // the bytes; null while packed
+        QByteArray packed; // the deflated bytes, made once
+        bool incompressible = false;
+        Block* previous = nullptr;
+        Block* next = nullptr;
+    };
 
-    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    QAtomicInt references{1};
+    const quint32 size; // the bytes, with the NUL after each text
+    Packing* const packing;
+
+    Block(quint32 size, bool packable) : size(size), packing(packable ? new Packing : nullptr) {}
+    ~Block() { delete packing; }
+
+    char* inlineBytes() { return reinterpret_cast<char*>(this + 1); }
     void retain() { references.ref(); }
-    void release() {
-        if (!references.deref()) {
-            this->~Block();
-            std::free(this);
+    // Takes a reference unless the block is being freed.
+    bool retainIfAlive() {
+        int count = references.loadRelaxed();
+        while (count > 0) {
+            if (references.testAndSetOrdered(count, count + 1, count)) {
+                return true;
+            }
         }
+        return false;
     }
+    void release();
+};
+
+// Every packable block alive, for packIdleTexts.
+struct PromptText::PackableBlocks {
+    std::mutex mutex;
+    Block* first = nullptr;
+
+    // Never destroyed: a text may outlive main().
+    static PackableBlocks& all() {
+        static auto* blocks = new PackableBlocks;
+        return *blocks;
+    }
+};
+
+// Keeps the bytes of one text readable for as long as it lives.
+class PromptText::Reading {
+public:
+    explicit Reading(const PromptText& text) {
+        Block* block = text.m_block;
+        if (!block) {
+            return;
+        }
+        const char* data = nullptr;
+        if (Block::Packing* packing = block->packing) {
+            const std::lock_guard lock(packing->mutex);
+            if (packing->plain.isNull()) {
+                packing->plain = qUncompress(packing->packed);
+                if (packing->plain.size() != qsizetype(block->size)) {
+                    qFatal("Packed prompt texts of %u bytes came back as %lld", block->size,
+                           static_cast<long long>(packing->plain.size()));
+                }
+            }
+            m_plain = packing->plain;
+            data = m_plain.constData();
+        } else {
+            data = block->inlineBytes();
+        }
+        bytes = QByteArrayView(data + text.m_offset, qsizetype(text.m_size));
+    }
+
+    QByteArrayView bytes;
+
+private:
+    QByteArray m_plain; // a reference to a packable block's bytes
 };
 
 namespace {
@@ -34,7 +103,26 @@ quint32 checkedSize(qsizetype size) {
     return quint32(size);
 }
 
+// Packing pays for the texts of a file larger than this; smaller ones stay inline.
+constexpr quint32 packableBytes = 4096;
+
 } // namespace
+
+void PromptText::Block::release() {
+    if (references.deref()) {
+        return;
+    }
+    if (packing) {
+        PackableBlocks& all = PackableBlocks::all();
+        const std::lock_guard lock(all.mutex);
+        (packing->previous ? packing->previous->packing->next : all.first) = packing->next;
+        if (packing->next) {
+            packing->next->packing->previous = packing->previous;
+        }
+    }
+    this->~Block();
+    std::free(this);
+}
 
 PromptText PromptText::allocate(qsizetype size) {
     PromptText text;
@@ -42,22 +130,18 @@ PromptText PromptText::allocate(qsizetype size) {
     if (size == 0) {
         return text;
     }
-    // A NUL after the bytes, which slices keep too: data() of a text is a C string, as with a QByteArray.
+    // A NUL after the bytes, which slices keep too, as a QByteArray has.
     void* memory = std::malloc(sizeof(Block) + size_t(size) + 1);
     if (!memory) {
         qFatal("Out of memory for a prompt text");
     }
-    text.m_block = new (memory) Block{QAtomicInt(1)};
-    text.m_block->bytes()[size] = '\0';
+    text.m_block = new (memory) Block(text.m_size + 1, false);
+    text.m_block->inlineBytes()[size] = '\0';
     return text;
 }
 
 char* PromptText::mutableBytes() const {
-    return m_block->bytes() + m_offset;
-}
-
-QByteArrayView PromptText::bytes() const {
-    return m_block ? QByteArrayView(m_block->bytes() + m_offset, qsizetype(m_size)) : QByteArrayView();
+    return m_block->inlineBytes() + m_offset;
 }
 
 PromptText::PromptText(const QString& text) {
@@ -116,8 +200,9 @@ PromptText PromptText::fromValidUtf8(QByteArrayView bytes) {
 }
 
 QString PromptText::toString() const {
-    const QByteArrayView all = bytes();
-    if (!isUtf8()) {
+    const Reading reading(*this);
+    const QByteArrayView all = reading.bytes;
+    if (!all.isEmpty() && all.front() == utf16Marker) {
         return QString(reinterpret_cast<const QChar*>(all.data() + 1), (all.size() - 1) / qsizetype(sizeof(char16_t)));
     }
     if (all.startsWith("\xEF\xBB\xBF")) {
@@ -129,14 +214,101 @@ QString PromptText::toString() const {
 }
 
 bool PromptText::isAscii() const {
-    return isUtf8() && QtPrivate::isAscii(QLatin1StringView(bytes()));
+    const Reading reading(*this);
+    // The UTF-16 marker is no ASCII byte.
+    return QtPrivate::isAscii(QLatin1StringView(reading.bytes));
+}
+
+bool PromptText::isUtf8() const {
+    const Reading reading(*this);
+    return reading.bytes.isEmpty() || reading.bytes.front() != utf16Marker;
+}
+
+QByteArray PromptText::toUtf8() const {
+    const Reading reading(*this);
+    if (!reading.bytes.isEmpty() && reading.bytes.front() == utf16Marker) {
+        return QByteArray();
+    }
+    return reading.bytes.toByteArray();
+}
+
+bool operator==(const PromptText& a, const PromptText& b) {
+    if (a.m_size != b.m_size) {
+        return false;
+    }
+    if (a.sharesBytesWith(b)) {
+        return true;
+    }
+    const PromptText::Reading first(a);
+    const PromptText::Reading second(b);
+    return first.bytes == second.bytes;
 }
 
 bool operator==(const PromptText& a, const QString& b) {
-    if (!a.isUtf8()) {
+    const PromptText::Reading reading(a);
+    if (!reading.bytes.isEmpty() && reading.bytes.front() == PromptText::utf16Marker) {
         return a.toString() == b;
     }
-    return QAnyStringView::equal(QUtf8StringView(a.bytes()), b);
+    return QAnyStringView::equal(QUtf8StringView(reading.bytes), b);
+}
+
+size_t PromptText::hash(size_t seed) const {
+    const Reading reading(*this);
+    return qHash(reading.bytes, seed);
+}
+
+PromptText::Footprint PromptText::packableFootprint() {
+    Footprint footprint;
+    PackableBlocks& all = PackableBlocks::all();
+    const std::lock_guard lock(all.mutex);
+    for (Block* block = all.first; block; block = block->packing->next) {
+        const std::lock_guard blockLock(block->packing->mutex);
+        footprint.unpacked += block->packing->plain.capacity();
+        footprint.packed += block->packing->packed.capacity();
+    }
+    return footprint;
+}
+
+void PromptText::packIdleTexts() {
+    std::vector<Block*> blocks;
+    {
+        PackableBlocks& all = PackableBlocks::all();
+        const std::lock_guard lock(all.mutex);
+        for (Block* block = all.first; block; block = block->packing->next) {
+            if (block->retainIfAlive()) {
+                blocks.push_back(block);
+            }
+        }
+    }
+    for (Block* block : blocks) {
+        Block::Packing* packing = block->packing;
+        QByteArray toPack;
+        {
+            const std::lock_guard lock(packing->mutex);
+            if (packing->packed.isNull() && !packing->incompressible) {
+                toPack = packing->plain;
+            }
+        }
+        if (!toPack.isNull()) {
+            // The bytes never change: they are deflated outside the lock, beside their readers.
+            QByteArray packed = qCompress(toPack, 1);
+            packed.squeeze(); // made with room for the worst case
+            const std::lock_guard lock(packing->mutex);
+            if (packed.size() > toPack.size() / 4 * 3) {
+                packing->incompressible = true;
+            } else {
+                packing->packed = std::move(packed);
+            }
+        }
+        {
+            const std::lock_guard lock(packing->mutex);
+            if (!packing->packed.isNull()) {
+                // Readers still at work keep the bytes they hold.
+                packing->plain = QByteArray();
+            }
+        }
+        block->release();
+    }
 }
 
 // ---- Blocks ------------------------------------------------------------------------------
@@ -218,13 +390,35 @@ void PromptText::Blocks::finish() {
         slice.offset = quint32(sizes.back());
         sizes.back() += needed;
     }
-    m_blocks.reserve(sizes.size());
+    // A file's texts that are small in all stay inline; larger ones are packable.
+    size_t total = 0;
     for (const size_t size : sizes) {
-        void* memory = std::malloc(sizeof(Block) + size);
+        total += size;
+    }
+    const bool packable = total >= packableBytes;
+    m_blocks.reserve(sizes.size());
+    std::vector<char*> bytes;
+    bytes.reserve(sizes.size());
+    for (const size_t size : sizes) {
+        void* memory = std::malloc(sizeof(Block) + (packable ? 0 : size));
         if (!memory) {
             qFatal("Out of memory for prompt texts");
         }
-        m_blocks.push_back(new (memory) Block{QAtomicInt(1)});
+        Block* block = new (memory) Block(quint32(size), packable);
+        if (packable) {
+            block->packing->plain = QByteArray(qsizetype(size), Qt::Uninitialized);
+            bytes.push_back(block->packing->plain.data());
+            PackableBlocks& all = PackableBlocks::all();
+            const std::lock_guard lock(all.mutex);
+            block->packing->next = all.first;
+            if (all.first) {
+                all.first->packing->previous = block;
+            }
+            all.first = block;
+        } else {
+            bytes.push_back(block->inlineBytes());
+        }
+        m_blocks.push_back(block);
     }
     for (size_t i = 0; i < m_slices.size(); ++i) {
         Slice& slice = m_slices[i];
@@ -232,7 +426,7 @@ void PromptText::Blocks::finish() {
             continue;
         }
         if (original[i] == i) {
-            std::memcpy(m_blocks[slice.block]->bytes() + slice.offset, scratch + from[i], size_t(slice.size) + 1);
+            std::memcpy(bytes[slice.block] + slice.offset, scratch + from[i], size_t(slice.size) + 1);
         } else {
             // An earlier slice, placed already.
             slice.offset = m_slices[original[i]].offset;

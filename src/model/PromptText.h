@@ -17,8 +17,15 @@
 // The texts of one file are slices of a few blocks (see Blocks): a library of thousands of small
 // texts costs its bytes and not a heap block, a header and a terminator each. A slice keeps its
 // whole block alive, which is at most a part of one file's texts.
+//
+// A file's blocks are packed (deflated) while no one reads them (packIdleTexts), and unpacked
+// again for as long as a read of one of their texts lasts, and until the next packing: the
+// texts of the workspaces not in view cost a third of their bytes or less. Every thread may read
+// a text while another packs it.
 class PromptText {
     struct Block;
+    struct PackableBlocks;
+    class Reading;
 
 public:
     PromptText() = default;
@@ -69,15 +76,31 @@ public:
 
     QString toString() const;
     bool isEmpty() const { return m_size == 0; }
-    // Whether the text is ASCII alone, then utf8() holds one byte a character.
+    // The bytes it takes: its UTF-8 length, for a text that UTF-8 carries.
+    qsizetype byteSize() const { return qsizetype(m_size); }
+    // Whether the text is ASCII alone, then toUtf8() holds one byte a character.
     bool isAscii() const;
-    // The UTF-8 bytes, followed by a NUL; empty for a text that UTF-8 cannot carry (see isUtf8).
-    QByteArrayView utf8() const { return isUtf8() ? bytes() : QByteArrayView(); }
-    bool isUtf8() const { return m_size == 0 || bytes().front() != utf16Marker; }
+    // The UTF-8 bytes; empty for a text that UTF-8 cannot carry (see isUtf8).
+    QByteArray toUtf8() const;
+    bool isUtf8() const;
+    // Whether the two are one slice of the same bytes (equal texts of a file are).
+    bool sharesBytesWith(const PromptText& other) const {
+        return m_block == other.m_block && m_offset == other.m_offset && m_size == other.m_size;
+    }
 
-    friend bool operator==(const PromptText& a, const PromptText& b) { return a.bytes() == b.bytes(); }
+    // Packs the blocks of every file's texts that were made or read since the last packing.
+    // Deflating a large library takes tens of milliseconds: never on the interface thread.
+    static void packIdleTexts();
+    // The memory that the packable blocks of all files hold now, in bytes.
+    struct Footprint {
+        qsizetype unpacked = 0;
+        qsizetype packed = 0;
+    };
+    static Footprint packableFootprint();
+
+    friend bool operator==(const PromptText& a, const PromptText& b);
     friend bool operator==(const PromptText& a, const QString& b);
-    friend size_t qHash(const PromptText& text, size_t seed = 0) { return ::qHash(text.bytes(), seed); }
+    friend size_t qHash(const PromptText& text, size_t seed = 0) { return text.hash(seed); }
 
 private:
     // Never a byte of UTF-8: leads a text kept as UTF-16.
@@ -85,7 +108,7 @@ private:
 
     static PromptText allocate(qsizetype size);
     char* mutableBytes() const;
-    QByteArrayView bytes() const;
+    size_t hash(size_t seed) const;
 
     Block* m_block = nullptr;
     quint32 m_offset = 0;

@@ -1,6 +1,7 @@
 #include "store/LibraryMemory.h"
 
 #include "config/BackgroundWork.h"
+#include "model/PromptText.h"
 
 #include <QThreadPool>
 
@@ -21,17 +22,19 @@ void configureAllocator() {
 }
 
 void giveBackFreedMemory() {
-#if defined(__GLIBC__)
-    // Trimming walks every free block of every heap, milliseconds for a large library.
+    // Packing a large library's texts and trimming (which walks every free block of every heap)
+    // take milliseconds.
     static std::atomic_bool requested{false};
     if (requested.exchange(true)) {
         return;
     }
     BackgroundWork::pool()->start([] {
         requested = false;
+        PromptText::packIdleTexts();
+#if defined(__GLIBC__)
         malloc_trim(0);
-    });
 #endif
+    });
 }
 
 } // namespace LibraryMemory

@@ -10,8 +10,9 @@ namespace LibraryMemory {
 // and pin. Once, at start, before any library is loaded.
 void configureAllocator();
 
-// Hands the free pages of every heap back to the system, off the calling thread; a request made
-// while one runs starts another when it ends.
+// Packs the library's texts that no one reads (PromptText::packIdleTexts) and hands the free
+// pages of every heap back to the system, off the calling thread; a request made while one runs
+// starts another when it ends.
 void giveBackFreedMemory();
 
 } // namespace LibraryMemory

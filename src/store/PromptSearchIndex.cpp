@@ -58,7 +58,7 @@ PromptSearchIndex::PromptSearchIndex(QList<PromptItem> prompts) : m_prompts(std:
     const qsizetype count = m_prompts.size();
     qsizetype bytes = 0;
     for (const PromptItem& prompt : std::as_const(m_prompts)) {
-        bytes += prompt.title.utf8().size() + prompt.group.size() + prompt.text.utf8().size() + prompt.tags.size();
+        bytes += prompt.title.byteSize() + prompt.group.size() + prompt.text.byteSize() + prompt.tags.size();
         for (const QString& tag : prompt.tags) {
             bytes += tag.size();
         }
@@ -83,7 +83,7 @@ PromptSearchIndex::PromptSearchIndex(QList<PromptItem> prompts) : m_prompts(std:
     };
     const auto addText = [this, fits, &add](qint64 key, const PromptText& field) {
         if (fits && field.isAscii()) {
-            const QByteArrayView text = field.utf8();
+            const QByteArray text = field.toUtf8();
             const qsizetype start = m_ascii.size();
             m_ascii.resize(start + text.size());
             lowerAscii(text.data(), text.size(), m_ascii.data() + start);

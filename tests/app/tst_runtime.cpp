@@ -54,13 +54,10 @@ std::atomic<int> heapTrims{0};
 
 } // namespace
 
-// Stands in for the C library's heap trim in this program, so that a test sees each trim the
-// interface thread asks for (the store trims after a load on a thread of its own); the trim itself
-// still runs.
+// Stands in for the C library's heap trim in this program, so that a test sees each trim (they run
+// on the background pool); the trim itself still runs.
 extern "C" int malloc_trim(size_t pad) {
-    if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        ++heapTrims;
-    }
+    ++heapTrims;
     static const auto trim = reinterpret_cast<int (*)(size_t)>(dlsym(RTLD_NEXT, "malloc_trim"));
     return trim != nullptr ? trim(pad) : 0;
 }
@@ -178,6 +175,8 @@ private slots:
         emit runtime.requests().requestOpenFromMenu();
         QTRY_VERIFY(!window->findChildren<PromptTileView*>().isEmpty());
         env.scheduler().advance(std::chrono::seconds(1));
+        // The load's own trim is done.
+        BackgroundWork::pool()->waitForDone();
 
         const int before = heapTrims;
         QSignalSpy hidden(&runtime.statusController(), &StatusIslandController::panelHidden);

@@ -193,10 +193,10 @@ private slots:
         QVERIFY(prompts.size() > 100);
         QCOMPARE(prompts[0].text.toString(), body);
         QCOMPARE(prompts[1].text, prompts[0].text);
-        QCOMPARE(prompts[1].text.utf8().data(), prompts[0].text.utf8().data());
+        QVERIFY(prompts[1].text.sharesBytesWith(prompts[0].text));
         QCOMPARE(prompts[2].text.toString(), QChar(0xFEFF) + QStringLiteral("\"quoted\" "));
         QCOMPARE(prompts[3].text.toString(), QStringLiteral("Same text"));
-        QCOMPARE(prompts.last().text.utf8().data(), prompts[3].text.utf8().data());
+        QVERIFY(prompts.last().text.sharesBytesWith(prompts[3].text));
         QCOMPARE(result.workspaces[0].fileVersion->contentHash,
                  QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
     }

@@ -1,8 +1,11 @@
 #include "model/PromptText.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 class PromptTextTest : public QObject {
@@ -38,7 +41,7 @@ private slots:
         QCOMPARE(text.isAscii(), ascii);
         QCOMPARE(text.isUtf8(), utf8);
         if (utf8) {
-            QCOMPARE(text.utf8().toByteArray(), string.toUtf8());
+            QCOMPARE(text.toUtf8(), string.toUtf8());
             QCOMPARE(PromptText::fromValidUtf8(string.toUtf8()), text);
         }
         const PromptText copy = text;
@@ -84,14 +87,11 @@ private slots:
             for (size_t i = 0; i < numbers.size(); ++i) {
                 const PromptText text = blocks.text(numbers[i]);
                 QCOMPARE(text.toString(), QString::fromUtf8(inputs[i]));
-                QCOMPARE(text.utf8(), inputs[i]);
-                if (!inputs[i].isEmpty()) {
-                    QCOMPARE(text.utf8().data()[inputs[i].size()], '\0');
-                }
+                QCOMPARE(text.toUtf8(), inputs[i]);
                 kept.push_back(text);
             }
-            QCOMPARE(kept[3].utf8().data(), kept[0].utf8().data());
-            QVERIFY(kept[5].utf8().data() != kept[0].utf8().data());
+            QVERIFY(kept[3].sharesBytesWith(kept[0]));
+            QVERIFY(!kept[5].sharesBytesWith(kept[0]));
             QVERIFY(kept[1].isEmpty());
             lone = blocks.text(numbers[4]);
         }
@@ -131,16 +131,122 @@ private slots:
             kept.clear();
             for (size_t i = 0; i < numbers.size(); ++i) {
                 kept.push_back(blocks.text(numbers[i]));
-                QCOMPARE(kept.back().utf8(), QByteArrayView(inputs[i]));
-                QCOMPARE(kept.back().utf8().data()[inputs[i].size()], '\0');
+                QCOMPARE(kept.back().toUtf8(), inputs[i]);
             }
-            QCOMPARE(kept[3001].utf8().data(), kept[7].utf8().data());
-            QCOMPARE(kept[3002].utf8().data(), kept[2999].utf8().data());
-            QVERIFY(kept[0].utf8().data() != kept[2999].utf8().data()); // not one block of 200 kB
+            QVERIFY(kept[3001].sharesBytesWith(kept[7]));
+            QVERIFY(kept[3002].sharesBytesWith(kept[2999]));
+            QVERIFY(!kept[0].sharesBytesWith(kept[2999])); // not one block of 200 kB
             QVERIFY(scratch.empty());
         }
         // The blocks outlive the Blocks that made them.
         QCOMPARE(kept[3000].toString(), QString(200 * 1024, u'L'));
+    }
+
+    // A file's texts come back the same after packing, also from a block that deflating does not
+    // shrink and from a file too small to pack, and equal texts still share their bytes.
+    void packedTextsComeBackAlike() {
+        std::vector<QByteArray> inputs;
+        for (int i = 0; i < 2000; ++i) {
+            inputs.push_back("Review module " + QByteArray::number(i) + " before the release: 请阅读 " +
+                             QByteArray(i % 90, 'a' + char(i % 26)));
+        }
+        QByteArray noise; // ASCII that deflate cannot shrink
+        QRandomGenerator random(7);
+        for (int i = 0; i < 70 * 1024; ++i) {
+            noise.append(char(' ' + random.bounded(95)));
+        }
+        inputs.push_back(noise);
+        inputs.push_back(inputs[5]);
+        std::vector<std::vector<QByteArray>> files = {inputs, {"small", "file", "small"}};
+        std::vector<std::vector<PromptText>> kept(files.size());
+        std::vector<std::vector<size_t>> hashes(files.size());
+        for (size_t f = 0; f < files.size(); ++f) {
+            PromptText::Blocks blocks;
+            std::vector<qsizetype> numbers;
+            for (const QByteArray& input : files[f]) {
+                numbers.push_back(blocks.add(input));
+            }
+            blocks.finish();
+            for (const qsizetype number : numbers) {
+                kept[f].push_back(blocks.text(number));
+                hashes[f].push_back(qHash(kept[f].back(), 3));
+            }
+        }
+        // Made unpacked; then everything but the noise is packed, to less than a third.
+        const PromptText::Footprint made = PromptText::packableFootprint();
+        QVERIFY(made.unpacked > noise.size() * 2);
+        QCOMPARE(made.packed, 0);
+        for (int round = 0; round < 2; ++round) {
+            PromptText::packIdleTexts();
+            const PromptText::Footprint packed = PromptText::packableFootprint();
+            QCOMPARE(packed.unpacked, noise.size() + 1);
+            QVERIFY(packed.packed > 0);
+            QVERIFY(packed.packed < (made.unpacked - noise.size()) / 3);
+            for (size_t f = 0; f < files.size(); ++f) {
+                for (size_t i = 0; i < files[f].size(); ++i) {
+                    const PromptText& text = kept[f][i];
+                    QCOMPARE(text.toUtf8(), files[f][i]);
+                    QCOMPARE(text.toString(), QString::fromUtf8(files[f][i]));
+                    QVERIFY(text == QString::fromUtf8(files[f][i]));
+                    QCOMPARE(text, PromptText::fromValidUtf8(files[f][i]));
+                    QCOMPARE(qHash(text, 3), hashes[f][i]);
+                    QCOMPARE(text.isAscii(), !files[f][i].contains("请"));
+                }
+            }
+            QVERIFY(kept[0][2001].sharesBytesWith(kept[0][5]));
+            QVERIFY(kept[1][2].sharesBytesWith(kept[1][0]));
+            // Reading every text unpacked every block again.
+            QCOMPARE(PromptText::packableFootprint().unpacked, made.unpacked);
+        }
+        kept.clear();
+        QCOMPARE(PromptText::packableFootprint().unpacked, 0);
+        QCOMPARE(PromptText::packableFootprint().packed, 0);
+    }
+
+    // Texts are read on several threads while another packs them again and again: every read
+    // sees its text whole (under ASan, bytes freed while read fail here).
+    void readsWhilePacking() {
+        std::vector<QByteArray> inputs;
+        for (int i = 0; i < 3000; ++i) {
+            inputs.push_back("Prompt " + QByteArray::number(i) + QByteArray(i % 120, 'x'));
+        }
+        std::vector<PromptText> texts;
+        {
+            PromptText::Blocks blocks;
+            std::vector<qsizetype> numbers;
+            for (const QByteArray& input : inputs) {
+                numbers.push_back(blocks.add(input));
+            }
+            blocks.finish();
+            for (const qsizetype number : numbers) {
+                texts.push_back(blocks.text(number));
+            }
+        }
+        std::atomic_int wrong{0};
+        std::atomic_bool reading{true};
+        std::thread packer([&reading] {
+            while (reading) {
+                PromptText::packIdleTexts();
+            }
+        });
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 3; ++r) {
+            readers.emplace_back([&, r] {
+                for (int pass = 0; pass < 20; ++pass) {
+                    for (size_t i = size_t(r); i < texts.size(); i += 3) {
+                        if (texts[i].toUtf8() != inputs[i] || !(texts[i] == QString::fromLatin1(inputs[i]))) {
+                            ++wrong;
+                        }
+                    }
+                }
+            });
+        }
+        for (std::thread& reader : readers) {
+            reader.join();
+        }
+        reading = false;
+        packer.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void blocksWithoutTexts() {
