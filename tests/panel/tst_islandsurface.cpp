@@ -48,6 +48,19 @@ struct Harness {
         surface->animator().tick();
     }
 
+    // The island opened with its glass alone (no content or toolbar, whose focus could differ from
+    // one picture to the next), and what it shows once the glass's image is made.
+    QImage openGlassAlone() {
+        surface->setCompositing(true);
+        surface->content()->hide();
+        surface->toolbar()->hide();
+        state.open(false);
+        advance(400ms);
+        picture();
+        QCoreApplication::processEvents(); // the image is made once the first frame is done
+        return picture();
+    }
+
     // What the screen shows: the desktop, and the island over it; without a compositor only the
     // window's masked shape.
     QImage picture() const {
@@ -370,26 +383,18 @@ private slots:
     // paint is the one made on it before.
     void theGlassIsGivenUpWhileHiddenAndMadeAgainAlike() {
         Harness h(QSize(520, 480));
-        h.surface->setCompositing(true);
-        // The glass alone: a search field showing focus before and none after would differ.
-        h.surface->content()->hide();
-        h.surface->toolbar()->hide();
-        h.state.open(false);
-        h.advance(400ms);
+        const QImage before = h.openGlassAlone();
+        QVERIFY(h.surface->holdsGlass());
+        h.window.hide();
+        QVERIFY(!h.surface->holdsGlass());
+
         // Closed right after its first frame, the panel makes no glass for itself.
+        h.window.show();
         h.picture();
         h.window.hide();
         QCoreApplication::processEvents();
         QVERIFY(!h.surface->holdsGlass());
 
-        h.window.show();
-        h.picture();
-        QCoreApplication::processEvents(); // the image is made once the first frame is done
-        QVERIFY(h.surface->holdsGlass());
-        const QImage before = h.picture();
-
-        h.window.hide();
-        QVERIFY(!h.surface->holdsGlass());
         h.window.show();
         h.surface->prepareGlass();
         QVERIFY(!h.surface->holdsGlass());
@@ -403,14 +408,7 @@ private slots:
     // the first draws the glass itself, the next makes the image.
     void aFrameNeverWaitsForTheGlassBeingMade() {
         Harness h(QSize(520, 480));
-        h.surface->setCompositing(true);
-        h.surface->content()->hide();
-        h.surface->toolbar()->hide();
-        h.state.open(false);
-        h.advance(400ms);
-        h.picture();
-        QCoreApplication::processEvents();
-        const QImage made = h.picture();
+        const QImage made = h.openGlassAlone();
         h.window.hide();
         h.window.show();
 
