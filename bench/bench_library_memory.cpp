@@ -71,7 +71,8 @@ double reloadAndWait(PromptStore& store) {
 
 void BM_LibraryResidentMemory(benchmark::State& state) {
     QTemporaryDir home;
-    const qint64 bytes = BenchLibrary::writeWorkspaceFiles(state.range(0), home.path());
+    const qint64 bytes = BenchLibrary::writeWorkspaceFiles(
+        state.range(0), home.path(), state.range(1) != 0 ? BenchLibrary::Texts::prose : BenchLibrary::Texts::review);
     AppEnvironment environment;
     environment.homePath = home.path();
     environment.defaults = std::make_shared<MemoryUserDefaults>();
@@ -115,7 +116,12 @@ void BM_LibraryResidentMemory(benchmark::State& state) {
     std::sort(reloadMs.begin(), reloadMs.end());
     state.counters["reloadMsMedian"] = reloadMs.empty() ? 0 : reloadMs[reloadMs.size() / 2];
 }
-BENCHMARK(BM_LibraryResidentMemory)->Arg(10'400'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The second argument: 1 for prose bodies (BenchLibrary::Texts).
+BENCHMARK(BM_LibraryResidentMemory)
+    ->Args({10'400'000, 0})
+    ->Args({10'400'000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -30,6 +30,8 @@
 //   after its status menu was opened once, and after twenty openings, each read 3 s after the
 //   panel closed; beside it, in the same run, CopyQ idle and after showing and hiding its window
 //   twenty times (`copyq show`, `copyq hide`), in MB resident.
+// - MemoryAfterUse/texts:prose: the same with prose bodies, which deflate as English text does
+//   (BenchLibrary::Texts).
 // The median over the repetitions is the figure to read; "max" is the worst of them.
 
 #include "BenchLibrary.h"
@@ -150,14 +152,15 @@ std::string prefixedPrompts(int first, int count) {
 class Session {
 public:
     // With `fullLibrary`, the workspaces hold the 10.4 MB library (the loader's aggregate limit)
-    // rather than the rest of 10,000 prompts.
-    explicit Session(int shown, bool fullLibrary = false) : shown(shown) {
+    // rather than the rest of 10,000 prompts, with bodies of the kind `texts` says.
+    explicit Session(int shown, bool fullLibrary = false, BenchLibrary::Texts texts = BenchLibrary::Texts::review)
+        : shown(shown) {
         app.writeFile(".config/orris-hollows/settings.ini",
                       "[General]\nOrrisHollows.firstRunWelcomeCompleted.v1=true\n"
                       "OrrisHollows.firstRunTipsDismissed.v1=true\nOrrisHollows.panelLayoutMode.v1=grid\n");
         if (fullLibrary) {
             app.writeFile(".orris-hollows/global.yaml", prefixedPrompts(1'000'000, shown));
-            BenchLibrary::writeWorkspaceFiles(10'400'000, QString::fromStdString(app.home()));
+            BenchLibrary::writeWorkspaceFiles(10'400'000, QString::fromStdString(app.home()), texts);
         } else {
             app.writeFile(".orris-hollows/global.yaml", globalPrompts(shown));
             for (const auto& [path, content] : workspaceFiles(shown, loadedPrompts - shown)) {
@@ -535,10 +538,10 @@ void keepMap(pid_t pid, const std::string& name) {
     }
 }
 
-void memoryAfterUse(benchmark::State& state) {
+void memoryAfterUse(benchmark::State& state, BenchLibrary::Texts texts) {
     for (auto _ : state) {
         session.reset();
-        Session s(1880, true);
+        Session s(1880, true, texts);
         if (!s.error.empty()) {
             state.SkipWithError(s.error.c_str());
             return;
@@ -689,7 +692,12 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark("MemoryAfterUse", memoryAfterUse)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("MemoryAfterUse", memoryAfterUse, BenchLibrary::Texts::review)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("MemoryAfterUse/texts:prose", memoryAfterUse, BenchLibrary::Texts::prose)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("IdleHidden/shown:1880", [](benchmark::State& state) { idleHidden(state, 1880); })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -232,6 +232,15 @@ QByteArray PromptText::toUtf8() const {
     return reading.bytes.toByteArray();
 }
 
+void PromptText::readUtf8Through(void (*reader)(void* context, QByteArrayView bytes, bool utf8), void* context) const {
+    const Reading reading(*this);
+    if (!reading.bytes.isEmpty() && reading.bytes.front() == utf16Marker) {
+        reader(context, QByteArrayView(), false);
+    } else {
+        reader(context, reading.bytes, true);
+    }
+}
+
 bool operator==(const PromptText& a, const PromptText& b) {
     if (a.m_size != b.m_size) {
         return false;
@@ -270,6 +279,9 @@ PromptText::Footprint PromptText::packableFootprint() {
 }
 
 void PromptText::packIdleTexts() {
+    // One packing at a time: two would deflate the same blocks.
+    static std::mutex oneAtATime;
+    const std::lock_guard one(oneAtATime);
     std::vector<Block*> blocks;
     {
         PackableBlocks& all = PackableBlocks::all();
@@ -291,7 +303,7 @@ void PromptText::packIdleTexts() {
         }
         if (!toPack.isNull()) {
             // The bytes never change: they are deflated outside the lock, beside their readers.
-            QByteArray packed = qCompress(toPack, 1);
+            QByteArray packed = qCompress(toPack, 4);
             packed.squeeze(); // made with room for the worst case
             const std::lock_guard lock(packing->mutex);
             if (packed.size() > toPack.size() / 4 * 3) {
@@ -408,13 +420,6 @@ void PromptText::Blocks::finish() {
         if (packable) {
             block->packing->plain = QByteArray(qsizetype(size), Qt::Uninitialized);
             bytes.push_back(block->packing->plain.data());
-            PackableBlocks& all = PackableBlocks::all();
-            const std::lock_guard lock(all.mutex);
-            block->packing->next = all.first;
-            if (all.first) {
-                all.first->packing->previous = block;
-            }
-            all.first = block;
         } else {
             bytes.push_back(block->inlineBytes());
         }
@@ -434,6 +439,18 @@ void PromptText::Blocks::finish() {
         }
     }
     m_scratch->clear();
+    // Only blocks that hold their bytes are there to be packed.
+    if (packable) {
+        PackableBlocks& all = PackableBlocks::all();
+        const std::lock_guard lock(all.mutex);
+        for (Block* block : m_blocks) {
+            block->packing->next = all.first;
+            if (all.first) {
+                all.first->packing->previous = block;
+            }
+            all.first = block;
+        }
+    }
 }
 
 PromptText PromptText::Blocks::text(qsizetype number) const {

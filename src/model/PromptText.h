@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,13 @@ public:
     bool isAscii() const;
     // The UTF-8 bytes; empty for a text that UTF-8 cannot carry (see isUtf8).
     QByteArray toUtf8() const;
+    // Calls `reader(bytes, isUtf8)` once with the text's bytes, valid during the call alone: its
+    // UTF-8, or for a text that UTF-8 cannot carry no bytes and false. One read for many uses.
+    template <typename Reader> void readUtf8(Reader&& reader) const {
+        readUtf8Through([](void* context, QByteArrayView bytes,
+                           bool utf8) { (*static_cast<std::remove_reference_t<Reader>*>(context))(bytes, utf8); },
+                        &reader);
+    }
     bool isUtf8() const;
     // Whether the two are one slice of the same bytes (equal texts of a file are).
     bool sharesBytesWith(const PromptText& other) const {
@@ -109,6 +117,7 @@ private:
     static PromptText allocate(qsizetype size);
     char* mutableBytes() const;
     size_t hash(size_t seed) const;
+    void readUtf8Through(void (*reader)(void* context, QByteArrayView bytes, bool utf8), void* context) const;
 
     Block* m_block = nullptr;
     quint32 m_offset = 0;

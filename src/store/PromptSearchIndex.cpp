@@ -82,13 +82,19 @@ PromptSearchIndex::PromptSearchIndex(QList<PromptItem> prompts) : m_prompts(std:
         m_offsets.push_back(quint32(m_ascii.size()));
     };
     const auto addText = [this, fits, &add](qint64 key, const PromptText& field) {
-        if (fits && field.isAscii()) {
-            const QByteArray text = field.toUtf8();
-            const qsizetype start = m_ascii.size();
-            m_ascii.resize(start + text.size());
-            lowerAscii(text.data(), text.size(), m_ascii.data() + start);
-            m_offsets.push_back(quint32(m_ascii.size()));
-        } else {
+        bool appended = false;
+        if (fits) {
+            field.readUtf8([this, &appended](QByteArrayView text, bool utf8) {
+                if (utf8 && QtPrivate::isAscii(QLatin1StringView(text))) {
+                    const qsizetype start = m_ascii.size();
+                    m_ascii.resize(start + text.size());
+                    lowerAscii(text.data(), text.size(), m_ascii.data() + start);
+                    m_offsets.push_back(quint32(m_ascii.size()));
+                    appended = true;
+                }
+            });
+        }
+        if (!appended) {
             add(key, field.toString());
         }
     };

@@ -15,6 +15,7 @@
 #include "model/environment/AppLanguageStore.h"
 #include "model/environment/TextSizeStore.h"
 #include "model/environment/UserDefaults.h"
+#include "model/PromptText.h"
 #include "panel/header/ProjectConfigTrustBanner.h"
 #include "panel/header/WorkspacePickerView.h"
 #include "panel/tiles/PromptTileView.h"
@@ -161,11 +162,17 @@ private slots:
         QTRY_VERIFY(!window->findChildren<PromptTileView*>().isEmpty());
     }
 
-    // What a closed panel freed goes back to the system a moment after it closed, in one trim.
-    void theHeapIsTrimmedAMomentAfterThePanelCloses() {
+    // What a closed panel freed goes back to the system a moment after it closed, in one trim, and
+    // the texts its tiles read are packed again.
+    void theHeapIsTrimmedAndTheTextsPackedAMomentAfterThePanelCloses() {
         TestEnvironment env;
-        env.writeFile(QStringLiteral(".orris-hollows/global.yaml"),
-                      "prompts:\n  - id: a\n    title: First\n    text: One\n");
+        QByteArray global = "prompts:\n";
+        for (int i = 0; i < 40; ++i) {
+            global += "  - id: p" + QByteArray::number(i) + "\n    title: Prompt " + QByteArray::number(i) +
+                      "\n    text: Review the change " + QByteArray::number(i) + QByteArray(" in full", 8) +
+                      QByteArray(120, 'x') + "\n";
+        }
+        env.writeFile(QStringLiteral(".orris-hollows/global.yaml"), global);
         Runtime runtime(env.environment(), fakeRuntimePlatform());
         QSignalSpy launched(&runtime, &Runtime::launched);
         runtime.start();
@@ -178,6 +185,8 @@ private slots:
         // The load's own trim is done.
         BackgroundWork::pool()->waitForDone();
 
+        // The tiles read their texts since the load packed them.
+        QVERIFY(PromptText::packableFootprint().unpacked > 0);
         const int before = heapTrims;
         QSignalSpy hidden(&runtime.statusController(), &StatusIslandController::panelHidden);
         emit runtime.requests().requestClose();
@@ -186,6 +195,7 @@ private slots:
         QVERIFY(!window->isVisible());
         QCOMPARE(heapTrims.load(), before);
         QTRY_COMPARE(heapTrims.load(), before + 1);
+        QCOMPARE(PromptText::packableFootprint().unpacked, 0);
         QTest::qWait(1500);
         QCOMPARE(heapTrims.load(), before + 1);
     }

@@ -41,10 +41,12 @@ active_x_window() {
 }
 
 # start_xterm TITLE: an xterm on Xwayland titled TITLE (as a shell shows its folder, "user@host:
-# ~/shop"), living until the script ends; sets xterm_pid and xterm_window. Not put in front.
+# ~/shop"), living until the script ends; sets xterm_pid, xterm_title and xterm_window. Not put in
+# front.
 start_xterm() {
     HOME="${app_home:-$HOME}" xterm -T "$1" -e sleep 600 &
     xterm_pid=$!
+    xterm_title=$1
     extra_pids+=("$xterm_pid")
     xterm_window=$(wait_for_window --name "^$1\$") || exit 1
 }
@@ -92,7 +94,12 @@ focus_xterm() {
             fail "the xterm did not come to the front (active X window: $(active_x_window))"
         case "$ORRIS_E2E_COMPOSITOR" in
             sway) swaymsg "[pid=$xterm_pid] focus" >/dev/null ;;
-            labwc) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
+            # labwc does not always take Xwayland's activation request for a window it has just
+            # mapped; a task bar's click (the foreign toplevel protocol) it takes.
+            labwc)
+                xdotool windowactivate "$xterm_window" 2>/dev/null
+                wlrctl toplevel focus "title:$xterm_title" 2>/dev/null
+                ;;
             kwin) kwin_activate "$xterm_pid" ;;
             # Mutter takes a pager's activation request (xdotool's) as the user's.
             gnome) xdotool windowactivate "$xterm_window" 2>/dev/null ;;
