@@ -81,6 +81,7 @@ screenshot "$shot-2-panel"
 press_return_in_app
 wait_clipboard "$expected" ||
     fail "Return did not copy the prompt (X clipboard: $(clipboard | head -c 80); X focus $(xdotool getwindowfocus 2>&1 | head -n 1), panel $panel)"
+wait_seat_took_copy "$expected"
 if is_mapped "$panel"; then
     toggle "$1"
     wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"

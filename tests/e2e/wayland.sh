@@ -265,6 +265,18 @@ press_in_app() {
     esac
     xdotool key "$1"
 }
+# wait_seat_took_copy TEXT: on sway and labwc, waits until the seat's clipboard holds TEXT. Their
+# Xwayland bridge takes an X client's copy only while an X window has the keys, so a panel closed
+# a moment after the copy (far sooner than a user closes it) could leave the seat without it.
+wait_seat_took_copy() {
+    case "$ORRIS_E2E_COMPOSITOR" in
+        sway | labwc)
+            poll_10s native_paste_is "$1" || fail "the seat did not take the copy while the panel was open:
+$(timeout 5 wl-paste --no-newline 2>&1 | od -c | head -n 20)"
+            ;;
+    esac
+    return 0
+}
 press_escape_in_app() { press_in_app Escape; }
 press_return_in_app() { press_in_app Return; }
 
@@ -274,6 +286,7 @@ press_return_in_app() { press_in_app Return; }
 copy_with_return() {
     press_return_in_app
     wait_clipboard "$1" || fail "Return did not copy '$1' (X clipboard: $(clipboard | head -c 80))"
+    wait_seat_took_copy "$1"
     local attempt
     for attempt in 1 2 3; do
         press_escape_in_app
