@@ -1,6 +1,5 @@
 #include "model/PromptText.h"
 
-#include <QAnyStringView>
 #include <QAtomicInt>
 #include <QStringDecoder>
 
@@ -253,12 +252,51 @@ bool operator==(const PromptText& a, const PromptText& b) {
     return first.bytes == second.bytes;
 }
 
+namespace {
+
+// Whether the valid UTF-8 `utf8` spells exactly `utf16`, character for character (a byte order
+// mark and replacement characters included), without making a string of it.
+bool spellsExactly(QByteArrayView utf8, QStringView utf16) {
+    const auto* byte = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = byte + utf8.size();
+    const char16_t* unit = utf16.utf16();
+    const char16_t* const unitsEnd = unit + utf16.size();
+    while (byte < end) {
+        char32_t c = *byte;
+        const int following = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        if (end - byte <= following) {
+            return false;
+        }
+        constexpr char32_t leadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+        c &= leadBits[following];
+        for (int k = 1; k <= following; ++k) {
+            c = (c << 6) | (byte[k] & 0x3Fu);
+        }
+        byte += 1 + following;
+        if (c < 0x10000) {
+            if (unit == unitsEnd || *unit != c) {
+                return false;
+            }
+            ++unit;
+        } else {
+            if (unitsEnd - unit < 2 || unit[0] != char16_t(0xD800 + ((c - 0x10000) >> 10)) ||
+                unit[1] != char16_t(0xDC00 + ((c - 0x10000) & 0x3FF))) {
+                return false;
+            }
+            unit += 2;
+        }
+    }
+    return unit == unitsEnd;
+}
+
+} // namespace
+
 bool operator==(const PromptText& a, const QString& b) {
     const PromptText::Reading reading(a);
     if (!reading.bytes.isEmpty() && reading.bytes.front() == PromptText::utf16Marker) {
         return a.toString() == b;
     }
-    return QAnyStringView::equal(QUtf8StringView(reading.bytes), b);
+    return spellsExactly(reading.bytes, b);
 }
 
 size_t PromptText::hash(size_t seed) const {

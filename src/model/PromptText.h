@@ -20,9 +20,9 @@
 // whole block alive, which is at most a part of one file's texts.
 //
 // A file's blocks are packed (deflated) while no one reads them (packIdleTexts), and unpacked
-// again for as long as a read of one of their texts lasts, and until the next packing: the
-// texts of the workspaces not in view cost a third of their bytes or less. Every thread may read
-// a text while another packs it.
+// again for a read of one of their texts, until the next packing: the texts of the workspaces
+// not in view cost about a third of their bytes (English text; less for texts much alike).
+// Every thread may read a text while another packs it.
 class PromptText {
     struct Block;
     struct PackableBlocks;
@@ -97,7 +97,7 @@ public:
     }
 
     // Packs the blocks of every file's texts that were made or read since the last packing.
-    // Deflating a large library takes tens of milliseconds: never on the interface thread.
+    // Deflating a large library takes a tenth of a second: never on the interface thread.
     static void packIdleTexts();
     // The memory that the packable blocks of all files hold now, in bytes.
     struct Footprint {

@@ -24,6 +24,11 @@ private slots:
         QTest::newRow("astral") << QString::fromUtf8("fix \U0001F600 now") << false << true;
         QTest::newRow("leading byte order mark") << (QChar(0xFEFF) + QStringLiteral("text")) << false << true;
         QTest::newRow("nul") << QString(QStringLiteral("a%1b")).arg(QChar(0)) << true << true;
+        // What a reader makes of bytes that are not UTF-8: a run of replacement characters.
+        QTest::newRow("replacement characters")
+            << (QStringLiteral("\"复现问题 \"  g ") + QString(43, QChar::ReplacementCharacter) + QChar(0xC3) +
+                QString(36, QChar::ReplacementCharacter) + QString::fromUtf8("\xF0\x9F\x99\x82"))
+            << false << true;
         QTest::newRow("lone high surrogate")
             << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << false << false;
         QTest::newRow("lone low surrogate at the end") << (QStringLiteral("ab") + QChar(0xDC00)) << false << false;
