@@ -341,7 +341,7 @@ void PromptText::packIdleTexts() {
         }
         if (!toPack.isNull()) {
             // The bytes never change: they are deflated outside the lock, beside their readers.
-            QByteArray packed = qCompress(toPack, 4);
+            QByteArray packed = qCompress(toPack, 1);
             packed.squeeze(); // made with room for the worst case
             const std::lock_guard lock(packing->mutex);
             if (packed.size() > toPack.size() / 4 * 3) {
