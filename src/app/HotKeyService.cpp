@@ -6,11 +6,13 @@
 #include <QPointer>
 
 #include <limits>
+#include <utility>
 
 HotKeyService::HotKeyService(std::shared_ptr<HotKeyEventSource> eventSource, bool installsEventHandler,
                              RegisterHandler registerHandler, UnregisterHandler unregisterHandler, QObject* parent)
-    : QObject(parent), m_eventSource(std::move(eventSource)), m_installsEventHandler(installsEventHandler),
-      m_registerHandler(std::move(registerHandler)), m_unregisterHandler(std::move(unregisterHandler)) {
+    : QObject(parent), m_eventSource(std::move(eventSource)), m_scheduler(std::make_shared<TimerScheduler>()),
+      m_installsEventHandler(installsEventHandler), m_registerHandler(std::move(registerHandler)),
+      m_unregisterHandler(std::move(unregisterHandler)) {
     if (m_installsEventHandler) {
         installEventHandler();
     }
@@ -31,6 +33,7 @@ std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_
         },
         [backend](HotKeyRef ref) { return backend->unregisterHotKey(ref); }, parent);
     service->setReachFunction([backend] { return backend->reach(); });
+    service->setAskingUserFunction([backend] { return backend->isAskingUser(); });
     QPointer<HotKeyService> notified(service.get());
     backend->setAvailabilityObserver([notified] {
         if (notified) {
@@ -41,6 +44,9 @@ std::unique_ptr<HotKeyService> HotKeyService::createPlatformService(std::shared_
 }
 
 HotKeyService::~HotKeyService() {
+    if (m_timeLimit) {
+        m_scheduler->cancel(*m_timeLimit);
+    }
     // The platform handler captures this object; it must not outlive it.
     if (m_eventHandlerInstalled && m_eventSource) {
         m_eventSource->removeEventHandler();
@@ -58,6 +64,20 @@ void HotKeyService::installEventHandler() {
     m_eventHandlerStatus =
         m_eventSource->installEventHandler([this](const EventHotKeyID& hotKeyID) { handlePlatformPress(hotKeyID); });
     m_eventHandlerInstalled = m_eventHandlerStatus == 0;
+}
+
+void HotKeyService::setScheduler(std::shared_ptr<Scheduler> scheduler) {
+    if (!scheduler) {
+        return;
+    }
+    if (m_timeLimit) {
+        m_scheduler->cancel(*m_timeLimit);
+        m_timeLimit.reset();
+    }
+    m_scheduler = std::move(scheduler);
+    if (m_inFlight) {
+        armTimeLimit(*m_inFlight);
+    }
 }
 
 void HotKeyService::later(std::function<void()> call) {
@@ -79,6 +99,8 @@ void HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::
         m_unregisterHandler(*m_hotKeyRef);
         m_hotKeyRef.reset();
     }
+    // Asked for anew: nobody needs asking again once an earlier one lands.
+    m_askAgainWhenAnswered = false;
 
     // Generation 0 is never handed out, so no press can match a registration that never was.
     const quint32 generation =
@@ -94,23 +116,86 @@ void HotKeyService::registerHotKey(const PromptKeyboardShortcut& shortcut, std::
     startRegistration(std::move(request));
 }
 
-void HotKeyService::startRegistration(Request request) {
-    m_inFlight = true;
-    const PromptKeyboardShortcut shortcut = request.shortcut;
-    const EventHotKeyID hotKeyID{signature, request.generation};
+void HotKeyService::fly(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID, Landed landed,
+                        std::function<void()> givenUp) {
+    const quint64 flight = ++m_flights;
+    m_inFlight = flight;
+    m_givenUp = std::move(givenUp);
+    armTimeLimit(flight);
     QPointer<HotKeyService> self(this);
     m_registerHandler(shortcut, hotKeyID,
-                      [self, request = std::move(request)](qint32 status, std::optional<HotKeyRef> ref) mutable {
-                          if (self) {
-                              self->finishRegistration(std::move(request), status, ref);
+                      [self, flight, landed = std::move(landed)](qint32 status, std::optional<HotKeyRef> ref) {
+                          if (!self) {
+                              return;
                           }
+                          if (self->m_inFlight != flight) {
+                              self->landedLate(status, ref);
+                              return;
+                          }
+                          self->m_inFlight.reset();
+                          self->m_givenUp = nullptr;
+                          if (self->m_timeLimit) {
+                              self->m_scheduler->cancel(*self->m_timeLimit);
+                              self->m_timeLimit.reset();
+                          }
+                          landed(status, ref);
                       });
 }
 
-void HotKeyService::dropAndContinue(qint32 status, std::optional<HotKeyRef> ref) {
+void HotKeyService::armTimeLimit(quint64 flight) {
+    QPointer<HotKeyService> self(this);
+    m_timeLimit = m_scheduler->schedule(registrationTimeLimit, [self, flight] {
+        if (self) {
+            self->m_timeLimit.reset();
+            self->timeLimitReached(flight);
+        }
+    });
+}
+
+void HotKeyService::timeLimitReached(quint64 flight) {
+    if (m_inFlight != flight) {
+        return;
+    }
+    if (m_askingUser && m_askingUser()) {
+        armTimeLimit(flight);
+        return;
+    }
+    qCWarning(lcUi).noquote() << "Hot key registration given up: the desktop did not answer within " +
+                                     QString::number(registrationTimeLimit.count()) + " ms";
+    m_inFlight.reset();
+    if (const std::function<void()> givenUp = std::exchange(m_givenUp, nullptr)) {
+        givenUp();
+    }
+}
+
+void HotKeyService::landedLate(qint32 status, std::optional<HotKeyRef> ref) {
     if (status == 0 && ref) {
         m_unregisterHandler(*ref);
     }
+    if (std::exchange(m_askAgainWhenAnswered, false)) {
+        emit backendAvailabilityChanged();
+    }
+}
+
+void HotKeyService::startRegistration(Request request) {
+    const PromptKeyboardShortcut shortcut = request.shortcut;
+    const EventHotKeyID hotKeyID{signature, request.generation};
+    m_flying = std::move(request);
+    fly(
+        shortcut, hotKeyID,
+        [this](qint32 status, std::optional<HotKeyRef> ref) {
+            Request landed = std::move(*m_flying);
+            m_flying.reset();
+            finishRegistration(std::move(landed), status, ref);
+        },
+        [this] {
+            Request given = std::move(*m_flying);
+            m_flying.reset();
+            giveUpRegistration(std::move(given));
+        });
+}
+
+void HotKeyService::continueWithQueued() {
     if (m_queued) {
         Request next = std::move(*m_queued);
         m_queued.reset();
@@ -118,8 +203,24 @@ void HotKeyService::dropAndContinue(qint32 status, std::optional<HotKeyRef> ref)
     }
 }
 
+void HotKeyService::dropAndContinue(qint32 status, std::optional<HotKeyRef> ref) {
+    if (status == 0 && ref) {
+        m_unregisterHandler(*ref);
+    }
+    continueWithQueued();
+}
+
+void HotKeyService::giveUpRegistration(Request request) {
+    if (request.generation == m_registrationGeneration) {
+        m_pendingGeneration.reset();
+        m_askAgainWhenAnswered = true;
+        request.done(HotKeyBackend::noAnswerStatus);
+        return;
+    }
+    continueWithQueued();
+}
+
 void HotKeyService::finishRegistration(Request request, qint32 status, std::optional<HotKeyRef> ref) {
-    m_inFlight = false;
     if (request.generation != m_registrationGeneration) {
         // Overtaken while the platform answered: what it granted is not ours to keep.
         dropAndContinue(status, ref);
@@ -133,6 +234,7 @@ void HotKeyService::finishRegistration(Request request, qint32 status, std::opti
         request.done(status);
         return;
     }
+    m_askAgainWhenAnswered = false;
     m_hotKeyRef = ref;
     m_shortcut = request.shortcut;
     m_callback = std::move(request.onPressed);
@@ -165,20 +267,15 @@ void HotKeyService::resume() {
     if (!m_isRunning || !m_shortcut || !m_activeEventID || m_hotKeyRef || m_inFlight) {
         return;
     }
-    m_inFlight = true;
     const quint32 generation = m_registrationGeneration;
-    QPointer<HotKeyService> self(this);
     // The same id: the registration stays the one its action was made for.
-    m_registerHandler(*m_shortcut, EventHotKeyID{signature, *m_activeEventID},
-                      [self, generation](qint32 status, std::optional<HotKeyRef> ref) {
-                          if (self) {
-                              self->finishResume(generation, status, ref);
-                          }
-                      });
+    fly(
+        *m_shortcut, EventHotKeyID{signature, *m_activeEventID},
+        [this, generation](qint32 status, std::optional<HotKeyRef> ref) { finishResume(generation, status, ref); },
+        [this, generation] { giveUpResume(generation); });
 }
 
 void HotKeyService::finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref) {
-    m_inFlight = false;
     if (generation != m_registrationGeneration || m_suspensions > 0) {
         // Replaced, torn down or suspended again meanwhile: the grab is not wanted now.
         dropAndContinue(status, ref);
@@ -191,6 +288,17 @@ void HotKeyService::finishResume(quint32 generation, qint32 status, std::optiona
     }
     qCWarning(lcUi).noquote() << "Resume hot key failed status=" + QString::number(m_lastResumeStatus);
     invalidateRegistration();
+    emit resumeFailed(m_lastResumeStatus);
+}
+
+void HotKeyService::giveUpResume(quint32 generation) {
+    if (generation != m_registrationGeneration || m_suspensions > 0) {
+        continueWithQueued();
+        return;
+    }
+    m_lastResumeStatus = HotKeyBackend::noAnswerStatus;
+    invalidateRegistration();
+    m_askAgainWhenAnswered = true;
     emit resumeFailed(m_lastResumeStatus);
 }
 
@@ -207,6 +315,13 @@ void HotKeyService::invalidateRegistration() {
 
 void HotKeyService::tearDown() {
     invalidateRegistration();
+    // An answer still on its way is taken back when it lands; nobody is to be told anything more.
+    m_askAgainWhenAnswered = false;
+    m_givenUp = nullptr;
+    if (m_timeLimit) {
+        m_scheduler->cancel(*m_timeLimit);
+        m_timeLimit.reset();
+    }
     if (m_hotKeyRef) {
         m_unregisterHandler(*m_hotKeyRef);
         m_hotKeyRef.reset();

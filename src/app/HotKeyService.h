@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/environment/Scheduler.h"
 #include "model/KeyboardShortcutModels.h"
 #include "model/seams/HotKeyEventSource.h"
 #include "platform/HotKeyBackend.h"
@@ -7,6 +8,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,11 +22,21 @@
 // While suspended (a shortcut recorder listens), the platform registration is really removed, so
 // that the combination reaches the application or another client; the registration, its
 // generation and its action are kept and grabbed again when the last suspension ends.
+//
+// Whatever way the desktop offers, a registration it has not answered within
+// registrationTimeLimit is given up ("the desktop did not answer"), except while the desktop
+// asks the user to confirm it: a desktop service that hangs never leaves the key "registering"
+// for good, nor holds back the registrations after it. An answer that comes after all is taken
+// back, never left half-bound, and the owner is asked once to register again
+// (backendAvailabilityChanged), since the desktop answers now.
 class HotKeyService : public QObject, public HotKeySuspending {
     Q_OBJECT
 public:
     // "OHRW" as a big-endian four-character code.
     static constexpr quint32 signature = 0x4F485257;
+    // Beyond every way's own waits for its desktop (a D-Bus call's, a shell that has not said
+    // whether its extension runs), short of the portal's start on demand.
+    static constexpr std::chrono::milliseconds registrationTimeLimit{10000};
 
     // Starts a platform registration; its completion runs later, on the main thread.
     using RegisterHandler = std::function<void(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID,
@@ -84,12 +96,18 @@ public:
     // unless a reach function was given.
     HotKeyReach reach() const { return m_reach ? m_reach() : HotKeyReach::everyWindow; }
     void setReachFunction(std::function<HotKeyReach()> reach) { m_reach = std::move(reach); }
+    // Whether the platform asks the user to confirm the registration under way; never unless given.
+    void setAskingUserFunction(std::function<bool()> askingUser) { m_askingUser = std::move(askingUser); }
+    // Where the time limit runs; timers of the service's own unless given.
+    void setScheduler(std::shared_ptr<Scheduler> scheduler);
 
 signals:
     // Grabbing the kept shortcut again after a suspension failed: no hot key is live now.
     void resumeFailed(qint32 status);
     // The platform's ways of making a key global changed (a compositor's extension was turned on
-    // or off): registering again may reach more windows, or is needed to keep a key at all.
+    // or off, a desktop service that held the key went or came back, a desktop that did not answer
+    // in time answered at last): registering again may reach more windows, or is needed to keep a
+    // key at all.
     void backendAvailabilityChanged();
 
 private:
@@ -102,13 +120,26 @@ private:
         Completion done;
     };
 
+    using Landed = std::function<void(qint32 status, std::optional<HotKeyRef> ref)>;
+
     void installEventHandler();
+    // Hands one registration to the platform: `landed` hears its answer, unless it is given up
+    // first at the time limit, when `givenUp` runs instead.
+    void fly(const PromptKeyboardShortcut& shortcut, EventHotKeyID hotKeyID, Landed landed,
+             std::function<void()> givenUp);
+    void armTimeLimit(quint64 flight);
+    void timeLimitReached(quint64 flight);
+    // The answer to a registration given up at the time limit.
+    void landedLate(qint32 status, std::optional<HotKeyRef> ref);
     void startRegistration(Request request);
     void finishRegistration(Request request, qint32 status, std::optional<HotKeyRef> ref);
+    void giveUpRegistration(Request request);
     void finishResume(quint32 generation, qint32 status, std::optional<HotKeyRef> ref);
+    void giveUpResume(quint32 generation);
     // Takes back what the platform granted to an overtaken request, then asks for the request
     // that waited.
     void dropAndContinue(qint32 status, std::optional<HotKeyRef> ref);
+    void continueWithQueued();
     // Runs `call` in a later turn of the event loop, unless this service is gone by then.
     void later(std::function<void()> call);
     void handlePlatformPress(const EventHotKeyID& hotKeyID);
@@ -120,8 +151,17 @@ private:
     std::optional<HotKeyRef> m_hotKeyRef;
     // The generation of the registration that waits for the platform.
     std::optional<quint32> m_pendingGeneration;
-    // The platform has a registration (or a grab again after a suspension) to answer.
-    bool m_inFlight = false;
+    // The registration (or grab again after a suspension) the platform has to answer, by number.
+    std::optional<quint64> m_inFlight;
+    quint64 m_flights = 0;
+    // The request in flight, and what giving it up does.
+    std::optional<Request> m_flying;
+    std::function<void()> m_givenUp;
+    std::optional<Scheduler::Token> m_timeLimit;
+    // A registration of the current shortcut was given up: the owner is asked to register again
+    // once the platform answers after all.
+    bool m_askAgainWhenAnswered = false;
+    std::shared_ptr<Scheduler> m_scheduler;
     // The request made while another was in flight.
     std::optional<Request> m_queued;
     // The shortcut of the live registration, kept to grab it again after a suspension.
@@ -137,4 +177,5 @@ private:
     const RegisterHandler m_registerHandler;
     const UnregisterHandler m_unregisterHandler;
     std::function<HotKeyReach()> m_reach;
+    std::function<bool()> m_askingUser;
 };

@@ -16,12 +16,12 @@
 #include "panel/PanelViewModel.h"
 #include "panel/PromptPanelWidget.h"
 #include "platform/ClipboardService.h"
+#include "platform/DesktopSession.h"
 #include "platform/DesktopUrlOpener.h"
 #include "platform/QtStandardTranslations.h"
 #include "platform/SessionWindowPlacement.h"
 #include "platform/SystemLaunchAtLoginService.h"
 #include "platform/SystemPromptCopySound.h"
-#include "platform/wayland/WaylandCompositor.h"
 #include "platform/wayland/WaylandDesktopIntegration.h"
 #include "platform/WindowPlacement.h"
 #include "platform/x11/X11ContextProviders.h"
@@ -61,15 +61,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment) {
+RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment, const DesktopSession& desktop) {
     RuntimePlatform platform;
-    platform.makeStatusItem = [] { return std::make_unique<StatusItemHost>(); };
+    platform.makeStatusItem = [desktop] { return std::make_unique<StatusItemHost>(desktop); };
     platform.makeHotKeyService = [] { return HotKeyService::createPlatformService(); };
     // Everything Wayland is chosen only where the session is one; X11 sessions keep X11's ways.
-    const WaylandCompositor::Kind compositor = WaylandCompositor::detect(environment.environmentVariable);
-    if (compositor != WaylandCompositor::Kind::none) {
+    if (desktop.isWayland()) {
         std::shared_ptr<WaylandDesktopIntegration> session =
-            WaylandDesktopIntegration::forSession(compositor, environment);
+            WaylandDesktopIntegration::forSession(desktop, environment);
         platform.waylandSession = session;
         platform.makeHotKeyService = [session] {
             return HotKeyService::createPlatformService(session->hotKeyBackend());
@@ -79,8 +78,8 @@ RuntimePlatform RuntimePlatform::system(const AppEnvironment& environment) {
     platform.launchAtLogin =
         std::make_shared<SystemLaunchAtLoginService>(SystemLaunchAtLoginService::forEnvironment(environment));
     platform.pointerPosition = [] { return QCursor::pos(); };
-    platform.windowPlacement =
-        SessionWindowPlacement::make(platform.waylandSession ? platform.waylandSession->swayEvents() : nullptr);
+    platform.windowPlacement = SessionWindowPlacement::make(
+        desktop, platform.waylandSession ? platform.waylandSession->swayEvents() : nullptr);
     platform.screens = [placement = platform.windowPlacement] {
         // The session's own word on where its bars are first: X11 may know nothing of them.
         const auto describe = [&placement](const QScreen* screen) {
@@ -149,6 +148,7 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
 
     m_shortcutStore = std::make_unique<ShortcutSettingsStore>(m_environment.defaults, languageProvider);
     m_hotKeyService = m_platform.makeHotKeyService();
+    m_hotKeyService->setScheduler(m_environment.scheduler);
     m_promptActionService = std::make_unique<PromptActionService>(m_platform.clipboard);
     m_firstRunChecklistStore = std::make_unique<FirstRunChecklistStore>(m_environment.defaults);
     m_launchAtLoginController = std::make_unique<LaunchAtLoginController>(m_platform.launchAtLogin);

@@ -25,6 +25,7 @@ class QtStandardTranslations;
 class ApplicationCommands;
 class AppUpdateController;
 class Confirmer;
+class DesktopSession;
 class FileChooser;
 class FileRevealer;
 class FirstRunChecklistStore;
@@ -71,7 +72,8 @@ struct RuntimePlatform {
     // Null on X11, where the X11 providers serve.
     std::shared_ptr<WaylandDesktopIntegration> waylandSession;
 
-    static RuntimePlatform system(const AppEnvironment& environment);
+    // The desktop's own, for the session main decided it runs on.
+    static RuntimePlatform system(const AppEnvironment& environment, const DesktopSession& desktop);
 };
 
 // The composition root: builds every long-lived store and service once, in dependency order,

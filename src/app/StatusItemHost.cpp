@@ -88,11 +88,11 @@ QList<DBusMenuRow> exportedMenuRows(const StatusItemPresentation& presentation) 
 
 class CapsuleWindow final : public QWidget {
 public:
-    explicit CapsuleWindow(StatusItemHost* host)
+    CapsuleWindow(StatusItemHost* host, const DesktopSession& desktop)
         : QWidget(nullptr,
                   Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
           m_host(host) {
-        if (X11Desktop::windowManagerIgnoresPlacement()) {
+        if (desktop.windowManagerIgnoresPlacement()) {
             // Unmanaged, it stays at the top centre where it is put; a utility window is never
             // given the keys.
             setWindowFlag(Qt::X11BypassWindowManagerHint);
@@ -158,7 +158,8 @@ private:
 
 } // namespace
 
-StatusItemHost::StatusItemHost(QObject* parent) : StatusItemHosting(parent) {
+StatusItemHost::StatusItemHost(const DesktopSession& desktop, QObject* parent)
+    : StatusItemHosting(parent), m_desktop(desktop) {
     // Until the app applies the first presentation (its prompts counted), the item is named after
     // the app, so that nothing on the desktop stands without a name.
     m_presentation.accessibilityLabel = QCoreApplication::applicationName();
@@ -321,7 +322,7 @@ void StatusItemHost::showCapsule() {
 }
 
 void StatusItemHost::makeCapsule() {
-    auto* capsule = new CapsuleWindow(this);
+    auto* capsule = new CapsuleWindow(this, m_desktop);
     m_capsule = capsule;
     AccessibleText::setName(capsule, m_presentation.accessibilityLabel);
     AccessibleText::setDescription(capsule, m_presentation.accessibilityHelp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/StatusItemHosting.h"
+#include "platform/DesktopSession.h"
 
 #include <QIcon>
 #include <QPoint>
@@ -21,7 +22,7 @@ class X11TrayWatcher;
 class StatusItemHost final : public StatusItemHosting {
     Q_OBJECT
 public:
-    explicit StatusItemHost(QObject* parent = nullptr);
+    explicit StatusItemHost(const DesktopSession& desktop, QObject* parent = nullptr);
     ~StatusItemHost() override;
 
     QRect anchorRect() const override;
@@ -57,6 +58,7 @@ private:
     // A click on an icon whose host reports where (or the pointer, when it says 0,0).
     void trayClicked(QPoint at, Qt::MouseButton button);
 
+    const DesktopSession m_desktop;
     StatusNotifierHostWatcher* m_hostWatcher = nullptr;
     StatusNotifierItem* m_notifierItem = nullptr;
     QSystemTrayIcon* m_tray = nullptr;

@@ -9,9 +9,10 @@
 #include "config/SettingsUserDefaults.h"
 #include "model/environment/Scheduler.h"
 #include "model/Localization.h"
+#include "platform/DesktopSession.h"
 #include "platform/wayland/DesktopLeftovers.h"
-#include "platform/wayland/WaylandCompositor.h"
 #include "platform/WindowingPlatform.h"
+#include "platform/x11/X11Desktop.h"
 #include "store/LibraryMemory.h"
 #include "widgets/accessibility/PopupAccessibility.h"
 #include "widgets/OrrisHollowsAppearance.h"
@@ -91,7 +92,10 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    const WindowingPlatform::Choice windowing = WindowingPlatform::choose(WindowingPlatform::current());
+    // Which desktop this is, decided once for the whole run: everything that differs between
+    // desktops is handed this value.
+    DesktopSession desktop = DesktopSession::detect(AppEnvironment::systemEnvironmentVariable);
+    const WindowingPlatform::Choice windowing = WindowingPlatform::choose(WindowingPlatform::current(desktop));
     if (!windowing.refusal.isEmpty()) {
         std::fprintf(stderr, "orris-hollows: %s\n", windowing.refusal.toLocal8Bit().constData());
         return 1;
@@ -100,12 +104,7 @@ int main(int argc, char* argv[]) {
     // after the app ends: a keeper, forked while this process has one thread, takes it back
     // should the app end without doing so. GNOME Shell's bridge drops what it holds for the app
     // itself when the app's bus name goes, and X11 when the app's connection closes.
-    const WaylandCompositor::Kind compositor =
-        WaylandCompositor::detect([](const QString& name) -> std::optional<QString> {
-            const char* value = std::getenv(name.toLatin1().constData());
-            return value ? std::optional<QString>(QString::fromLocal8Bit(value)) : std::nullopt;
-        });
-    if (compositor == WaylandCompositor::Kind::sway || compositor == WaylandCompositor::Kind::kwin) {
+    if (desktop.keepsRegistrationsAfterExit()) {
         DesktopLeftovers::startKeeper();
     }
     // Handed to Qt as its own option rather than set in the environment, which every program the
@@ -129,6 +128,12 @@ int main(int argc, char* argv[]) {
     // desktop's portal and GNOME take an app as known by it alone.
     QApplication::setDesktopFileName(QStringLiteral("app.orris_hollows.OrrisHollows"));
     QApplication::setQuitOnLastWindowClosed(false);
+    if (desktop.isWayland()) {
+        // How the compositor's Xwayland treats the app's windows: asked together with the other
+        // names the first floating window needs.
+        X11Desktop::prepareFloatingWindows();
+        desktop.learnWindowManager(X11Desktop::windowManagerName());
+    }
 
     const AppEnvironment environment =
         AppEnvironment::system(std::make_shared<SettingsUserDefaults>(AppEnvironment::systemSettingsFile()));
@@ -170,7 +175,7 @@ int main(int argc, char* argv[]) {
     // desktop has said which kind it can host. The rest of the app is built once the item stands
     // (its first frame drawn, or the tray holding the icon), or after a moment when the desktop is
     // slow to say, so that a bus that does not answer holds back neither the hot key nor the panel.
-    RuntimePlatform runtimePlatform = RuntimePlatform::system(environment);
+    RuntimePlatform runtimePlatform = RuntimePlatform::system(environment, desktop);
     std::unique_ptr<StatusItemHosting> statusItem = runtimePlatform.makeStatusItem();
     StatusItemHosting* item = statusItem.get();
     runtimePlatform.makeStatusItem = [&statusItem] { return std::move(statusItem); };

@@ -234,6 +234,8 @@ QString HotKeyStatus::message(AppLanguage language) const {
             message += QLatin1Char(' ') + L10n::string(L10N("shortcut.reason.taken"), language);
         } else if (status == HotKeyStatusCodes::unavailable) {
             message += QLatin1Char(' ') + L10n::string(L10N("shortcut.reason.unavailable"), language);
+        } else if (status == HotKeyStatusCodes::noAnswer) {
+            message += QLatin1Char(' ') + L10n::string(L10N("shortcut.reason.no.answer"), language);
         }
         return message;
     }

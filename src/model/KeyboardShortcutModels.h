@@ -91,6 +91,8 @@ namespace HotKeyStatusCodes {
 constexpr qint32 unavailable = -1;
 // Another application holds the combination (X11's BadAccess).
 constexpr qint32 taken = 10;
+// The desktop did not answer the registration in time.
+constexpr qint32 noAnswer = -4;
 } // namespace HotKeyStatusCodes
 
 // The state of the global hot key as the settings window shows it.

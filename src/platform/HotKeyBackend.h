@@ -27,6 +27,8 @@ public:
     static constexpr qint32 unknownReferenceStatus = -3;
     // Another application holds the combination (X11's BadAccess, and its stand-in elsewhere).
     static constexpr qint32 takenStatus = HotKeyStatusCodes::taken;
+    // The desktop did not answer a registration in time (the hot-key service's limit).
+    static constexpr qint32 noAnswerStatus = HotKeyStatusCodes::noAnswer;
 
     // The desktop's answer to a registration: its status and, when it is 0, the reference that
     // takes the registration back.
@@ -45,10 +47,14 @@ public:
     virtual qint32 unregisterHotKey(HotKeyRef ref) = 0;
     // Where the presses of the live registration are heard.
     virtual HotKeyReach reach() const { return HotKeyReach::everyWindow; }
+    // Whether a registration waits for the user now (a desktop that asks them to confirm the
+    // shortcut): a person takes the time they need, which no time limit cuts short.
+    virtual bool isAskingUser() const { return false; }
     // Called on the main thread, never inside a call of the backend's own, whenever isAvailable()
-    // may answer otherwise than before (a compositor's way came or went), so that the owner can
-    // register its key again where it is heard best. Backends whose availability never changes
-    // while the app runs ignore it.
+    // may answer otherwise than before (a compositor's way came or went) or a live registration was
+    // lost with the desktop service that held it, so that the owner can register its key again
+    // where it is heard best. Backends whose availability never changes while the app runs ignore
+    // it.
     virtual void setAvailabilityObserver(std::function<void()> observer) { Q_UNUSED(observer); }
 
 protected:

@@ -1,5 +1,7 @@
 #include "platform/HotKeyBackendChain.h"
 
+#include <algorithm>
+
 HotKeyBackendChain::HotKeyBackendChain(QList<std::shared_ptr<HotKeyBackend>> backends)
     : m_backends(std::move(backends)), m_handlerInstalled(m_backends.size(), false) {}
 
@@ -95,6 +97,11 @@ void HotKeyBackendChain::setAvailabilityObserver(std::function<void()> observer)
 HotKeyReach HotKeyBackendChain::reach() const {
     const HotKeyBackend* backend = lastRegistrar();
     return backend ? backend->reach() : HotKeyReach::everyWindow;
+}
+
+bool HotKeyBackendChain::isAskingUser() const {
+    return std::any_of(m_backends.cbegin(), m_backends.cend(),
+                       [](const std::shared_ptr<HotKeyBackend>& backend) { return backend->isAskingUser(); });
 }
 
 HotKeyBackend* HotKeyBackendChain::lastRegistrar() const {

@@ -26,6 +26,8 @@ public:
     qint32 unregisterHotKey(HotKeyRef ref) override;
     // That of the backend that took the last registration.
     HotKeyReach reach() const override;
+    // Whether any backend asks the user now.
+    bool isAskingUser() const override;
     // The observer hears each backend's changes.
     void setAvailabilityObserver(std::function<void()> observer) override;
 

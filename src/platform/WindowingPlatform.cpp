@@ -1,5 +1,6 @@
 #include "platform/WindowingPlatform.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/x11/X11Desktop.h"
 
 namespace WindowingPlatform {
@@ -23,7 +24,6 @@ bool namesWayland(const QByteArray& requested) {
 } // namespace
 
 Choice choose(const Session& session) {
-    const bool waylandSession = !session.waylandDisplay.isEmpty() || session.sessionType == "wayland";
     // A Wayland platform asked for in the environment is usually set for every Qt program of the
     // session (a common sway setup): this app's windows need X11 all the same.
     if (!session.requestedPlatform.isEmpty() && !namesWayland(session.requestedPlatform)) {
@@ -37,7 +37,7 @@ Choice choose(const Session& session) {
     if (session.x11DisplayReachable) {
         return {QByteArrayLiteral("xcb"), {}};
     }
-    if (waylandSession || namesWayland(session.requestedPlatform)) {
+    if (session.waylandSession || namesWayland(session.requestedPlatform)) {
         return {{},
                 QStringLiteral("this Wayland session has no Xwayland (no X server answers on DISPLAY), and the "
                                "app's windows need one: turn Xwayland on in the compositor (sway: "
@@ -46,11 +46,10 @@ Choice choose(const Session& session) {
     return {{}, noX11Display()};
 }
 
-Session current() {
+Session current(const DesktopSession& desktop) {
     Session session;
     session.requestedPlatform = qgetenv("QT_QPA_PLATFORM");
-    session.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
-    session.sessionType = qgetenv("XDG_SESSION_TYPE");
+    session.waylandSession = desktop.isWayland();
     // Offscreen and other platforms without windows on a display need no X server.
     const bool needsX11 = session.requestedPlatform.isEmpty() || session.requestedPlatform.startsWith("xcb") ||
                           namesWayland(session.requestedPlatform);

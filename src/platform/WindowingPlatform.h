@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class DesktopSession;
+
 // Which Qt platform the app's windows run on, chosen before the application object exists. The
 // windows are X11 windows everywhere: their placement, focus return, input shape, hot key and the
 // active-window reader speak X11. On a Wayland session that means Xwayland, chosen on purpose,
@@ -13,8 +15,8 @@ namespace WindowingPlatform {
 struct Session {
     // QT_QPA_PLATFORM as the user set it; empty when unset.
     QByteArray requestedPlatform;
-    QByteArray waylandDisplay;
-    QByteArray sessionType; // XDG_SESSION_TYPE
+    // The desktop is a Wayland compositor.
+    bool waylandSession = false;
     // Whether an X server (Xwayland on a Wayland session) answers on $DISPLAY.
     bool x11DisplayReachable = false;
 };
@@ -28,7 +30,7 @@ struct Choice {
 
 Choice choose(const Session& session);
 
-// The session as the environment tells it (asks the X server whether it answers).
-Session current();
+// The session on `desktop`, as the environment tells it (asks the X server whether it answers).
+Session current(const DesktopSession& desktop);
 
 } // namespace WindowingPlatform

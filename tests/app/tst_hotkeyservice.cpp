@@ -1,4 +1,5 @@
 #include "FakeHotKeyPlatform.h"
+#include "TestEnvironment.h"
 
 #include "app/HotKeyService.h"
 
@@ -391,6 +392,99 @@ private slots:
         m_platform->press(m_platform->lastRegisteredID());
         QCoreApplication::processEvents();
         QCOMPARE(presses, 1);
+    }
+
+    // A desktop that does not answer: at the time limit the registration is given up as
+    // unanswered, and the next one is asked for at once rather than behind it. The answer that
+    // comes after all is taken back; when nothing was asked for since, the owner is asked once to
+    // register again, the desktop answering now.
+    void anUnansweredRegistrationIsGivenUpAtTheTimeLimit_data() {
+        QTest::addColumn<bool>("askedAgainMeanwhile");
+        QTest::newRow("nothing asked for since") << false;
+        QTest::newRow("another registration since") << true;
+    }
+    void anUnansweredRegistrationIsGivenUpAtTheTimeLimit() {
+        QFETCH(bool, askedAgainMeanwhile);
+        auto clock = std::make_shared<ManualClock>();
+        auto scheduler = std::make_shared<ManualScheduler>(clock);
+        auto service = makeService();
+        service->setScheduler(scheduler);
+        QSignalSpy askedToRegister(service.get(), &HotKeyService::backendAvailabilityChanged);
+        std::optional<qint32> answer;
+        service->registerHotKey(
+            shortcutA, [] {}, [&](qint32 status) { answer = status; });
+        const FakeHotKeyPlatform::Call unanswered = m_platform->calls.last();
+        scheduler->advance(HotKeyService::registrationTimeLimit - std::chrono::milliseconds(1));
+        QVERIFY(!answer);
+        QVERIFY(service->isRegistering());
+        scheduler->advance(std::chrono::milliseconds(1));
+        QCOMPARE(answer, std::optional<qint32>(HotKeyStatusCodes::noAnswer));
+        QVERIFY(!service->isRegistering());
+        QVERIFY(!service->isRunning());
+
+        int presses = 0;
+        std::optional<qint32> nextAnswer;
+        if (askedAgainMeanwhile) {
+            service->registerHotKey(
+                shortcutB, [&] { ++presses; }, [&](qint32 status) { nextAnswer = status; });
+            QCOMPARE(m_platform->kinds().count(Kind::registration), 2);
+        }
+        // The late answer grants the first: it is taken back at once.
+        QVERIFY(m_platform->answerNext());
+        QCOMPARE(m_platform->calls.last().kind, Kind::unregistration);
+        QCOMPARE(m_platform->calls.last().ref, unanswered.ref);
+        QCOMPARE(answer, std::optional<qint32>(HotKeyStatusCodes::noAnswer));
+        QCOMPARE(askedToRegister.size(), askedAgainMeanwhile ? 0 : 1);
+        m_platform->press(unanswered.hotKeyID);
+        if (askedAgainMeanwhile) {
+            QVERIFY(m_platform->answerNext());
+            QCOMPARE(nextAnswer, std::optional<qint32>(0));
+            m_platform->press(m_platform->lastRegisteredID());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(presses, askedAgainMeanwhile ? 1 : 0);
+        QCOMPARE(scheduler->pendingCount(), 0);
+    }
+
+    // While the desktop asks the user to confirm the shortcut, the limit waits for them.
+    void theTimeLimitWaitsWhileTheUserIsAsked() {
+        auto clock = std::make_shared<ManualClock>();
+        auto scheduler = std::make_shared<ManualScheduler>(clock);
+        auto service = makeService();
+        service->setScheduler(scheduler);
+        bool asking = true;
+        service->setAskingUserFunction([&asking] { return asking; });
+        std::optional<qint32> answer;
+        service->registerHotKey(
+            shortcutA, [] {}, [&](qint32 status) { answer = status; });
+        scheduler->advance(HotKeyService::registrationTimeLimit * 5);
+        QVERIFY(!answer);
+        QVERIFY(service->isRegistering());
+        asking = false;
+        scheduler->advance(HotKeyService::registrationTimeLimit);
+        QCOMPARE(answer, std::optional<qint32>(HotKeyStatusCodes::noAnswer));
+    }
+
+    // The grab taken again after a suspension is held to the same limit: the service says it
+    // failed, and a late grant is released.
+    void anUnansweredResumeFails() {
+        auto clock = std::make_shared<ManualClock>();
+        auto scheduler = std::make_shared<ManualScheduler>(clock);
+        auto service = makeService();
+        service->setScheduler(scheduler);
+        QSignalSpy failed(service.get(), &HotKeyService::resumeFailed);
+        QCOMPARE(answered(*service, shortcutA, [] {}), 0);
+        service->suspend();
+        service->resume();
+        const FakeHotKeyPlatform::Call grab = m_platform->calls.last();
+        QCOMPARE(grab.kind, Kind::registration);
+        scheduler->advance(HotKeyService::registrationTimeLimit);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.constFirst().constFirst().value<qint32>(), HotKeyStatusCodes::noAnswer);
+        QVERIFY(!service->isRunning());
+        QVERIFY(m_platform->answerNext());
+        QCOMPARE(m_platform->calls.last().kind, Kind::unregistration);
+        QCOMPARE(m_platform->calls.last().ref, grab.ref);
     }
 
     // The platform's answer for a service that is gone reaches nothing.

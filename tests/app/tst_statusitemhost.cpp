@@ -59,7 +59,7 @@ private slots:
 
     void followsHostsComingAndGoing() {
         auto watcher = std::make_unique<FakeStatusNotifierWatcher>(m_bus.address(), true);
-        StatusItemHost item;
+        StatusItemHost item{DesktopSession()};
         QSignalSpy presented(&item, &StatusItemHosting::presented);
         // It stands once the host has the item: the start builds the rest of the app then.
         QVERIFY(!item.isPresented());
@@ -98,7 +98,7 @@ private slots:
     void aHostThatRefusesTheItemLeavesTheCapsule() {
         FakeStatusNotifierWatcher watcher(m_bus.address(), true);
         watcher.refusesItems = true;
-        StatusItemHost item;
+        StatusItemHost item{DesktopSession()};
         QSignalSpy presented(&item, &StatusItemHosting::presented);
         QTRY_VERIFY(item.capsule() != nullptr);
         QVERIFY(showsOne(item));
@@ -114,7 +114,7 @@ private slots:
 
     void clicksAndMenuRowsReachTheController() {
         FakeStatusNotifierWatcher watcher(m_bus.address(), true);
-        StatusItemHost item;
+        StatusItemHost item{DesktopSession()};
         item.apply(StatusItemPresentation::make(3, AppLanguage::english));
         QTRY_VERIFY_WITH_TIMEOUT(!registeredItem(watcher).isEmpty(), 10000);
         const QString service = registeredItem(watcher);

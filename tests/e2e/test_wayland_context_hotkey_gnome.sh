@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # On GNOME Shell (under with-wayland, with the build's extension installed and enabled, as a user's
 # install and next login leave it), with a native Wayland terminal in front whose title shows the
-# project folder its shell is in:
+# project folder its shell is in, the app started with a SWAYSOCK left over from another session:
 # - Super+Shift+P, pressed on the seat's keyboard (Mutter's remote desktop), opens the panel and
 #   never reaches the terminal; the panel names the terminal and that folder's workspace;
 # - Escape gives the keys back to the terminal;
@@ -48,7 +48,11 @@ state_is 1 || fail "GNOME Shell $(gnome_shell_major) does not run $uuid (state $
 make_context_home shop Shop garden Garden
 
 start_shell_terminal "~/shop"
-launch_app "$app"
+# Started with a SWAYSOCK left over from a sway session of the same boot (sway's configuration
+# commonly hands its environment to the user's service manager): it names no compositor of this
+# session, so the app passes it over and uses this desktop's own ways.
+SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.$(id -u).4242.sock" launch_app "$app"
+grep -q "SWAYSOCK names no sway of this session" "$app_log" || fail "the app did not pass over the stale SWAYSOCK"
 poll_10s terminal_has_keys || fail "the terminal lost the keys to the app's start: $(focused_pid)"
 poll_10s gnome_app_grabbed || fail "the extension grabbed no key for the app"
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # On KDE Plasma's KWin (Wayland, headless), with a native Wayland terminal in front whose title
-# shows its shell's folder: Super+Shift+P, typed on KWin's seat, opens the panel and never reaches
-# the terminal; the panel names the terminal and that folder; after a `cd` the next opening shows
-# the new folder, and Return copies its prompt for a native client (wl-paste); Escape gives the
-# keys back to the terminal; while one of the app's own windows is in front, the context stays
-# the terminal; another program's script reporting through KWin changes nothing, and the app's
-# own script, unloaded behind its back, is loaded again at the next opening. At quit the app takes
-# its script and its shortcut back from KWin, and once it was killed its keeper does.
+# shows its shell's folder, the app started with a SWAYSOCK left over from another session:
+# Super+Shift+P, typed on KWin's seat, opens the panel and never reaches the terminal; the panel
+# names the terminal and that folder; after a `cd` the next opening shows the new folder, and
+# Return copies its prompt for a native client (wl-paste); Escape gives the keys back to the
+# terminal; while one of the app's own windows is in front, the context stays the terminal;
+# another program's script reporting through KWin changes nothing, and the app's own script,
+# unloaded behind its back, is loaded again at the next opening. At quit the app takes its script
+# and its shortcut back from KWin, and once it was killed its keeper does.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -19,7 +20,11 @@ shot=wayland-kwin-context-hotkey
 started=$(now_ms)
 
 make_context_home shop Shop cart Cart
-launch_app "$1"
+# Started with a SWAYSOCK left over from a sway session of the same boot (sway's configuration
+# commonly hands its environment to the user's service manager): it names no compositor of this
+# session, so the app passes it over and uses this desktop's own ways.
+SWAYSOCK="$XDG_RUNTIME_DIR/sway-ipc.$(id -u).4242.sock" launch_app "$1"
+grep -q "SWAYSOCK names no sway of this session" "$app_log" || fail "the app did not pass over the stale SWAYSOCK"
 start_shell_terminal "~/shop"
 
 # open_with_hot_key FOLDER WORKSPACE OTHER SHOT: Super+Shift+P on the seat opens the panel, which

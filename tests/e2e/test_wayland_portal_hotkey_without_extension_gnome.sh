@@ -2,8 +2,10 @@
 # On GNOME Shell without the app's extension, where the desktop's portal offers GlobalShortcuts
 # (GNOME 48 and later): the app asks the portal for Super+Shift+P, GNOME asks the user in its "Add
 # Keyboard Shortcuts" dialog, the user presses Add with the keyboard, and the key then opens the
-# panel. The next start of the app binds it again without asking. Skipped where the portal offers
-# no GlobalShortcuts (Debian 12's).
+# panel. The next start of the app binds it again without asking. The portal then stops and starts
+# again while the app runs (an update or a crash of it): meanwhile Settings says where the key is
+# heard, and once the portal is back the key works again, without a restart of the app. Skipped
+# where the portal offers no GlobalShortcuts (Debian 12's).
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wayland.sh"
@@ -66,10 +68,52 @@ gnome_keys 28
 poll_10s dialog_gone || fail "the dialog stayed after Add"
 open_with_hot_key 1-after-add
 
-# The next start: GNOME remembers the app's shortcut and binds it at once.
+# The next start: GNOME remembers the app's shortcut and binds it at once. (Settings is read below
+# as a screen reader reads it.)
 kill -TERM "$app_pid"
 wait_for_exit 10
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 launch_app "$app"
 open_with_hot_key 2-next-start
 dialog_has_keys && fail "GNOME asked again at the next start"
+
+# The portal leaves the bus while the app runs, as an update or a crash of it does.
+bus() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method "org.freedesktop.DBus.$1" "${@:2}"
+}
+portal_gone() { ! bus NameHasOwner org.freedesktop.portal.Desktop | grep -q true; }
+portal_pid=$(bus GetConnectionUnixProcessID org.freedesktop.portal.Desktop | grep -o '[0-9]\+' | tail -n 1)
+[ -n "$portal_pid" ] || fail "no process serves the desktop's portal"
+kill "$portal_pid"
+poll_10s portal_gone || fail "the desktop's portal did not leave the bus"
+
+# Meanwhile Settings (opened from the panel, which --toggle opens) says where the key is heard now.
+run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"
+wait_mapped "$panel" 10000 || fail "--toggle did not open the panel"
+xdotool key --clearmodifiers ctrl+comma
+settings=$(wait_for_window --onlyvisible --name '^Orris Hollows Settings$') || exit 1
+if ! wait_unmapped "$panel" 2000; then
+    run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"
+    wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
+fi
+wait_geometry_settled "$settings"
+# status_says TEXT: the hot key's status line of the Shortcuts page reads TEXT.
+status_says() { probe find "Orris Hollows Settings" label "$1" >/dev/null 2>&1; }
+x11_only="Global shortcut Super+Shift+P works only while an X11 app is in front. To open the panel from any window, bind “orris-hollows --toggle” to a key in this desktop's keyboard settings."
+poll_30s status_says "$x11_only" ||
+    fail "Settings did not say that the key is heard over X11 windows alone while the portal was gone: $(probe with-state "Orris Hollows Settings" label showing 2>&1 | tail -n 20)"
+screenshot wayland-gnome-portal-3-portal-gone
+
+# The portal starts again, as the next program that calls it starts it: the key is bound there once
+# more, without a dialog, and Settings says so.
+gdbus call --session --timeout 60 --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+    --method org.freedesktop.DBus.Peer.Ping >/dev/null || fail "the desktop's portal did not start again"
+poll_30s status_says "Global shortcut Super+Shift+P is active." ||
+    fail "Settings did not say that the key is active once the portal was back: $(grep -i portal "$app_log")"
+screenshot wayland-gnome-portal-4-portal-back
+xdotool key --clearmodifiers ctrl+w
+wait_unmapped "$settings" 10000 || fail "Ctrl+W did not close the settings window"
+open_with_hot_key 5-portal-back
+dialog_has_keys && fail "GNOME asked again after its portal came back"
 echo "PASS"

@@ -356,6 +356,25 @@ private slots:
         QVERIFY(service->keys().isEmpty());
     }
 
+    // KWin restarting takes its shortcut service, and the key, with it: the owner is told when the
+    // service goes, to register through another way meanwhile, and when it is back.
+    void theOwnerHearsTheServiceGoAndComeBack() {
+        auto service = std::make_unique<FakeKGlobalAccel>(m_bus.address());
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        int told = 0;
+        backend.setAvailabilityObserver([&told] { ++told; });
+        QCOMPARE(awaitRegistration(backend, superShiftP, {0x4F485257, 1}), 0);
+        QCOMPARE(told, 0);
+        service.reset();
+        QTRY_COMPARE(told, 1);
+        QVERIFY(!backend.isAvailable());
+        service = std::make_unique<FakeKGlobalAccel>(m_bus.address());
+        QTRY_COMPARE(told, 2);
+        QVERIFY(backend.isAvailable());
+    }
+
     // A service that answers a call with an error: "unavailable" (the next way stands in), and
     // nothing of ours is left in the service or to the keeper.
     void aServiceErrorFailsTheRegistration_data() {

@@ -148,6 +148,16 @@ public:
         respond(held.request, code, results);
     }
 
+    // The portal ends the session itself, as it may (the user took the app's permission back).
+    void closeSession() {
+        QMutexLocker lock(&m_mutex);
+        QDBusMessage signal = QDBusMessage::createSignal(m_session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                         QStringLiteral("Closed"));
+        signal << QVariantMap();
+        m_bus.send(signal);
+        m_session.clear();
+    }
+
     // A press (or the release) of a bound shortcut, as the portal signals it.
     void press(const QString& id, bool down = true, const QString& session = QString()) {
         QDBusMessage signal =
@@ -658,8 +668,83 @@ private slots:
         QCOMPARE(answers.size(), 1);
     }
 
+    // The portal leaves the bus (an update, a crash) with the key bound: the key is forgotten and the
+    // owner told, and a registration meanwhile is answered unavailable at once, so that another way
+    // stands in. Back on the bus, the portal is given the app's id again; once it has said that it
+    // offers GlobalShortcuts the owner is told again, and the key binds there once more.
+    void bindsAgainOnceThePortalIsBack() {
+        auto portal = std::make_unique<FakeShortcutsPortal>(m_bus.address());
+        PortalHotKeyBackend backend(connection(), appId);
+        Heard heard(backend);
+        const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(first && first->first == 0 && first->second);
+
+        portal.reset();
+        QTRY_COMPARE(heard.told, 1);
+        QVERIFY(!backend.isAvailable());
+        QCOMPARE(backend.unregisterHotKey(*first->second), HotKeyBackend::unknownReferenceStatus);
+        const std::optional<Answer> meanwhile = registerAndWait(backend, {0x4F485257, 2});
+        QVERIFY(meanwhile);
+        QCOMPARE(meanwhile->first, HotKeyBackend::unavailableStatus);
+
+        portal = std::make_unique<FakeShortcutsPortal>(m_bus.address());
+        QTRY_COMPARE(heard.told, 2);
+        QVERIFY(backend.isAvailable());
+        QCOMPARE(portal->calls(), QStringList{registered});
+        const std::optional<Answer> again = registerAndWait(backend, {0x4F485257, 3});
+        QVERIFY(again && again->first == 0);
+        QCOMPARE(portal->calls(),
+                 (QStringList{registered, "CreateSession", "BindShortcuts toggle-panel=SHIFT+LOGO+p"}));
+        portal->press(QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(heard.presses, (QList<EventHotKeyID>{{0x4F485257, 3}}));
+        QCOMPARE(heard.told, 2);
+    }
+
+    // The portal closes the session itself: the key bound in it goes, and the owner is told, whose
+    // registration binds in a new session. One that is being bound when its session closes is bound
+    // again in a new one, and nothing live was lost then.
+    void followsTheSessionsThePortalCloses() {
+        FakeShortcutsPortal portal(m_bus.address());
+        PortalHotKeyBackend backend(connection(), appId);
+        Heard heard(backend);
+        const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(first && first->first == 0 && first->second);
+        const QString firstSession = portal.session();
+
+        portal.closeSession();
+        QTRY_COMPARE(heard.told, 1);
+        QVERIFY(backend.isAvailable());
+        portal.press(QStringLiteral("toggle-panel"), true, firstSession);
+        QCOMPARE(backend.unregisterHotKey(*first->second), HotKeyBackend::unknownReferenceStatus);
+
+        portal.setAnswer(FakeShortcutsPortal::Answer::later);
+        QList<Answer> answers;
+        registerInto(backend, {0x4F485257, 2}, answers);
+        QTRY_COMPARE(portal.heldRequests().size(), 1);
+        const QString secondSession = portal.session();
+        QVERIFY(secondSession != firstSession);
+        portal.closeSession();
+        QTRY_COMPARE(portal.heldRequests().size(), 2);
+        QVERIFY(!portal.session().isEmpty() && portal.session() != secondSession);
+        portal.answerHeld(1, 0);
+        QTRY_COMPARE(answers.size(), 1);
+        QCOMPARE(answers.constFirst().first, 0);
+        portal.press(QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(heard.presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
+        QCOMPARE(heard.told, 1);
+    }
+
 private:
     using Answer = std::pair<qint32, std::optional<HotKeyRef>>;
+    // What a backend's owner hears of it: the times it is told to register again, and the presses.
+    struct Heard {
+        explicit Heard(PortalHotKeyBackend& backend) {
+            backend.setAvailabilityObserver([this] { ++told; });
+            QCOMPARE(backend.installEventHandler([this](const EventHotKeyID& id) { presses << id; }), 0);
+        }
+        int told = 0;
+        QList<EventHotKeyID> presses;
+    };
     static inline const QString appId = QStringLiteral("app.orris_hollows.OrrisHollows");
     static inline const QString registered = QStringLiteral("Register app.orris_hollows.OrrisHollows");
 

@@ -318,7 +318,13 @@ private slots:
             return name == QLatin1String("XDG_RUNTIME_DIR") ? std::optional<QString>(QStringLiteral("/run/user/1000"))
                                                             : std::nullopt;
         };
-        const auto kwin = WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind::kwin, environment);
+        const auto desktop = [](const QString& currentDesktop) {
+            DesktopSession::Evidence evidence;
+            evidence.waylandSession = true;
+            evidence.currentDesktops = {currentDesktop};
+            return DesktopSession::decide(evidence);
+        };
+        const auto kwin = WaylandDesktopIntegration::waysOf(desktop(QStringLiteral("KDE")), environment);
         QCOMPARE(kwin.focusedWindowSources.size(), 1);
         const std::unique_ptr<FocusedWindowSource> source = kwin.focusedWindowSources.constFirst()();
         QVERIFY(dynamic_cast<KWinFocusedWindowSource*>(source.get()) != nullptr);
@@ -326,10 +332,10 @@ private slots:
         QVERIFY(dynamic_cast<KGlobalAccelHotKeyBackend*>(kwin.hotKeyBackends.at(0).get()) != nullptr);
         QVERIFY(dynamic_cast<PortalHotKeyBackend*>(kwin.hotKeyBackends.at(1).get()) != nullptr);
 
-        const auto other = WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind::other, environment);
+        const auto other = WaylandDesktopIntegration::waysOf(desktop(QStringLiteral("labwc")), environment);
         QVERIFY(!other.hotKeyBackends.isEmpty());
         QVERIFY(dynamic_cast<PortalHotKeyBackend*>(other.hotKeyBackends.constLast().get()) != nullptr);
-        const auto none = WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind::none, environment);
+        const auto none = WaylandDesktopIntegration::waysOf(DesktopSession(), environment);
         QVERIFY(none.focusedWindowSources.isEmpty() && none.hotKeyBackends.isEmpty());
     }
 };

@@ -10,46 +10,37 @@ private slots:
     // chose stands unless it is Wayland's; without an X server the app says why it cannot start.
     void choosesX11WhereverItCan_data() {
         QTest::addColumn<QByteArray>("requested");
-        QTest::addColumn<QByteArray>("waylandDisplay");
-        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<bool>("wayland");
         QTest::addColumn<bool>("x11");
         QTest::addColumn<QByteArray>("platform");
         QTest::addColumn<QString>("refusalMentions");
 
-        QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray("x11") << true << QByteArray("xcb")
-                                     << QString();
-        QTest::newRow("Wayland with Xwayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-                                               << true << QByteArray("xcb") << QString();
+        QTest::newRow("X11 session") << QByteArray() << false << true << QByteArray("xcb") << QString();
+        QTest::newRow("Wayland with Xwayland") << QByteArray() << true << true << QByteArray("xcb") << QString();
         QTest::newRow("Wayland asked for, Xwayland there")
-            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland") << true << QByteArray("xcb")
-            << QString();
-        QTest::newRow("a list naming Wayland first") << QByteArray("wayland-egl;xcb") << QByteArray("wayland-1")
-                                                     << QByteArray() << true << QByteArray("xcb") << QString();
-        QTest::newRow("xcb asked for") << QByteArray("xcb") << QByteArray() << QByteArray() << true << QByteArray()
-                                       << QString();
+            << QByteArray("wayland") << true << true << QByteArray("xcb") << QString();
+        QTest::newRow("a list naming Wayland first")
+            << QByteArray("wayland-egl;xcb") << true << true << QByteArray("xcb") << QString();
+        QTest::newRow("xcb asked for") << QByteArray("xcb") << false << true << QByteArray() << QString();
         QTest::newRow("offscreen asked for, no display")
-            << QByteArray("offscreen") << QByteArray() << QByteArray() << false << QByteArray() << QString();
-        QTest::newRow("Wayland without Xwayland") << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland")
-                                                  << false << QByteArray() << QStringLiteral("Xwayland");
-        QTest::newRow("Wayland asked for, without Xwayland") << QByteArray("wayland") << QByteArray() << QByteArray()
-                                                             << false << QByteArray() << QStringLiteral("Xwayland");
-        QTest::newRow("session type alone says Wayland") << QByteArray() << QByteArray() << QByteArray("wayland")
-                                                         << false << QByteArray() << QStringLiteral("Xwayland");
-        QTest::newRow("no display at all") << QByteArray() << QByteArray() << QByteArray() << false << QByteArray()
-                                           << QStringLiteral("no X11 display");
-        QTest::newRow("xcb asked for, no display") << QByteArray("xcb") << QByteArray() << QByteArray() << false
-                                                   << QByteArray() << QStringLiteral("no X11 display");
+            << QByteArray("offscreen") << false << false << QByteArray() << QString();
+        QTest::newRow("Wayland without Xwayland")
+            << QByteArray() << true << false << QByteArray() << QStringLiteral("Xwayland");
+        QTest::newRow("Wayland asked for, without Xwayland")
+            << QByteArray("wayland") << false << false << QByteArray() << QStringLiteral("Xwayland");
+        QTest::newRow("no display at all")
+            << QByteArray() << false << false << QByteArray() << QStringLiteral("no X11 display");
+        QTest::newRow("xcb asked for, no display")
+            << QByteArray("xcb") << false << false << QByteArray() << QStringLiteral("no X11 display");
     }
     void choosesX11WhereverItCan() {
         QFETCH(QByteArray, requested);
-        QFETCH(QByteArray, waylandDisplay);
-        QFETCH(QByteArray, sessionType);
+        QFETCH(bool, wayland);
         QFETCH(bool, x11);
         QFETCH(QByteArray, platform);
         QFETCH(QString, refusalMentions);
 
-        const WindowingPlatform::Choice choice =
-            WindowingPlatform::choose({requested, waylandDisplay, sessionType, x11});
+        const WindowingPlatform::Choice choice = WindowingPlatform::choose({requested, wayland, x11});
         QCOMPARE(choice.platform, platform);
         if (refusalMentions.isEmpty()) {
             QCOMPARE(choice.refusal, QString());

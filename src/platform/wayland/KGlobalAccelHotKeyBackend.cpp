@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -359,15 +360,24 @@ void KGlobalAccelHotKeyBackend::shortcutReleased(const QDBusMessage& message) {
 }
 
 void KGlobalAccelHotKeyBackend::serviceOwnerChanged(const QString& owner) {
-    m_serviceRunning = !owner.isEmpty();
-    if (owner.isEmpty()) {
-        return;
+    const std::optional<bool> before = std::exchange(m_serviceRunning, !owner.isEmpty());
+    if (!owner.isEmpty()) {
+        // The service started again (KWin restarted): it knows our actions only as its
+        // configuration left them. Set the live keys again; those under way are sent again, to
+        // the service that runs now.
+        for (Registration& registration : m_registrations) {
+            registration.held.release();
+            bind(registration);
+        }
     }
-    // The service started again (KWin restarted): it knows our actions only as its configuration
-    // left them. Set the live keys again.
-    // Set the live keys again; those under way are sent again, to the service that runs now.
-    for (Registration& registration : m_registrations) {
-        registration.held.release();
-        bind(registration);
+    // Gone, the service took the keys with it: the owner registers its key through another way
+    // meanwhile, and here again once the service is back.
+    if (before != m_serviceRunning && m_availabilityObserver) {
+        const std::function<void()> observer = m_availabilityObserver;
+        observer();
     }
+}
+
+void KGlobalAccelHotKeyBackend::setAvailabilityObserver(std::function<void()> observer) {
+    m_availabilityObserver = std::move(observer);
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class DesktopLeftovers;
@@ -65,6 +66,8 @@ public:
     // False once the bus has said that the service is not running; until it has answered, true:
     // a registration then finds out, its call failing without the service.
     bool isAvailable() const override;
+    // Told when the service goes or comes (KWin restarting), whose keys go with it.
+    void setAvailabilityObserver(std::function<void()> observer) override;
 
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
@@ -128,6 +131,7 @@ private:
     QDBusServiceWatcher* m_serviceWatcher = nullptr;
     // Whether the service runs, as the bus last told; none until its first answer.
     std::optional<bool> m_serviceRunning;
+    std::function<void()> m_availabilityObserver;
     PressHandler m_handler;
     bool m_signalsConnected = false;
     // Those being registered as well as the live ones.

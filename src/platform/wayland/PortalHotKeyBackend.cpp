@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QKeySequence>
 #include <QPointer>
@@ -124,7 +125,59 @@ void PortalHotKeyBackend::connectionMade(const QDBusConnection& bus) {
         qCWarning(lcUi) << "Global shortcuts portal: the bus refused to pass on its signals";
         m_handler = nullptr;
     }
+    m_portalWatcher = new QDBusServiceWatcher(service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_portalWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                portalOwnerChanged(oldOwner, newOwner);
+            });
     registerApp();
+}
+
+void PortalHotKeyBackend::portalOwnerChanged(const QString& oldOwner, const QString& newOwner) {
+    // The portal's first owner is the one our first calls start, and is no news.
+    if (!oldOwner.isEmpty()) {
+        ++m_portalRun;
+        m_portalGone = true;
+        qCWarning(lcUi) << "Global shortcuts portal left the bus";
+        abandonStep();
+        stopFollowingSession();
+        m_session.clear();
+        // isAvailable() answers otherwise from now on, and the shortcuts bound are gone.
+        const bool tell = m_available.value_or(false) || m_answeredUnknown || !m_registrations.isEmpty();
+        m_answeredUnknown = false;
+        m_registrations.clear();
+        m_rebindLive = false;
+        // What waited is answered unavailable: the next way stands in.
+        becomeUnavailable();
+        if (tell) {
+            tellObserver();
+        }
+    }
+    if (!newOwner.isEmpty() && m_portalGone) {
+        m_portalGone = false;
+        m_available.reset();
+        m_answeredUnknown = false;
+        m_tellWhenAvailable = true;
+        registerApp();
+    }
+}
+
+void PortalHotKeyBackend::tellObserver() {
+    if (m_availabilityObserver) {
+        const std::function<void()> observer = m_availabilityObserver;
+        observer();
+    }
+}
+
+void PortalHotKeyBackend::loseRegistrations(const char* why) {
+    if (m_registrations.isEmpty()) {
+        return;
+    }
+    qCWarning(lcUi).noquote() << QStringLiteral("Global shortcuts portal dropped the app's shortcuts: ") +
+                                     QLatin1String(why);
+    m_registrations.clear();
+    m_rebindLive = false;
+    tellObserver();
 }
 
 void PortalHotKeyBackend::registerApp() {
@@ -135,22 +188,26 @@ void PortalHotKeyBackend::registerApp() {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, registryInterface, QStringLiteral("Register"));
     call << m_appId << QVariantMap();
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, startTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        const QDBusMessage reply = finished->reply();
-        // Portals before 1.19 have no registry, and know the app as best they can.
-        const QDBusError::ErrorType error = QDBusError(reply).type();
-        if (reply.type() != QDBusMessage::ReplyMessage && error != QDBusError::UnknownMethod &&
-            error != QDBusError::UnknownInterface && error != QDBusError::UnknownObject) {
-            // Most often the app is not installed: a portal that cannot tell which app asks would
-            // ask the user at every start, or refuse.
-            qCWarning(lcUi).noquote() << "Global shortcuts portal did not take the app's id=" + m_appId +
-                                             " error=" + reply.errorName() + " " + reply.errorMessage();
-            becomeUnavailable();
-            return;
-        }
-        readVersion();
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, run = m_portalRun](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (run != m_portalRun) {
+                    return;
+                }
+                const QDBusMessage reply = finished->reply();
+                // Portals before 1.19 have no registry, and know the app as best they can.
+                const QDBusError::ErrorType error = QDBusError(reply).type();
+                if (reply.type() != QDBusMessage::ReplyMessage && error != QDBusError::UnknownMethod &&
+                    error != QDBusError::UnknownInterface && error != QDBusError::UnknownObject) {
+                    // Most often the app is not installed: a portal that cannot tell which app asks would
+                    // ask the user at every start, or refuse.
+                    qCWarning(lcUi).noquote() << "Global shortcuts portal did not take the app's id=" + m_appId +
+                                                     " error=" + reply.errorName() + " " + reply.errorMessage();
+                    becomeUnavailable();
+                    return;
+                }
+                readVersion();
+            });
 }
 
 void PortalHotKeyBackend::readVersion() {
@@ -159,10 +216,13 @@ void PortalHotKeyBackend::readVersion() {
     get << interfaceName << QStringLiteral("version");
     // The portal is started on demand where it is installed: that is how desktops run it.
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(get, startTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        versionRead(finished->reply());
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, run = m_portalRun](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                if (run == m_portalRun) {
+                    versionRead(finished->reply());
+                }
+            });
 }
 
 PortalHotKeyBackend::~PortalHotKeyBackend() {
@@ -250,10 +310,15 @@ void PortalHotKeyBackend::versionRead(const QDBusMessage& reply) {
         available = version.metaType().id() == QMetaType::UInt && version.toUInt() >= 1;
     }
     if (!available) {
+        m_tellWhenAvailable = false;
         becomeUnavailable();
         return;
     }
     m_available = true;
+    // Back on the bus: the owner registers its key here again.
+    if (std::exchange(m_tellWhenAvailable, false)) {
+        tellObserver();
+    }
     advance();
 }
 
@@ -269,9 +334,8 @@ void PortalHotKeyBackend::becomeUnavailable() {
         }
     }
     // isAvailable() said true meanwhile, and answers otherwise now.
-    if (m_answeredUnknown && m_availabilityObserver) {
-        const std::function<void()> observer = m_availabilityObserver;
-        observer();
+    if (std::exchange(m_answeredUnknown, false)) {
+        tellObserver();
     }
 }
 
@@ -426,6 +490,7 @@ void PortalHotKeyBackend::finishStep(std::optional<std::pair<uint, QVariantMap>>
             return;
         }
         m_session = session;
+        followSession(session);
         advance();
         return;
     }
@@ -511,10 +576,38 @@ void PortalHotKeyBackend::abandonStep() {
     m_step = Step::none;
 }
 
+void PortalHotKeyBackend::followSession(const QString& session) {
+    // Only the portal's own connection can send it: Qt matches the sender against the name's owner.
+    m_bus.connect(service, session, sessionInterface, QStringLiteral("Closed"), this,
+                  SLOT(sessionClosed(QDBusMessage)));
+}
+
+void PortalHotKeyBackend::stopFollowingSession() {
+    if (!m_session.isEmpty() && m_bus.isConnected()) {
+        m_bus.disconnect(service, m_session, sessionInterface, QStringLiteral("Closed"), this,
+                         SLOT(sessionClosed(QDBusMessage)));
+    }
+}
+
+void PortalHotKeyBackend::sessionClosed(const QDBusMessage& message) {
+    if (m_session.isEmpty() || message.path() != m_session) {
+        return;
+    }
+    stopFollowingSession();
+    m_session.clear();
+    // A registration being bound in it is bound again in a new one.
+    if (m_step != Step::none) {
+        abandonStep();
+    }
+    loseRegistrations("the portal closed the session");
+    advance();
+}
+
 void PortalHotKeyBackend::closeSession() {
     if (m_session.isEmpty()) {
         return;
     }
+    stopFollowingSession();
     if (m_bus.isConnected()) {
         QDBusMessage close =
             QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close"));

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QDBusMessage;
+class QDBusServiceWatcher;
 
 // Global hot keys through the desktop's GlobalShortcuts portal, where the desktop serves it to
 // this app (newer Plasma and GNOME releases; Debian 12's portals do not, for an app outside a
@@ -35,6 +36,12 @@ class QDBusMessage;
 // Registrations are bound one after the other. The portal has no call to unbind one shortcut:
 // unregistering closes the session, with a request still waiting in it, and what is still live or
 // waiting is bound again in a new one.
+//
+// The portal may go away while the app runs (an update, a crash, the end of its own service) and
+// may close the session itself. Either takes the live shortcuts with it: they are forgotten and the
+// owner is told (the availability observer), so that it registers its key again, through another
+// way while the portal is gone. When the portal is back on the bus the app's id is registered with
+// it again, and once it has said that it offers GlobalShortcuts the owner is told again.
 class PortalHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
@@ -75,6 +82,8 @@ public:
     // interface be missing (the observer hears then that this answer changed).
     bool isAvailable() const override;
     void setAvailabilityObserver(std::function<void()> observer) override;
+    // While a registration's binding is out: the desktop may be asking the user to confirm it.
+    bool isAskingUser() const override { return m_step == Step::bind && m_bindsWaiting; }
 
     qint32 installEventHandler(PressHandler handler) override;
     void removeEventHandler() override;
@@ -88,6 +97,7 @@ private slots:
     void activated(const QDBusMessage& message);
     void deactivated(const QDBusMessage& message);
     void response(const QDBusMessage& message);
+    void sessionClosed(const QDBusMessage& message);
 
 private:
     struct Registration {
@@ -136,6 +146,13 @@ private:
     void abandonStep();
     // Closes the session without waiting for the portal.
     void closeSession();
+    // The session, once open, is followed for its closing by the portal.
+    void followSession(const QString& session);
+    void stopFollowingSession();
+    void portalOwnerChanged(const QString& oldOwner, const QString& newOwner);
+    // The live shortcuts went with their session or the portal: forgotten, and the owner told.
+    void loseRegistrations(const char* why);
+    void tellObserver();
     QString freeId() const;
     // The session and the shortcut id of an Activated or Deactivated signal.
     static std::optional<std::pair<QString, QString>> readActivation(const QDBusMessage& message);
@@ -165,5 +182,12 @@ private:
     std::optional<bool> m_available;
     // isAvailable() answered while the portal had not.
     mutable bool m_answeredUnknown = false;
+    QDBusServiceWatcher* m_portalWatcher = nullptr;
+    // The portal left the bus and has not come back yet.
+    bool m_portalGone = false;
+    // Raised each time the portal leaves the bus: answers of an earlier run of it are dropped.
+    quint64 m_portalRun = 0;
+    // Tell the owner once the portal, back on the bus, has said that it offers GlobalShortcuts.
+    bool m_tellWhenAvailable = false;
     std::function<void()> m_availabilityObserver;
 };

@@ -79,10 +79,6 @@ SwayIpc::~SwayIpc() {
     m_awaited.clear();
 }
 
-QString SwayIpc::sessionSocketPath() {
-    return qEnvironmentVariable("SWAYSOCK");
-}
-
 bool SwayIpc::answerIsSuccess(const QByteArray& payload) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);

@@ -13,8 +13,7 @@ class SwaySocket;
 
 // Commands and questions to sway over its IPC socket, the i3 protocol (SwaySocket frames its
 // messages). Nothing here waits: the socket is non-blocking, a message is written as far as the
-// socket takes it, and its answer is handed to the caller when it arrives. The socket is the one the
-// session names (SWAYSOCK).
+// socket takes it, and its answer is handed to the caller when it arrives.
 class SwayIpc : public QObject {
     Q_OBJECT
 public:
@@ -48,9 +47,6 @@ public:
 
     explicit SwayIpc(QString socketPath, QObject* parent = nullptr);
     ~SwayIpc() override;
-
-    // The socket the session names, or empty when this is no sway session.
-    static QString sessionSocketPath();
 
     // Whether the connection is open (it opens with the first request, and again after sway
     // closed it).

@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandCompositor::Kind compositor,
+WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(const DesktopSession& session,
                                                                   const AppEnvironment& environment) {
     Ways ways;
     const auto variable = [&environment](const char* name) {
@@ -28,10 +28,10 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
                    ? environment.environmentVariable(QString::fromLatin1(name)).value_or(QString())
                    : QString();
     };
-    switch (compositor) {
-    case WaylandCompositor::Kind::sway: {
+    switch (session.kind()) {
+    case DesktopSession::Kind::sway: {
         // One connection brings both the focus and the key's presses, in the order sway made them.
-        const QString socket = variable("SWAYSOCK");
+        const QString socket = session.swaySocket();
         auto stream = std::make_shared<SwayEventStream>(socket);
         ways.focusedWindowSources = {
             [stream] { return std::make_unique<SwayFocusedWindowSource>(stream); },
@@ -41,7 +41,7 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         ways.swayEvents = stream;
         break;
     }
-    case WaylandCompositor::Kind::kwin: {
+    case DesktopSession::Kind::kwin: {
         // A script KWin runs for us tells the active window; KDE's shortcut service takes the key.
         const QString runtimeFolder = variable("XDG_RUNTIME_DIR");
         const QString pluginName = KWinFocusedWindowSource::pluginNameFor(environment.homePath);
@@ -51,7 +51,7 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         ways.hotKeyBackends.append(std::make_shared<KGlobalAccelHotKeyBackend>(QDBusConnection::sessionBus()));
         break;
     }
-    case WaylandCompositor::Kind::gnomeShell: {
+    case DesktopSession::Kind::gnomeShell: {
         // Both through the extension the project ships; they share one view of its state.
         auto extension = std::make_shared<GnomeShellExtension>(QDBusConnection::sessionBus());
         ways.focusedWindowSources.append(
@@ -59,11 +59,11 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
         ways.hotKeyBackends.append(std::make_shared<GnomeShellHotKeyBackend>(extension));
         break;
     }
-    case WaylandCompositor::Kind::other:
+    case DesktopSession::Kind::otherWayland:
         // wlroots compositors other than sway tell the window in front; none offers apps a key.
         ways.focusedWindowSources = {[] { return std::make_unique<ForeignToplevelFocusedWindowSource>(); }};
         break;
-    case WaylandCompositor::Kind::none:
+    case DesktopSession::Kind::x11:
         return ways;
     }
     // Where the desktop serves the GlobalShortcuts portal to this app: after the compositor's own
@@ -77,13 +77,13 @@ WaylandDesktopIntegration::Ways WaylandDesktopIntegration::waysOf(WaylandComposi
     return ways;
 }
 
-std::unique_ptr<WaylandDesktopIntegration> WaylandDesktopIntegration::forSession(WaylandCompositor::Kind compositor,
+std::unique_ptr<WaylandDesktopIntegration> WaylandDesktopIntegration::forSession(const DesktopSession& session,
                                                                                  const AppEnvironment& environment,
                                                                                  QObject* parent) {
     auto desktopEntries = DesktopEntryIndexLoader::start(environment);
     auto x11 =
         std::make_unique<X11ContextProviders>(X11ContextProviders::applicationDisplayName(environment), desktopEntries);
-    auto integration = std::make_unique<WaylandDesktopIntegration>(waysOf(compositor, environment), desktopEntries,
+    auto integration = std::make_unique<WaylandDesktopIntegration>(waysOf(session, environment), desktopEntries,
                                                                    x11->detectorPlatform(),
                                                                    std::make_shared<X11HotKeyBackend>(), parent);
     integration->m_x11 = std::move(x11);

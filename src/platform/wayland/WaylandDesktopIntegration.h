@@ -3,10 +3,10 @@
 #include "context/ContextDetector.h"
 #include "model/environment/AppEnvironment.h"
 #include "platform/DesktopEntryIndexLoader.h"
+#include "platform/DesktopSession.h"
 #include "platform/HotKeyBackend.h"
 #include "platform/HotKeyBackendChain.h"
 #include "platform/wayland/FocusedWindowSource.h"
-#include "platform/wayland/WaylandCompositor.h"
 #include "platform/wayland/WaylandContextProviders.h"
 
 #include <QList>
@@ -48,12 +48,12 @@ public:
     };
 
     // The ways each compositor offers (X11's not included).
-    static Ways waysOf(WaylandCompositor::Kind compositor, const AppEnvironment& environment);
+    static Ways waysOf(const DesktopSession& session, const AppEnvironment& environment);
 
     // The running application's integration for the session: the compositor's ways, then X11
     // context providers on the application's display and X11 key grabs.
     static std::unique_ptr<WaylandDesktopIntegration>
-    forSession(WaylandCompositor::Kind compositor, const AppEnvironment& environment, QObject* parent = nullptr);
+    forSession(const DesktopSession& session, const AppEnvironment& environment, QObject* parent = nullptr);
 
     // x11Context stands in after the last source; x11HotKeys (may be null) ends the chain.
     WaylandDesktopIntegration(Ways ways, std::shared_ptr<DesktopEntryIndexLoader> desktopEntries,

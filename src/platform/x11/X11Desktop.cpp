@@ -246,12 +246,6 @@ QByteArray windowManagerName() {
                       xcb_get_property_value_length(name.get()));
 }
 
-bool windowManagerIgnoresPlacement() {
-    // The X11 window manager inside every wlroots compositor (sway and its kin): it centres each
-    // new floating window and answers a request to move one by centring it again.
-    return windowManagerName() == "wlroots wm";
-}
-
 void prepareFloatingWindow(QWindow* window) {
     xcb_connection_t* connection = qtConnection();
     if (connection == nullptr || window == nullptr) {

@@ -25,9 +25,6 @@ bool isXwayland();
 bool isXwayland(xcb_connection_t* connection);
 // The window manager's name as it gives it (_NET_WM_NAME of its check window); empty without one.
 QByteArray windowManagerName();
-// Whether the window manager puts new windows where it likes whatever they ask, and keeps them
-// there (wlroots compositors centre floating windows).
-bool windowManagerIgnoresPlacement();
 // Marks a window that is not mapped yet as above the others, on every desktop and left out of
 // taskbars and pagers, so the window manager maps it that way.
 void prepareFloatingWindow(QWindow* window);
