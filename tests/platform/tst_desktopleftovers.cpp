@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sys/types.h>
 
@@ -49,14 +50,34 @@ private:
         QProcess::ExitStatus status = QProcess::NormalExit;
     };
 
-    // Runs the holder (tests/platform/helpers/leftover_holder.cpp) to its end.
-    Run runHolder(const QString& swaySocket, const QString& service, const QString& end) {
+    // Runs the holder (tests/platform/helpers/leftover_holder.cpp) to its end. With `signal`, the
+    // keeper is sent it once it is set up, and the holder is then killed.
+    Run runHolder(const QString& swaySocket, const QString& service, const QString& end, int signal = 0) {
         QProcess holder;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
         holder.setProcessEnvironment(environment);
-        holder.start(QStringLiteral(ORRIS_LEFTOVER_HOLDER), {swaySocket, service, end});
+        // Not the root, which the keeper moves to once it is set up.
+        holder.setWorkingDirectory(QCoreApplication::applicationDirPath());
+        holder.start(QStringLiteral(ORRIS_LEFTOVER_HOLDER),
+                     {swaySocket, service, signal != 0 ? QStringLiteral("wait") : end});
         Run run;
+        if (signal != 0) {
+            const auto told = [&holder] { return holder.peek(64).count('\n') >= 2; };
+            if (!QTest::qWaitFor([&] { return told() || holder.state() == QProcess::NotRunning; }, 30'000) || !told()) {
+                return run;
+            }
+            const int keeper = holder.peek(64).split('\n').at(0).toInt();
+            const auto keeperReady = [keeper] {
+                std::error_code error;
+                return std::filesystem::read_symlink("/proc/" + std::to_string(keeper) + "/cwd", error) == "/";
+            };
+            if (keeper <= 0 || !QTest::qWaitFor(keeperReady, 30'000)) {
+                return run;
+            }
+            ::kill(keeper, signal);
+            holder.kill();
+        }
         if (!holder.waitForFinished(30'000)) {
             return run;
         }
@@ -97,14 +118,23 @@ private slots:
 
     // Killed, the app leaves the keeper to take back what it held at that moment (the last of each
     // id, not what it released), in sway and on the bus; quitting, it released everything, and the
-    // keeper does nothing. Either way the keeper ends.
+    // keeper does nothing. Either way the keeper ends. What reaches the app's whole group (a
+    // terminal's hang-up, Ctrl+C or Ctrl+\, a kill of the group) or a broken pipe does not end the
+    // keeper before the app.
     void theKeeperTakesBackWhatTheAppStillHeld_data() {
         QTest::addColumn<QString>("end");
-        QTest::newRow("killed") << QStringLiteral("crash");
-        QTest::newRow("quit") << QStringLiteral("quit");
+        QTest::addColumn<int>("signal"); // to the keeper first; 0: none
+        QTest::newRow("killed") << QStringLiteral("crash") << 0;
+        QTest::newRow("quit") << QStringLiteral("quit") << 0;
+        QTest::newRow("killed after SIGHUP") << QStringLiteral("crash") << SIGHUP;
+        QTest::newRow("killed after SIGINT") << QStringLiteral("crash") << SIGINT;
+        QTest::newRow("killed after SIGTERM") << QStringLiteral("crash") << SIGTERM;
+        QTest::newRow("killed after SIGQUIT") << QStringLiteral("crash") << SIGQUIT;
+        QTest::newRow("killed after SIGPIPE") << QStringLiteral("crash") << SIGPIPE;
     }
     void theKeeperTakesBackWhatTheAppStillHeld() {
         QFETCH(QString, end);
+        QFETCH(int, signal);
         const bool killed = end == QLatin1String("crash");
         QTemporaryDir folder;
         const QString socket = folder.filePath(QStringLiteral("sway.sock"));
@@ -112,7 +142,7 @@ private slots:
         HeldService held;
         QDBusConnection bus = m_bus.connect();
         QVERIFY(bus.registerVirtualObject(QStringLiteral("/held"), &held));
-        const Run run = runHolder(socket, bus.baseService(), end);
+        const Run run = runHolder(socket, bus.baseService(), end, signal);
         QCOMPARE(run.status, killed ? QProcess::CrashExit : QProcess::NormalExit);
         QVERIFY(run.keeper > 0);
         if (killed) {

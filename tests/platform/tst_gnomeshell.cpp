@@ -576,6 +576,57 @@ private slots:
         QVERIFY(!answeredLate);
     }
 
+    // The shell restarts the extension while it has not answered a grab: the grab is sent again,
+    // and the late answer's action is released once it comes, whether the registration was taken
+    // back meanwhile or holds the new grab.
+    void aLateGrabAnswerIsReleased_data() {
+        QTest::addColumn<bool>("unregistered");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("unregistered meanwhile")
+            << true
+            << QStringList{"GrabAccelerator <Super><Shift>p: 101", "UngrabAccelerator 101",
+                           "GrabAccelerator <Super><Shift>p: 102", "UngrabAccelerator 102"};
+        QTest::newRow("grabbed again meanwhile")
+            << false
+            << QStringList{"GrabAccelerator <Super><Shift>p: 101", "GrabAccelerator <Super><Shift>p: 102",
+                           "UngrabAccelerator 101"};
+    }
+
+    void aLateGrabAnswerIsReleased() {
+        QFETCH(bool, unregistered);
+        QFETCH(QStringList, calls);
+        const auto shell = runningShell();
+        auto extension = std::make_shared<GnomeShellExtension>(m_app);
+        GnomeShellHotKeyBackend backend(extension);
+        QTRY_COMPARE(extension->status(), ExtensionStatus::enabled);
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        // Only an answered registration can be taken back: for that case the first grab is answered.
+        shell->holdGrabAnswers(!unregistered);
+        backend.registerHotKey(PromptKeyboardShortcut::defaultTogglePanel(), {0x4F485257, 1},
+                               [&answer](qint32 status, std::optional<HotKeyRef> ref) { answer.emplace(status, ref); });
+        QTRY_VERIFY(unregistered ? answer.has_value() : shell->heldGrabAnswers() == 1);
+        shell->holdGrabAnswers(true);
+
+        // The shell restarts the extension: its grabs went with the bridge it stopped.
+        shell->setBridgeRunning(false);
+        shell->setBridgeRunning(true);
+        shell->setExtensionState(GnomeShellExtension::legacyUuid, FakeGnomeShell::enabled);
+        QTRY_COMPARE(shell->heldGrabAnswers(), unregistered ? 1 : 2);
+        if (unregistered) {
+            QCOMPARE(answer->first, 0);
+            QCOMPARE(backend.unregisterHotKey(*answer->second), 0);
+        }
+        shell->releaseGrabAnswers();
+        // Joined, so that a failure shows the calls.
+        QTRY_COMPARE(shell->acceleratorCalls().join(QLatin1String("; ")), calls.join(QLatin1String("; ")));
+        if (!unregistered) {
+            QTRY_VERIFY(answer);
+            QCOMPARE(answer->first, 0);
+        }
+        QCOMPARE(shell->grabbedAccelerators(),
+                 unregistered ? QStringList() : QStringList{QStringLiteral("<Super><Shift>p")});
+    }
+
     // Whether the extension runs is not asked of the shell on the spot: until the shell has said
     // it, the backend offers itself at once, and a registration made meanwhile is answered once
     // the status is known, or given up at grabTimeoutMs so that the next way stands in.

@@ -284,6 +284,43 @@ private slots:
         QVERIFY(!answeredLate);
     }
 
+    // The service has set the key, and signals a press of it before its answer to setShortcut
+    // reaches the app: the registration is not answered yet, and the press fires nothing. Once the
+    // answer has come, a press does.
+    void aPressBeforeTheKeyIsGivenDoesNothing() {
+        FakeKGlobalAccel service(m_bus.address());
+        RecordingLeftovers leftovers;
+        KGlobalAccelHotKeyBackend backend(m_app);
+        backend.setLeftovers(leftovers);
+        QList<EventHotKeyID> presses;
+        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+        service.holdAnswers(true);
+        std::optional<std::pair<qint32, std::optional<HotKeyRef>>> answer;
+        backend.registerHotKey(superShiftP, {0x4F485257, 1},
+                               [&answer](qint32 status, std::optional<HotKeyRef> ref) { answer.emplace(status, ref); });
+        QTRY_COMPARE(service.heldAnswers(), 1);
+        service.releaseAnswers();
+        QTRY_COMPARE(service.calls().size(), 2);
+        QCOMPARE(service.heldAnswers(), 1);
+        // The answer to setShortcut stays held; the test's own call is answered after the press.
+        service.holdAnswers(false);
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        QCOMPARE(PrivateSessionBus::callServingEvents(m_app, QStringLiteral("org.kde.kglobalaccel"), servicePath,
+                                                      QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("probe"))
+                     .type(),
+                 QDBusMessage::ErrorMessage);
+        QVERIFY(!answer);
+        QVERIFY2(presses.isEmpty(), "a press before the service's answer fired the handler");
+
+        service.releaseAnswers();
+        QTRY_VERIFY(answer);
+        QCOMPARE(answer->first, 0);
+        service.signal(QStringLiteral("globalShortcutPressed"), KGlobalAccelHotKeyBackend::componentName,
+                       QStringLiteral("toggle-panel"));
+        QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 1}}));
+    }
+
     // Whether the service runs is not asked on the spot: until the bus has said it, the backend
     // offers itself at once, and a registration made meanwhile is answered once the service has
     // (granted), or once its call failed without the service (unavailable, so that the next way

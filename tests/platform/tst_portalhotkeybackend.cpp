@@ -581,6 +581,30 @@ private slots:
         QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
     }
 
+    // One of two live keys goes: the portal cannot unbind it alone, so the session closes and the
+    // other is bound again in a new one, where its presses still come.
+    void unregisteringOneOfTwoBindsTheOtherAgain() {
+        FakeShortcutsPortal portal(m_bus.address());
+        PortalHotKeyBackend backend(connection(), appId);
+        QList<EventHotKeyID> presses;
+        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+        const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
+        QVERIFY(first && first->first == 0 && first->second);
+        const std::optional<Answer> second = registerAndWait(backend, {0x4F485257, 2});
+        QVERIFY(second && second->first == 0 && second->second);
+        const QString firstSession = portal.session();
+        const qsizetype callsBefore = portal.calls().size();
+
+        QCOMPARE(backend.unregisterHotKey(*first->second), 0);
+        // Joined, so that a failure shows the calls.
+        QTRY_COMPARE(portal.calls().mid(callsBefore).join(QLatin1String("; ")),
+                     "Close " + firstSession + "; CreateSession; BindShortcuts toggle-panel-2=SHIFT+LOGO+p");
+        QVERIFY(portal.session() != firstSession);
+        portal.press(QStringLiteral("toggle-panel"));
+        portal.press(QStringLiteral("toggle-panel-2"));
+        QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
+    }
+
     // The app quits while the user decides, or while the portal opens the session: the request
     // and the session close, and nothing is answered, then or when the portal's Response comes
     // after all.

@@ -17,10 +17,13 @@
 namespace {
 
 // A stand-in for sway's socket: answers each command it reads with the next of `answers` (raw
-// bytes, header included), then closes.
+// bytes, header included), then closes. Made to read later, it leaves the connection unread (its
+// client's buffer fills) until start().
 class FakeSway {
 public:
-    FakeSway(const QString& path, QList<QByteArray> answers) : m_answers(std::move(answers)) {
+    enum class Reading { atOnce, later };
+    FakeSway(const QString& path, QList<QByteArray> answers, Reading reading = Reading::atOnce)
+        : m_answers(std::move(answers)) {
         m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -28,11 +31,16 @@ public:
         std::memcpy(address.sun_path, bytes.constData(), std::size_t(bytes.size()));
         ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::listen(m_listener, 1);
-        m_thread = std::thread([this] { serve(); });
+        if (reading == Reading::atOnce) {
+            start();
+        }
     }
     ~FakeSway() {
         finish();
         ::close(m_listener);
+    }
+    void start() {
+        m_thread = std::thread([this] { serve(); });
     }
     // Waits until every answer went out and the connection was closed.
     void finish() {
@@ -144,6 +152,26 @@ private slots:
         ipc.runCommand("[id=43] move absolute position 1 2", collect);
         QTRY_COMPARE(results.size(), 2);
         QCOMPARE(results, (QList<int>{1, 0}));
+    }
+
+    // A command far longer than the socket takes at once (a sway that reads only once the client's
+    // buffer is full): the rest goes out as sway reads, the command arrives whole, and its answer
+    // comes back.
+    void aLongCommandGoesOutWhole() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sway.sock"));
+        FakeSway sway(path, {answer(R"([{"success":true}])")}, FakeSway::Reading::later);
+        SwayIpc ipc(path);
+        const QByteArray command = "nop " + QByteArray(8 << 20, 'x');
+        std::optional<bool> result;
+        ipc.runCommand(command, [&result](bool success) { result = success; });
+        sway.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(result, "no answer: the command did not go out whole", 30'000);
+        QCOMPARE(*result, true);
+        sway.finish();
+        QCOMPARE(sway.commands.size(), 1);
+        QCOMPARE(sway.commands.constFirst().size(), command.size());
+        QVERIFY(sway.commands.constFirst() == command);
     }
 
     // sway keeps the connection open after its answer: the answer (or junk) is taken as it comes,

@@ -82,6 +82,7 @@ public:
             }
         } else if (member == QLatin1String("UngrabAccelerator") && message.signature() == QLatin1String("u")) {
             const quint32 action = message.arguments().at(0).toUInt();
+            acceleratorCalls << QStringLiteral("UngrabAccelerator %1").arg(action);
             const bool released = grabs.contains(action) && grabs.value(action).owner == sender;
             if (released) {
                 grabs.remove(action);
@@ -106,6 +107,7 @@ public:
         const QString accelerator = message.arguments().at(0).toString();
         const QString sender = message.service();
         if (reserved.contains(accelerator)) {
+            acceleratorCalls << QStringLiteral("GrabAccelerator ") + accelerator + QStringLiteral(": reserved");
             answerGrab(message, message.createErrorReply(bridgeInterface + QLatin1String(".Error.ReservedAccelerator"),
                                                          accelerator));
             return;
@@ -114,6 +116,7 @@ public:
         for (auto grab = grabs.cbegin(); grab != grabs.cend(); ++grab) {
             if (grab->accelerator == accelerator) {
                 action = grab->owner == sender ? grab.key() : quint32(0);
+                acceleratorCalls << QStringLiteral("GrabAccelerator %1: %2").arg(accelerator).arg(action);
                 answerGrab(message, message.createReply(action));
                 return;
             }
@@ -122,6 +125,7 @@ public:
             action = ++m_lastAction;
             grabs.insert(action, {accelerator, sender});
         }
+        acceleratorCalls << QStringLiteral("GrabAccelerator %1: %2").arg(accelerator).arg(action);
         answerGrab(message, message.createReply(action));
     }
 
@@ -202,6 +206,7 @@ public:
     bool holdInfoAnswers = false;
     QList<QDBusMessage> heldInfoCalls;
     QHash<QString, int> calls;
+    QStringList acceleratorCalls;
 
 private slots:
     void nameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner) {
@@ -341,6 +346,12 @@ int FakeGnomeShell::calls(const QString& method) const {
     int count = 0;
     onServiceThread(m_service, [&] { count = m_service->calls.value(method); });
     return count;
+}
+
+QStringList FakeGnomeShell::acceleratorCalls() const {
+    QStringList calls;
+    onServiceThread(m_service, [&] { calls = m_service->acceleratorCalls; });
+    return calls;
 }
 
 #include "FakeGnomeShell.moc"

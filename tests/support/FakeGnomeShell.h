@@ -62,6 +62,9 @@ public:
     int watcherCount() const;
     // How often the bridge was called with that method.
     int calls(const QString& method) const;
+    // The bridge's grabs and releases in the order it carried them out: "GrabAccelerator
+    // <Super><Shift>p: 101" with the action number answered, "UngrabAccelerator 101".
+    QStringList acceleratorCalls() const;
 
 private:
     QThread m_thread;

@@ -1,6 +1,7 @@
 // Holds desktop leftovers as the app does, then ends as told: `crash` (SIGKILL, nothing taken
-// back) or `quit` (everything released first). Prints the keeper's process id, then "held".
-//   leftover_holder SWAY_SOCKET BUS_SERVICE crash|quit
+// back), `quit` (everything released first) or `wait` (holding until killed). Prints the keeper's
+// process id, then "held".
+//   leftover_holder SWAY_SOCKET BUS_SERVICE crash|quit|wait
 #include "platform/wayland/DesktopLeftovers.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     if (argc != 4) {
@@ -38,6 +40,11 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     if (std::strcmp(argv[3], "crash") == 0) {
         std::raise(SIGKILL);
+    }
+    if (std::strcmp(argv[3], "wait") == 0) {
+        for (;;) {
+            ::pause();
+        }
     }
     leftovers.release(QStringLiteral("binding"));
     leftovers.release(QStringLiteral("shortcut"));
