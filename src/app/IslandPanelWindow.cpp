@@ -241,8 +241,11 @@ void IslandPanelWindow::makeContent() {
 }
 
 int IslandPanelWindow::headerLinesHeight(int width) {
-    // Content not built yet has no lines to measure; it tells when it has been built.
-    PromptPanelWidget* panel = m_content != nullptr ? m_content->findChild<PromptPanelWidget*>() : nullptr;
+    // Measured on the content, built for it as the panel first opens: built after the first frame
+    // instead, its lines would grow the panel a moment after it showed, and move one that opens
+    // upward from a bar along the bottom of the screen.
+    QWidget* built = content();
+    PromptPanelWidget* panel = built != nullptr ? built->findChild<PromptPanelWidget*>() : nullptr;
     return panel != nullptr ? panel->headerLinesHeight(width) : 0;
 }
 

@@ -12,10 +12,10 @@ class WindowPlacement;
 // The island panel's window: frameless, above everything, on every desktop, left out of
 // taskbars, never a popup (a popup would close when a sheet or file dialog opens). It takes the
 // keyboard focus when shown. Its content is built by the factory when the panel first opens (the
-// panel's own widgets right after its first frame), so that a panel never opened holds no widgets,
-// fonts or text layouts while the app waits in the tray; it is rebuilt on request. The session's
-// placement says what kind of window it is and puts it in its place where the window manager
-// would not.
+// panel's own widgets when the opening measures them, before the first frame), so that a panel
+// never opened holds no widgets, fonts or text layouts while the app waits in the tray; it is
+// rebuilt on request. The session's placement says what kind of window it is and puts it in its
+// place where the window manager would not.
 class IslandPanelWindow final : public QWidget, public IslandPanelHosting {
     Q_OBJECT
 public:

@@ -478,6 +478,16 @@ void PromptPanelWidget::bringUpToDate() {
 
 int PromptPanelWidget::headerLinesHeight(int width) {
     bringUpToDate();
+    if (!isVisible()) {
+        // Measured for the first frame of a window not shown yet: Qt brings a layout nested in
+        // another up to date with its items (a font set on a button since the last measure) only
+        // as the window shows, and the lines would be measured to the old sizes until then.
+        for (QWidget* widget : findChildren<QWidget*>()) {
+            if (QLayout* layout = widget->layout()) {
+                layout->activate();
+            }
+        }
+    }
     int height = m_header->optionalLinesHeight(width);
     if (!m_banners->isHidden()) {
         const int wanted =

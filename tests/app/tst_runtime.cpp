@@ -136,8 +136,9 @@ private slots:
 
     void aPanelNeverOpenedHoldsNoContentUntilItOpens() {
         // The panel's window exists from launch, but its widgets (and the fonts and text layouts
-        // they bring) are built only when it is first opened, right after its first frame: a
-        // language change meanwhile builds nothing either, and the panel opens in the new language.
+        // they bring) are built only when it is first opened, before its first frame, which they
+        // size: a language change meanwhile builds nothing either, and the panel opens in the new
+        // language, in its final size from the start.
         TestEnvironment env;
         env.setPreferredLanguages({QStringLiteral("en-US")});
         env.writeFile(QStringLiteral(".orris-hollows/global.yaml"),
@@ -155,11 +156,16 @@ private slots:
 
         emit runtime.requests().requestOpenFromMenu();
         QVERIFY(window->isVisible());
+        const QRect first = window->frame();
         QTRY_VERIFY(window->findChild<QLineEdit*>() != nullptr);
         auto* search = window->findChild<QLineEdit*>();
         QTRY_VERIFY(search->isVisible());
         QCOMPARE(search->placeholderText(), QStringLiteral("搜索提示词"));
         QTRY_VERIFY(!window->findChildren<PromptTileView*>().isEmpty());
+        // The getting-started card above the tiles was counted before the window showed.
+        settlePanel(window, env);
+        QCOMPARE(window->frame(), first);
+        QCOMPARE(runtime.statusController().frameRefreshCount(), 0);
     }
 
     // What a closed panel freed goes back to the system a moment after it closed, in one trim, and
