@@ -65,7 +65,7 @@ void StatusIslandController::scheduleStatusRefresh() {
     });
 }
 
-void StatusIslandController::statusItemClicked(Qt::MouseButton button) {
+void StatusIslandController::statusItemClicked(Qt::MouseButton button, const QRect& at) {
     if (button == Qt::RightButton) {
         // Hiding the panel while the menu is up would take the menu down with it (the window
         // that had the focus goes away): a close that is under way ends before the menu opens.
@@ -82,7 +82,7 @@ void StatusIslandController::statusItemClicked(Qt::MouseButton button) {
             });
         return;
     }
-    togglePanel();
+    togglePanelAt(at);
     m_pointerVisitedIsland = true;
 }
 
@@ -126,7 +126,7 @@ void StatusIslandController::statusItemPointerExited() {
 }
 
 bool StatusIslandController::pointerOverStatusItem() const {
-    const QRect anchor = m_deps.statusItem.anchorRect();
+    const QRect anchor = panelAnchor();
     return !anchor.isEmpty() && m_platform.pointerPosition && anchor.contains(m_platform.pointerPosition());
 }
 
@@ -213,6 +213,10 @@ bool StatusIslandController::isPanelShown() const {
 }
 
 void StatusIslandController::showPanel() {
+    showPanelAt(QRect());
+}
+
+void StatusIslandController::showPanelAt(const QRect& clickAnchor) {
     makePanelIfNeeded();
     if (!m_panel || isAwaitingOpening()) {
         return;
@@ -221,6 +225,10 @@ void StatusIslandController::showPanel() {
         openPanel();
         return;
     }
+    // A tray that does not say where its icon is tells where the click was: that panel hangs from
+    // the click's point, and a panel opened otherwise (the hot key, --toggle, the menu) stands at
+    // the top centre, wherever the last click was.
+    m_clickAnchor = clickAnchor;
     // A panel that appears shows where the user is now. The shell may have moved to another
     // folder a moment ago, before the detector heard of it or while it works on it: the opening
     // waits for that detection (a few milliseconds), so that neither the first frame nor the
@@ -282,6 +290,8 @@ void StatusIslandController::endOpeningWait(bool open) {
     m_awaitingScreens = false;
     if (open) {
         openPanel();
+    } else {
+        m_clickAnchor = QRect();
     }
 }
 
@@ -350,17 +360,22 @@ void StatusIslandController::finishClose() {
     }
     m_deps.morphState.resetCollapsed();
     m_deps.morphState.setPinnedContext(std::nullopt);
+    m_clickAnchor = QRect();
     emit panelHidden();
 }
 
 void StatusIslandController::togglePanel() {
+    togglePanelAt(QRect());
+}
+
+void StatusIslandController::togglePanelAt(const QRect& clickAnchor) {
     if (isAwaitingOpening()) {
         // Pressed again before the panel could open: the user wants it shut.
         endOpeningWait(false);
     } else if (isPanelShown() && !m_deps.morphState.isInteractionLocked()) {
         closePanel();
     } else {
-        showPanel();
+        showPanelAt(clickAnchor);
     }
 }
 
@@ -513,7 +528,7 @@ std::optional<PanelPlacement::Screen> StatusIslandController::chosenScreen() con
     if (screens.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<int> index = PanelPlacement::screenContaining(screens, m_deps.statusItem.anchorRect());
+    const std::optional<int> index = PanelPlacement::screenContaining(screens, panelAnchor());
     return screens[index.value_or(0)];
 }
 
@@ -548,8 +563,7 @@ QSize StatusIslandController::currentPanelSize(bool measureHeaderLines) const {
 
 QRect StatusIslandController::panelFrame() const {
     const std::optional<PanelPlacement::Screen> screen = chosenScreen();
-    return PanelPlacement::panelFrame(currentPanelSize(), m_deps.statusItem.anchorRect(),
-                                      screen ? screen->availableGeometry : QRect(),
+    return PanelPlacement::panelFrame(currentPanelSize(), panelAnchor(), screen ? screen->availableGeometry : QRect(),
                                       screen ? screen->geometry : QRect());
 }
 
@@ -590,6 +604,11 @@ void StatusIslandController::cancel(std::optional<Scheduler::Token>& token) {
         m_deps.scheduler->cancel(*token);
         token.reset();
     }
+}
+
+QRect StatusIslandController::panelAnchor() const {
+    const QRect frame = m_deps.statusItem.anchorRect();
+    return frame.isEmpty() ? m_clickAnchor : frame;
 }
 
 bool StatusIslandController::reduceMotion() const {

@@ -90,6 +90,8 @@ public:
     QRect panelFrame() const;
     int maximumAvailablePanelHeight() const;
 
+    // The openings that are no click on the status item (the hot key, --toggle, the menu, a second
+    // launch): where the item's frame is unknown, the panel stands at the top centre.
     void showPanel();
     void closePanel();
     void togglePanel();
@@ -117,10 +119,14 @@ signals:
 private:
     void statusItemPointerEntered();
     void statusItemPointerExited();
-    void statusItemClicked(Qt::MouseButton button);
+    void statusItemClicked(Qt::MouseButton button, const QRect& at);
     void panelPointerEntered();
     void panelPointerExited();
 
+    // showPanel and togglePanel for a click whose point (a frame around it, empty for none) places
+    // the panel it opens.
+    void showPanelAt(const QRect& clickAnchor);
+    void togglePanelAt(const QRect& clickAnchor);
     // The opening itself, once the context and the screens are current.
     void openPanel();
     void awaitThenOpen();
@@ -143,6 +149,9 @@ private:
 
     void cancel(std::optional<Scheduler::Token>& token);
     bool pointerOverStatusItem() const;
+    // What the panel hangs from: the status item's frame, else the point of the click that opened
+    // the panel; empty for neither.
+    QRect panelAnchor() const;
     std::optional<PanelPlacement::Screen> chosenScreen() const;
     bool reduceMotion() const;
 
@@ -155,6 +164,9 @@ private:
     bool m_isClosing = false;
     quint64 m_transitionGeneration = 0;
     bool m_pointerOverStatusItem = false;
+    // The point of the click on a tray icon of unknown frame that opened the panel (or is opening
+    // it), as a frame around it: it places that panel while it stays open, and no other.
+    QRect m_clickAnchor;
     bool m_pointerOverPanel = false;
     // Whether the pointer has been over the panel or the status item since the panel opened: the
     // grace check closes a panel the pointer has left, not one a keyboard user never pointed at.

@@ -272,16 +272,15 @@ void StatusItemHost::showTrayIcon() {
         m_tray = new QSystemTrayIcon(capsuleIcon(), this);
         m_tray->setToolTip(m_presentation.accessibilityLabel);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            m_lastTrayClick = QCursor::pos();
             switch (reason) {
             case QSystemTrayIcon::Context:
-                emit clicked(Qt::RightButton);
+                trayClicked(QCursor::pos(), Qt::RightButton);
                 break;
             // Two clicks in quick succession arrive as a click and a double click: each toggles.
             case QSystemTrayIcon::Trigger:
             case QSystemTrayIcon::DoubleClick:
             case QSystemTrayIcon::MiddleClick:
-                emit clicked(Qt::LeftButton);
+                trayClicked(QCursor::pos(), Qt::LeftButton);
                 break;
             default:
                 break;
@@ -310,7 +309,11 @@ void StatusItemHost::removeCapsule() {
 
 void StatusItemHost::trayClicked(QPoint at, Qt::MouseButton button) {
     m_lastTrayClick = at.isNull() ? QCursor::pos() : at;
-    emit clicked(button);
+    emit clicked(button, anchorRect().isEmpty() ? frameAround(m_lastTrayClick) : QRect());
+}
+
+QRect StatusItemHost::frameAround(QPoint point) {
+    return QRect(point - QPoint(capsuleWindowSize.width() / 2, capsuleWindowSize.height() / 2), capsuleWindowSize);
 }
 
 void StatusItemHost::showCapsule() {
@@ -388,17 +391,10 @@ QRect StatusItemHost::anchorRect() const {
     if (m_capsule != nullptr) {
         return m_capsuleFrame;
     }
-    if (m_tray != nullptr || m_notifierItem != nullptr) {
-        const QRect geometry = m_tray != nullptr ? m_tray->geometry() : QRect();
-        if (!geometry.isEmpty()) {
-            return geometry;
-        }
-        if (!m_lastTrayClick.isNull()) {
-            return QRect(m_lastTrayClick - QPoint(capsuleWindowSize.width() / 2, capsuleWindowSize.height() / 2),
-                         capsuleWindowSize);
-        }
-    }
-    return QRect();
+    // An XEmbed tray tells where its icon is; a status-notifier host tells only where each click
+    // was, and a click's point places only what that click opens (see clicked).
+    const QRect geometry = m_tray != nullptr ? m_tray->geometry() : QRect();
+    return geometry.isEmpty() ? QRect() : geometry;
 }
 
 void StatusItemHost::apply(const StatusItemPresentation& presentation) {
@@ -464,8 +460,12 @@ void StatusItemHost::showMenu(const StatusItemPresentation& presentation,
         connect(action, &QAction::triggered, this, [onCommand, command] { onCommand(command); });
     }
     // Anchored like the panel, to the frame we gave the item: a window's reported position lags
-    // the window manager, and the menu would open in the screen's corner.
-    const QRect anchor = anchorRect();
+    // the window manager, and the menu would open in the screen's corner. A tray that does not say
+    // where its icon is has it under the click that asked for it.
+    QRect anchor = anchorRect();
+    if (anchor.isEmpty() && !m_lastTrayClick.isNull()) {
+        anchor = frameAround(m_lastTrayClick);
+    }
     const QPoint at = anchor.isEmpty() ? QCursor::pos() : QPoint(anchor.center().x(), anchor.bottom() + 1);
     menu->popup(at);
 }

@@ -57,6 +57,8 @@ private:
     void removeCapsule();
     // A click on an icon whose host reports where (or the pointer, when it says 0,0).
     void trayClicked(QPoint at, Qt::MouseButton button);
+    // A frame of the item's size around the point.
+    static QRect frameAround(QPoint point);
 
     const DesktopSession m_desktop;
     StatusNotifierHostWatcher* m_hostWatcher = nullptr;
@@ -70,7 +72,8 @@ private:
     X11TrayWatcher* m_trayWatcher = nullptr;
     StatusItemPresentation m_presentation;
     QPointer<QMenu> m_menu;
-    // Where the tray icon was last clicked, for trays that do not report the icon's geometry.
+    // Where the tray icon was last clicked: the menu a right click asks for pops up there, on a
+    // tray that does not report the icon's geometry.
     QPoint m_lastTrayClick;
     bool m_presented = false;
 };

@@ -15,10 +15,12 @@ class StatusItemHosting : public QObject {
 public:
     using QObject::QObject;
 
-    // The item's frame on the desktop; empty when the desktop does not say.
+    // The item's frame on the desktop; empty when the desktop does not say (a tray host that
+    // tells only where each click was).
     virtual QRect anchorRect() const = 0;
     // Whether the item reports the pointer leaving it. A tray icon does not: the pointer's
-    // position against anchorRect() is all there is to go by.
+    // position against its frame (or the point of the click that opened the panel) is all there
+    // is to go by.
     virtual bool reportsPointerLeaving() const { return true; }
     virtual void apply(const StatusItemPresentation& presentation) = 0;
     virtual void setHovered(bool hovered) = 0;
@@ -30,8 +32,10 @@ public:
     virtual bool isPresented() const { return true; }
 
 signals:
-    // A left (or middle) click toggles the panel; a right click asks for the menu.
-    void clicked(Qt::MouseButton button);
+    // A left (or middle) click toggles the panel; a right click asks for the menu. Where the desktop
+    // does not say where the item is, `at` is a frame of the item's size around the click's point:
+    // it places what this click opens, and nothing after it. Empty otherwise.
+    void clicked(Qt::MouseButton button, QRect at = QRect());
     // A row of a menu the tray host shows itself (not one from showMenu) was chosen.
     void menuCommandChosen(StatusItemMenuCommand command);
     void pointerEntered();

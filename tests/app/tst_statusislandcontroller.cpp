@@ -144,6 +144,68 @@ private slots:
         QVERIFY(!h.morph.isExpanded());
     }
 
+    // A tray host that does not say where its icon is (swaybar) tells where each click was: that
+    // point places the panel the click opens, also as it is resized while open (upward from a bar
+    // along the bottom), and no other. The hot key, --toggle and the menu open it at the top
+    // centre below the bar, after a click as before one.
+    void aClickPointPlacesOnlyThePanelThatClickOpened_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("click");
+        QTest::addColumn<QRect>("atTheIcon");
+        QTest::addColumn<QRect>("grown");
+        QTest::addColumn<QRect>("topCentre");
+        QTest::newRow("bar along the top")
+            << QRect(0, 21, 1280, 779) << QRect(1247, -2, 38, 24) << QRect(752, 29, 520, 480)
+            << QRect(752, 29, 520, 630) << QRect(380, 29, 520, 480);
+        QTest::newRow("bar along the bottom")
+            << QRect(0, 0, 1280, 779) << QRect(1247, 777, 38, 24) << QRect(752, 291, 520, 480)
+            << QRect(752, 141, 520, 630) << QRect(380, 8, 520, 480);
+    }
+    void aClickPointPlacesOnlyThePanelThatClickOpened() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, click);
+        QFETCH(QRect, atTheIcon);
+        QFETCH(QRect, grown);
+        QFETCH(QRect, topCentre);
+        Harness h;
+        h.item.anchor = QRect();
+        h.item.reportsLeaving = false;
+        h.screens = {{QRect(0, 0, 1280, 800), available}};
+        const auto closed = [&h] {
+            h.advance(300ms);
+            return !h.panel->visible;
+        };
+
+        h.item.click(Qt::LeftButton, click);
+        QCOMPARE(h.panel->currentFrame, atTheIcon);
+        h.panel->setHeaderLines(150);
+        h.advance(100ms);
+        QCOMPARE(h.panel->currentFrame, grown);
+        h.item.click(Qt::LeftButton, click);
+        QVERIFY(closed());
+        h.panel->setHeaderLines(0);
+
+        h.hotKeys->press(h.hotKeys->lastRegisteredID());
+        QCoreApplication::processEvents();
+        QVERIFY(h.controller->isPanelShown());
+        QCOMPARE(h.panel->currentFrame, topCentre);
+        h.controller->togglePanel(); // --toggle closes it
+        QVERIFY(closed());
+        h.controller->togglePanel(); // and opens it
+        QCOMPARE(h.panel->currentFrame, topCentre);
+        emit h.requests.requestClose();
+        QVERIFY(closed());
+        // The menu's Open row, after the right click that asked for the menu.
+        h.item.click(Qt::RightButton, click);
+        h.item.menuCommand(StatusItemMenuCommand::open);
+        QCOMPARE(h.panel->currentFrame, topCentre);
+        emit h.requests.requestClose();
+        QVERIFY(closed());
+
+        h.item.click(Qt::LeftButton, click);
+        QCOMPARE(h.panel->currentFrame, atTheIcon);
+    }
+
     // The shell moved to another folder and the detector has not heard of it: the panel opens
     // only once the new context is published, never showing the folder the user has left.
     void anOpeningWaitsForAContextThatChangedUnderIt() {

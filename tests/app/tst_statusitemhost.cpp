@@ -122,18 +122,21 @@ private slots:
         QSignalSpy chosen(&item, &StatusItemHosting::menuCommandChosen);
 
         // A click opens the panel under the point the host gave; swaybar's right click asks for
-        // our own menu there.
+        // our own menu there. The host never says where the icon is: the point goes with the click
+        // alone, and the item's frame stays unknown after it.
         call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
              QStringLiteral("Activate"), {600, 13});
         QTRY_COMPARE(clicked.size(), 1);
         QCOMPARE(clicked.at(0).at(0).value<Qt::MouseButton>(), Qt::LeftButton);
-        QCOMPARE(item.anchorRect(), QRect(581, 1, 38, 24));
+        QCOMPARE(clicked.at(0).at(1).toRect(), QRect(581, 1, 38, 24));
+        QCOMPARE(item.anchorRect(), QRect());
         QVERIFY(!item.reportsPointerLeaving());
         call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
              QStringLiteral("ContextMenu"), {1200, 780});
         QTRY_COMPARE(clicked.size(), 2);
         QCOMPARE(clicked.at(1).at(0).value<Qt::MouseButton>(), Qt::RightButton);
-        QCOMPARE(item.anchorRect(), QRect(1181, 768, 38, 24));
+        QCOMPARE(clicked.at(1).at(1).toRect(), QRect(1181, 768, 38, 24));
+        QCOMPARE(item.anchorRect(), QRect());
 
         // The host draws the menu from the exported rows and sends the click on the last one.
         const QDBusMessage layout = call(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),

@@ -33,7 +33,8 @@ public:
         presentedNow = true;
         emit presented();
     }
-    void click(Qt::MouseButton button = Qt::LeftButton) { emit clicked(button); }
+    // `at`: where a tray host that does not say where the icon is tells the click was.
+    void click(Qt::MouseButton button = Qt::LeftButton, QRect at = QRect()) { emit clicked(button, at); }
     void enter() { emit pointerEntered(); }
     void exit() { emit pointerExited(); }
 };
