@@ -77,7 +77,29 @@ launch_app "$app"
 open_with_hot_key 2-next-start
 dialog_has_keys && fail "GNOME asked again at the next start"
 
-# The portal leaves the bus while the app runs, as an update or a crash of it does.
+# Settings, opened from the panel with Ctrl+, before the portal goes: any program that starts
+# meanwhile may start the portal again (Qt's GNOME theme asks it for the desktop's settings).
+app_has_keys() { [ "$(focused_pid)" = "$app_pid" ]; }
+press_super_shift_p
+wait_mapped "$panel" 10000 || fail "Super+Shift+P did not open the panel before the portal went"
+wait_geometry_settled "$panel"
+poll_10s app_has_keys || fail "the panel did not take the keys: process $(focused_pid) has them"
+xdotool key --clearmodifiers ctrl+comma
+settings=$(wait_for_window --onlyvisible --name '^Orris Hollows Settings$') || exit 1
+if ! wait_unmapped "$panel" 2000; then
+    run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"
+    wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
+fi
+wait_geometry_settled "$settings"
+# The Shortcuts page, for the pictures: the fourth row of the categories, which have the keys.
+xdotool key --clearmodifiers Down Down Down
+# status_says TEXT: the hot key's status line of the Shortcuts page reads TEXT.
+status_says() { probe find "Orris Hollows Settings" label "$1" >/dev/null 2>&1; }
+active="Global shortcut Super+Shift+P is active."
+poll_30s status_says "$active" || fail "Settings did not say that the key is active before the portal went"
+
+# The portal leaves the bus while the app runs, as an update or a crash of it does. Meanwhile
+# Settings says where the key is heard now: over X11 windows, through the one way left.
 bus() {
     gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
         --method "org.freedesktop.DBus.$1" "${@:2}"
@@ -87,29 +109,17 @@ portal_pid=$(bus GetConnectionUnixProcessID org.freedesktop.portal.Desktop | gre
 [ -n "$portal_pid" ] || fail "no process serves the desktop's portal"
 kill "$portal_pid"
 poll_10s portal_gone || fail "the desktop's portal did not leave the bus"
-
-# Meanwhile Settings (opened from the panel, which --toggle opens) says where the key is heard now.
-run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"
-wait_mapped "$panel" 10000 || fail "--toggle did not open the panel"
-xdotool key --clearmodifiers ctrl+comma
-settings=$(wait_for_window --onlyvisible --name '^Orris Hollows Settings$') || exit 1
-if ! wait_unmapped "$panel" 2000; then
-    run_in_home timeout 20 "$app" --toggle >>"$app_log" 2>&1 || fail "orris-hollows --toggle ended with status $?"
-    wait_unmapped "$panel" 10000 || fail "--toggle did not close the panel"
-fi
-wait_geometry_settled "$settings"
-# status_says TEXT: the hot key's status line of the Shortcuts page reads TEXT.
-status_says() { probe find "Orris Hollows Settings" label "$1" >/dev/null 2>&1; }
 x11_only="Global shortcut Super+Shift+P works only while an X11 app is in front. To open the panel from any window, bind “orris-hollows --toggle” to a key in this desktop's keyboard settings."
 poll_30s status_says "$x11_only" ||
-    fail "Settings did not say that the key is heard over X11 windows alone while the portal was gone: $(probe with-state "Orris Hollows Settings" label showing 2>&1 | tail -n 20)"
+    fail "Settings did not say that the key is heard over X11 windows alone while the portal was gone: $(grep -i portal "$app_log")"
+portal_gone || fail "the desktop's portal started again before the test started it"
 screenshot wayland-gnome-portal-3-portal-gone
 
 # The portal starts again, as the next program that calls it starts it: the key is bound there once
 # more, without a dialog, and Settings says so.
 gdbus call --session --timeout 60 --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
     --method org.freedesktop.DBus.Peer.Ping >/dev/null || fail "the desktop's portal did not start again"
-poll_30s status_says "Global shortcut Super+Shift+P is active." ||
+poll_30s status_says "$active" ||
     fail "Settings did not say that the key is active once the portal was back: $(grep -i portal "$app_log")"
 screenshot wayland-gnome-portal-4-portal-back
 xdotool key --clearmodifiers ctrl+w

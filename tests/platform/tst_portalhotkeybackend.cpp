@@ -299,6 +299,33 @@ private:
 
 constexpr PromptKeyboardShortcut superShiftP{35, ModifierFlags::control | ModifierFlags::shift};
 
+// A desktop's backend of the portal, which outlives the portal's own process and keeps its
+// sessions: it records which are closed.
+class FakePortalBackend final : public QDBusVirtualObject {
+public:
+    explicit FakePortalBackend(QDBusConnection bus) : m_bus(std::move(bus)) {
+        m_running = m_bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop/session"), this,
+                                                QDBusConnection::SubPath) &&
+                    m_bus.registerService(QStringLiteral("org.freedesktop.impl.portal.desktop.test"));
+    }
+    bool isRunning() const { return m_running; }
+    QStringList closed;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() == QLatin1String("org.freedesktop.impl.portal.Session") &&
+            message.member() == QLatin1String("Close")) {
+            closed << message.path();
+        }
+        connection.send(message.createReply());
+        return true;
+    }
+
+private:
+    QDBusConnection m_bus;
+    bool m_running = false;
+};
+
 } // namespace
 
 class PortalHotKeyBackendTest : public PrivateBusTestCase {
@@ -694,14 +721,18 @@ private slots:
 
     // The portal leaves the bus (an update, a crash) with the key bound: the key is forgotten and the
     // owner told, and a registration meanwhile is answered unavailable at once, so that another way
-    // stands in. Back on the bus, the portal is given the app's id again; once it has said that it
-    // offers GlobalShortcuts the owner is told again, and the key binds there once more.
+    // stands in. Back on the bus, the portal is given the app's id again (once the session it had is
+    // closed in the desktop's backend, which kept it); once it has said that it offers
+    // GlobalShortcuts the owner is told again, and the key binds there once more.
     void bindsAgainOnceThePortalIsBack() {
         auto portal = std::make_unique<FakeShortcutsPortal>(m_bus.address());
+        FakePortalBackend desktop(m_bus.connect());
+        QVERIFY(desktop.isRunning());
         PortalHotKeyBackend backend(connection(), appId);
         Heard heard(backend);
         const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
         QVERIFY(first && first->first == 0 && first->second);
+        const QString firstSession = portal->session();
 
         portal.reset();
         QTRY_COMPARE(heard.told, 1);
@@ -711,8 +742,12 @@ private slots:
         QVERIFY(meanwhile);
         QCOMPARE(meanwhile->first, HotKeyBackend::unavailableStatus);
 
+        // The desktop's backend still holds the session the portal's last process had: it is closed
+        // there before the app registers with the new one.
+        QVERIFY(desktop.closed.isEmpty());
         portal = std::make_unique<FakeShortcutsPortal>(m_bus.address());
         QTRY_COMPARE(heard.told, 2);
+        QCOMPARE(desktop.closed, QStringList{firstSession});
         QVERIFY(backend.isAvailable());
         QCOMPARE(portal->calls(), QStringList{registered});
         const std::optional<Answer> again = registerAndWait(backend, {0x4F485257, 3});

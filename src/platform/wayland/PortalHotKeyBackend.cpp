@@ -141,7 +141,9 @@ void PortalHotKeyBackend::portalOwnerChanged(const QString& oldOwner, const QStr
         qCWarning(lcUi) << "Global shortcuts portal left the bus";
         abandonStep();
         stopFollowingSession();
-        m_session.clear();
+        if (!m_session.isEmpty()) {
+            m_orphanedSession = std::exchange(m_session, QString());
+        }
         // isAvailable() answers otherwise from now on, and the shortcuts bound are gone.
         const bool tell = m_available.value_or(false) || m_answeredUnknown || !m_registrations.isEmpty();
         m_answeredUnknown = false;
@@ -158,8 +160,44 @@ void PortalHotKeyBackend::portalOwnerChanged(const QString& oldOwner, const QStr
         m_available.reset();
         m_answeredUnknown = false;
         m_tellWhenAvailable = true;
-        registerApp();
+        if (m_orphanedSession.isEmpty()) {
+            registerApp();
+            return;
+        }
+        closeInBackends(std::exchange(m_orphanedSession, QString()), [this, run = m_portalRun] {
+            if (run == m_portalRun) {
+                registerApp();
+            }
+        });
     }
+}
+
+void PortalHotKeyBackend::closeInBackends(const QString& session, std::function<void()> then) {
+    const QDBusMessage list =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(list, callTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, session, then = std::move(then)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusMessage reply = finished->reply();
+                const QStringList names =
+                    reply.type() == QDBusMessage::ReplyMessage && reply.signature() == QLatin1String("as")
+                        ? reply.arguments().at(0).toStringList()
+                        : QStringList();
+                for (const QString& name : names) {
+                    if (!name.startsWith(QLatin1String("org.freedesktop.impl.portal.desktop."))) {
+                        continue;
+                    }
+                    // Sent before anything of the app's reaches the portal's new process, and so
+                    // before that process asks the backend to bind the key again.
+                    QDBusMessage close = QDBusMessage::createMethodCall(
+                        name, session, QStringLiteral("org.freedesktop.impl.portal.Session"), QStringLiteral("Close"));
+                    close.setAutoStartService(false);
+                    m_bus.send(close);
+                }
+                then();
+            });
 }
 
 void PortalHotKeyBackend::tellObserver() {

@@ -41,7 +41,11 @@ class QDBusServiceWatcher;
 // may close the session itself. Either takes the live shortcuts with it: they are forgotten and the
 // owner is told (the availability observer), so that it registers its key again, through another
 // way while the portal is gone. When the portal is back on the bus the app's id is registered with
-// it again, and once it has said that it offers GlobalShortcuts the owner is told again.
+// it again, and once it has said that it offers GlobalShortcuts the owner is told again. The
+// desktop's backend of the portal outlives the portal's own process and keeps the session the app
+// had in it, with its key (GNOME 48's does: the key then never reaches the portal's next process):
+// before the app registers with the portal again, it closes that session in the desktop's
+// backends, which know it by the same path.
 class PortalHotKeyBackend final : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
@@ -150,6 +154,8 @@ private:
     void followSession(const QString& session);
     void stopFollowingSession();
     void portalOwnerChanged(const QString& oldOwner, const QString& newOwner);
+    // Closes `session` in every backend of the portal on the bus, then runs `then`.
+    void closeInBackends(const QString& session, std::function<void()> then);
     // The live shortcuts went with their session or the portal: forgotten, and the owner told.
     void loseRegistrations(const char* why);
     void tellObserver();
@@ -189,5 +195,7 @@ private:
     quint64 m_portalRun = 0;
     // Tell the owner once the portal, back on the bus, has said that it offers GlobalShortcuts.
     bool m_tellWhenAvailable = false;
+    // The session the portal's process held when it went, still open in the desktop's backends.
+    QString m_orphanedSession;
     std::function<void()> m_availabilityObserver;
 };
