@@ -613,8 +613,7 @@ private slots:
     void unregisteringOneOfTwoBindsTheOtherAgain() {
         FakeShortcutsPortal portal(m_bus.address());
         PortalHotKeyBackend backend(connection(), appId);
-        QList<EventHotKeyID> presses;
-        QCOMPARE(backend.installEventHandler([&presses](const EventHotKeyID& id) { presses << id; }), 0);
+        Heard heard(backend);
         const std::optional<Answer> first = registerAndWait(backend, {0x4F485257, 1});
         QVERIFY(first && first->first == 0 && first->second);
         const std::optional<Answer> second = registerAndWait(backend, {0x4F485257, 2});
@@ -629,7 +628,7 @@ private slots:
         QVERIFY(portal.session() != firstSession);
         portal.press(QStringLiteral("toggle-panel"));
         portal.press(QStringLiteral("toggle-panel-2"));
-        QTRY_COMPARE(presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
+        QTRY_COMPARE(heard.presses, (QList<EventHotKeyID>{{0x4F485257, 2}}));
     }
 
     // The app quits while the user decides, or while the portal opens the session: the request
