@@ -239,6 +239,8 @@ void PromptVariableSheet::focusModelField() {
     if (const std::optional<QString>& name = m_model.focusedName()) {
         if (QLineEdit* field = m_fields.value(*name)) {
             field->setFocus(Qt::OtherFocusReason);
+            // As a desktop's prefilled field: typing replaces the value, Return alone keeps it.
+            field->selectAll();
         }
     }
 }

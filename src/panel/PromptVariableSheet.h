@@ -13,8 +13,9 @@ class QPushButton;
 class QScrollArea;
 
 // The form that asks for a prompt's variable values before it is copied: one field per variable,
-// Copy on Return or keypad Enter, Cancel on Escape. It copies nothing itself: Copy hands the
-// values to the panel, whose answer decides whether the sheet stays.
+// Copy on Return or keypad Enter, Cancel on Escape. The field it gives the keyboard (the first on
+// opening, the first missing one after a refused copy) has its text selected. It copies nothing
+// itself: Copy hands the values to the panel, whose answer decides whether the sheet stays.
 class PromptVariableSheet final : public QWidget {
     Q_OBJECT
 public:

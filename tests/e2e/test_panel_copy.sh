@@ -2,7 +2,8 @@
 # Copying from the panel with real files and the real clipboard: Return copies a plain prompt,
 # counts the use and marks the first-run copy step; a prompt with a variable asks for its value
 # first, copies the rendered text and remembers the value; a required value left empty keeps
-# the form open and the clipboard as it was.
+# the form open and the clipboard as it was; a prefilled value is selected as its field takes the
+# keyboard, so Return alone keeps it and typing replaces it.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -16,6 +17,9 @@ prompts:
   - id: "review"
     title: "Review"
     text: "Review {{file}} please"
+  - id: "greet"
+    title: "Greet"
+    text: "hello {{name|world}}"
 YAML
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
     fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
@@ -55,6 +59,19 @@ is_mapped "$panel" || fail "Escape in the form closed the panel"
 # The selection is still on the prompt copied last; Left moves to the plain one.
 xdotool key Left Return
 wait_clipboard "Plain text" || fail "after the form, the keys did not reach the panel: $(clipboard)"
+
+# The default fills the field, selected: Return alone copies it, and typed text replaces it.
+xdotool key ctrl+3
+poll_30s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+3 opened no form with the keyboard in its field"
+screenshot panel-copy-4-prefilled-value
+xdotool key Return
+wait_clipboard "hello world" || fail "Return alone did not copy the default (clipboard: $(clipboard))"
+poll_30s focused_is "Orris Hollows" "[text] 'Search prompts'" || fail "the form did not give the keyboard back"
+xdotool key ctrl+3
+poll_30s focused_is "Orris Hollows" "[text] 'name'" || fail "Ctrl+3 opened no form the second time"
+xdotool type --delay 20 "abc"
+xdotool key Return
+wait_clipboard "hello abc" || fail "typing did not replace the prefilled value (clipboard: $(clipboard))"
 
 kill -TERM "$app_pid"
 wait_for_exit 10

@@ -292,6 +292,33 @@ private slots:
         QTRY_VERIFY(sheet->findChild<QScrollArea*>("variableList")->verticalScrollBar()->isVisible());
         verifyWhole(sheet, QStringLiteral("long form"), false);
     }
+    // Wherever the form puts the keyboard, the prefilled text is selected: typing replaces it, and
+    // Return alone keeps it.
+    void theFieldGivenTheFocusHasItsTextSelected_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("on opening") << false;
+        QTest::newRow("after a refused copy") << true;
+    }
+    void theFieldGivenTheFocusHasItsTextSelected() {
+        QFETCH(bool, refused);
+        PromptVariableSheet sheet(
+            formOf({optional("Name", "world"), required("File")}, {{"name", "world"}, {"file", "main.cpp"}}),
+            [](const QHash<QString, QString>&) { return PromptCopySubmissionResult::validationFailed({"file"}); },
+            [] {});
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_VERIFY(sheet.field("name")->hasFocus());
+        if (refused) {
+            sheet.findChild<QPushButton*>("variableCopy")->click();
+        }
+        const QString name = refused ? QStringLiteral("file") : QStringLiteral("name");
+        QLineEdit* field = sheet.field(name);
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(field->selectedText(), refused ? QStringLiteral("main.cpp") : QStringLiteral("world"));
+        QTest::keyClicks(field, "abc");
+        QCOMPARE(sheet.model().value(name), QStringLiteral("abc"));
+    }
+
     void refusedSheetShowsTheRedLineAndFocusesTheField() {
         PromptVariableSheet sheet(
             formOf({optional("Mode", "x"), required("File")}),
