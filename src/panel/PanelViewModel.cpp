@@ -672,6 +672,19 @@ void PanelViewModel::bindWorkspace(const QString& workspaceID) {
 
 void PanelViewModel::trustProjectConfig(const QString& path) {
     m_deps.promptStore.trustProjectConfig(path);
+    focusSearchWhenReady();
+}
+
+void PanelViewModel::configIssueActionTaken(PromptConfigRecoveryAction action) {
+    switch (action) {
+    case PromptConfigRecoveryAction::reload:
+        focusSearchWhenReady();
+        break;
+    case PromptConfigRecoveryAction::showInFinder:
+    case PromptConfigRecoveryAction::openWorkspaceManager:
+        // A window of its own takes the keyboard.
+        break;
+    }
 }
 
 bool PanelViewModel::canMove(const PromptItem& prompt, PromptMoveDirection direction) const {

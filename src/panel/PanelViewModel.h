@@ -3,6 +3,7 @@
 #include "model/AgentContext.h"
 #include "model/environment/Scheduler.h"
 #include "model/KeyboardShortcutModels.h"
+#include "model/PromptConfigIssue.h"
 #include "model/PromptModels.h"
 #include "panel/tiles/PromptCopyFeedback.h"
 #include "services/PromptCopyCoordinator.h"
@@ -164,7 +165,11 @@ public:
     void dismissChecklist();
     bool canInstallBuiltInPack() const;
     void bindWorkspace(const QString& workspaceID);
+    // Trusting a project file, and every banner action that opens no window of its own (reloading
+    // the files), gives the keyboard back to the search field, as a copy does: the banner's button
+    // that had it may go with the banner, and what the user types next is a search.
     void trustProjectConfig(const QString& path);
+    void configIssueActionTaken(PromptConfigRecoveryAction action);
     bool canMove(const PromptItem& prompt, PromptMoveDirection direction) const;
     void move(const PromptItem& prompt, PromptMoveDirection direction);
     void togglePinned(const PromptItem& prompt);

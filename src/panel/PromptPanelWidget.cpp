@@ -536,6 +536,7 @@ void PromptPanelWidget::rebuildBanners() {
     for (const PromptConfigIssue& issue : m_model.promptStore().configIssues()) {
         auto* banner =
             new ConfigIssueBanner(issue, m_model.promptStore(), revealer, &m_model.requests(), true, m_banners);
+        connect(banner, &ConfigIssueBanner::actionTaken, &m_model, &PanelViewModel::configIssueActionTaken);
         m_bannerLayout->addWidget(banner);
         banner->show();
     }

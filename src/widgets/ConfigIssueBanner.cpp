@@ -175,6 +175,7 @@ ConfigIssueBanner::ConfigIssueBanner(const PromptConfigIssue& issue, PromptStore
             }
             break;
         }
+        connect(button, &QPushButton::clicked, this, [this, action] { emit actionTaken(action); });
         buttons->addWidget(button, 0, Qt::AlignLeft);
     }
     m_layout = layout;

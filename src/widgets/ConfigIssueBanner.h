@@ -31,6 +31,10 @@ public:
                                                             bool showsOpenWorkspaceManager);
     static QString actionTitleKey(PromptConfigRecoveryAction action);
 
+signals:
+    // A recovery button was pressed and its action has run.
+    void actionTaken(PromptConfigRecoveryAction action);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -3,7 +3,8 @@
 # in a home whose workspace folder holds a malformed file: the hot key opens the panel with the
 # unbound banner and the trust banner under the header and the configuration-issue banner under
 # them, the panel tall enough for all three. Clicking Trust writes the trust file and shows the
-# project's prompt, which Return then copies.
+# project's prompt; the keyboard is back in the search field, so a search typed then finds it, and
+# Return copies it.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -33,6 +34,9 @@ prompts:
     text: "Check the shop"
 YAML
 
+/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    fail "python3-gi with the Atspi typelib is not installed (script/deps test installs it)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start_app "$1"
 capsule=$(app_window_sized 38 24) || exit 1
 wait_mapped "$capsule" 10000 || fail "the capsule was not mapped"
@@ -66,6 +70,9 @@ done
 # Off the tiles, so no preview pops up over them.
 read -r panel_x panel_y _ _ < <(window_geometry "$panel")
 xdotool mousemove $((panel_x + 40)) $((panel_y + 30))
+xdotool type --delay 30 "shop"
+poll_30s search_text_is "shop" ||
+    fail "a search typed after Trust did not reach the search field (the keyboard is on $(probe focused "Orris Hollows"))"
 sleep 0.5
 screenshot panel-header-after-trust
 deadline=$(($(now_ms) + 10000))

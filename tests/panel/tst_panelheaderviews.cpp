@@ -146,6 +146,13 @@ QString english(const QString& key) {
     return L10n::string(key, AppLanguage::english);
 }
 
+// What has the keyboard, for a failure's message.
+QString focusedName() {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused != nullptr ? QString::fromLatin1(focused->metaObject()->className()) + " " + focused->objectName()
+                              : QStringLiteral("nothing");
+}
+
 // The terminal bound to two workspaces (so the picker is enabled) and a file that could not be
 // read (so a banner shows its actions).
 void showBoundToTwoWithABrokenFile(PanelViewsHarness& h) {
@@ -286,9 +293,20 @@ private slots:
         QCOMPARE(manager.count(), 1);
         QCOMPARE(manager.first().first().value<std::optional<QString>>(), std::nullopt);
 
+        // Reloaded from the banner while still broken: the banner stays, and the keyboard goes back
+        // to the search field from the button the click gave it to.
+        h.morph.open(false);
+        h.env.scheduler().advance(std::chrono::seconds(1));
+        QVERIFY(QTest::qWaitForWindowActive(h.panel.get()));
+        QSignalSpy issues(&h.store, &PromptStore::configIssuesChanged);
+        QTest::mouseClick(banner->findChild<QPushButton*>("configIssueReloadButton"), Qt::LeftButton);
+        QVERIFY(issues.wait(5000));
+        h.env.scheduler().advance(PanelViewModel::searchFocusDelay);
+        QVERIFY2(h.panel->searchView()->field()->hasFocus(), qPrintable(focusedName()));
+
         // Mended by hand and reloaded from the banner: the banner goes.
         h.env.writeFile(".orris-hollows/workspaces/broken.yaml", workspaceYaml("Mended", {"m1"}));
-        QSignalSpy issues(&h.store, &PromptStore::configIssuesChanged);
+        banner = h.panel->findChildren<ConfigIssueBanner*>().first();
         banner->findChild<QPushButton*>("configIssueReloadButton")->click();
         QVERIFY(issues.wait(5000));
         QTRY_COMPARE(h.panel->findChildren<ConfigIssueBanner*>().size(), 0);
@@ -308,10 +326,17 @@ private slots:
         QVERIFY(!h.model->visiblePromptIDs().contains("s1"));
         h.shot("trust-banner-en");
 
-        trust->trustButton()->click();
+        // Clicked, the button takes the keyboard; the banner then goes, and the keyboard goes back
+        // to the search field, for the search the user types next.
+        h.morph.open(false);
+        h.env.scheduler().advance(std::chrono::seconds(1));
+        QVERIFY(QTest::qWaitForWindowActive(h.panel.get()));
+        QTest::mouseClick(trust->trustButton(), Qt::LeftButton);
         QTRY_VERIFY(h.model->visiblePromptIDs().contains("s1"));
         QVERIFY(h.model->visiblePromptIDs().contains("s2"));
         QVERIFY(!trust->isVisible());
+        h.env.scheduler().advance(PanelViewModel::searchFocusDelay);
+        QVERIFY2(h.panel->searchView()->field()->hasFocus(), qPrintable(focusedName()));
         QVERIFY(h.panel->findChild<SourceNoticeView*>()->isVisible());
         QCOMPARE(h.panel->findChild<SourceNoticeView*>()->text(), english("project.config.trusted.notice"));
         Q_UNUSED(projectFile);

@@ -301,6 +301,33 @@ private slots:
         QVERIFY(focus.count() >= 1);
     }
 
+    // A banner's action that opens no window gives the keyboard back to the search field, as a copy
+    // does; one that opens a window leaves the keyboard to that window.
+    void bannerActionsGiveTheSearchTheKeyboardUnlessAWindowOpens_data() {
+        QTest::addColumn<QString>("action"); // a recovery action's raw value, or Trust
+        QTest::addColumn<bool>("focuses");
+        QTest::newRow("trust") << "trust" << true;
+        QTest::newRow("reload") << "reload" << true;
+        QTest::newRow("show in folder") << "showInFinder" << false;
+        QTest::newRow("workspace manager") << "openWorkspaceManager" << false;
+    }
+    void bannerActionsGiveTheSearchTheKeyboardUnlessAWindowOpens() {
+        QFETCH(QString, action);
+        QFETCH(bool, focuses);
+        PanelHarness h;
+        h.open();
+        h.env.scheduler().advance(1s);
+        QSignalSpy focus(h.model.get(), &PanelViewModel::searchFocusRequested);
+        if (const std::optional<PromptConfigRecoveryAction> recovery =
+                PromptConfigRecoveryActions::fromRawValue(action)) {
+            h.model->configIssueActionTaken(*recovery);
+        } else {
+            h.model->trustProjectConfig(h.env.writeFile("shop/.orris-hollows.yaml", promptsYaml(1)));
+        }
+        h.env.scheduler().advance(PanelViewModel::searchFocusDelay);
+        QCOMPARE(focus.count(), focuses ? 1 : 0);
+    }
+
     void contextIdentityClearsTheSearch() {
         PanelHarness h;
         h.open();
