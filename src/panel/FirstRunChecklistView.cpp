@@ -80,6 +80,16 @@ FirstRunChecklistView::FirstRunChecklistView(const AppLanguageStore* languageSto
             widgets.control->setObjectName(QStringLiteral("firstRunChecklistBindMenuButton"));
             m_bindMenu = new QMenu(widgets.control);
             m_bindMenu->setObjectName(QStringLiteral("firstRunChecklistBindMenu"));
+            connect(m_bindMenu, &QMenu::aboutToShow, this, [this] {
+                if (m_actions.popupOpenChanged) {
+                    m_actions.popupOpenChanged(true);
+                }
+            });
+            connect(m_bindMenu, &QMenu::aboutToHide, this, [this] {
+                if (m_actions.popupOpenChanged) {
+                    m_actions.popupOpenChanged(false);
+                }
+            });
             widgets.control->setMenu(m_bindMenu);
         }
         if (widgets.control) {
@@ -152,8 +162,19 @@ void FirstRunChecklistView::rebuildBindMenu() {
     if (!m_bindMenu) {
         return;
     }
+    const QList<PromptWorkspace> workspaces = m_model.bindableWorkspaces();
+    QStringList entries;
+    for (const PromptWorkspace& workspace : workspaces) {
+        entries << workspace.id << workspace.name;
+    }
+    // The card redraws with every change of the panel, also while the menu is open (the open menu
+    // itself holds the panel, which redraws): the same entries keep the actions the menu shows.
+    if (entries == m_bindMenuEntries) {
+        return;
+    }
+    m_bindMenuEntries = entries;
     m_bindMenu->clear();
-    for (const PromptWorkspace& workspace : m_model.bindableWorkspaces()) {
+    for (const PromptWorkspace& workspace : workspaces) {
         QAction* action = m_bindMenu->addAction(escapedForMenu(workspace.name));
         action->setObjectName(QStringLiteral("firstRunChecklistBindAction.") + workspace.id);
         const QString id = workspace.id;

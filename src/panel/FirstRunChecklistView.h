@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,6 +26,9 @@ public:
         std::function<void()> onOpenWorkspaceManager;
         std::function<void(const QString& workspaceID)> onBindWorkspace;
         std::function<void()> onDismiss;
+        // The bind menu opened or closed: like every menu of the panel, it holds the panel open
+        // and its hover previews back while it is open.
+        std::function<void(bool open)> popupOpenChanged;
     };
 
     // `languageStore` may be null: the texts then follow L10n::currentLanguage() when redrawn.
@@ -56,4 +60,5 @@ private:
     QPushButton* m_doneButton = nullptr;
     QList<RowWidgets> m_rows; // in the order of the model's rows
     QMenu* m_bindMenu = nullptr;
+    QStringList m_bindMenuEntries; // the ids and names the menu was built from
 };

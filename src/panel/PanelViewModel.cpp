@@ -381,12 +381,16 @@ void PanelViewModel::handleTileHover(const PromptItem& prompt, bool hovering) {
         return;
     }
     cancel(m_hoverPreview);
-    if (m_hoveredPromptID == prompt.id) {
+    const bool wasHovered = m_hoveredPromptID == prompt.id;
+    if (wasHovered) {
         m_hoveredPromptID.reset();
-        if (m_previewPrompt) {
-            m_previewPrompt.reset();
-            emit changed();
-        }
+    }
+    // The preview also goes with the pointer leaving its own tile when a report of another tile
+    // came in between (a tile the stage bound anew under a resting pointer, a tile that heard of
+    // the pointer while a menu held it): it never outlives its tile.
+    if (m_previewPrompt && (wasHovered || m_previewPrompt->id == prompt.id)) {
+        m_previewPrompt.reset();
+        emit changed();
     }
 }
 

@@ -212,6 +212,7 @@ PromptPanelWidget::PromptPanelWidget(PanelViewModel& model, PanelSheetFactories 
         actions.onOpenWorkspaceManager = [this] { m_model.requestWorkspaceManager(); };
         actions.onBindWorkspace = [this](const QString& workspaceID) { m_model.bindWorkspace(workspaceID); };
         actions.onDismiss = [this] { m_model.dismissChecklist(); };
+        actions.popupOpenChanged = [this](bool open) { m_model.setPopupOpen(open); };
         m_checklist = new FirstRunChecklistView(&m_model.languageStore(), std::move(actions), m_stageContent);
         auto* checklistRow = new QHBoxLayout();
         checklistRow->setContentsMargins(PromptSectionsView::horizontalInset, 0, PromptSectionsView::horizontalInset,
@@ -337,6 +338,8 @@ PromptPanelWidget::~PromptPanelWidget() {
     if (m_filterInstalled) {
         qApp->removeEventFilter(this);
     }
+    // The stage outlives this part of the panel: a preview it closes on its way must not call back.
+    m_sections->setCallbacks({});
     // Never handed to a surface (tests build the widget alone): it is ours to delete.
     if (m_toolbar != nullptr && m_toolbar->parent() == nullptr) {
         delete m_toolbar;
@@ -876,6 +879,21 @@ void PromptPanelWidget::showPendingDeletion() {
 
 // ---- keys ----
 
+void PromptPanelWidget::pointerCrossed(QObject* watched, bool entered) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != window() || (!entered && widget != window())) {
+        return;
+    }
+    // Onto a tile (or a control of one), the tile's own report decides; onto anything else of the
+    // panel, or out of its window, the pointer is on no tile, whatever a tile last heard.
+    for (const QWidget* part = widget; entered && part != nullptr && part != window(); part = part->parentWidget()) {
+        if (qobject_cast<const PromptTileView*>(part) != nullptr) {
+            return;
+        }
+    }
+    m_sections->pointerLeftTiles();
+}
+
 void PromptPanelWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_sheetHost->isPresenting() && !window()->isActiveWindow()) {
@@ -915,6 +933,10 @@ void PromptPanelWidget::hideEvent(QHideEvent* event) {
 bool PromptPanelWidget::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         ++m_layoutRequestsDelivered;
+    }
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        pointerCrossed(watched, event->type() == QEvent::Enter);
+        return false;
     }
     if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
         (watched == m_stage->viewport() || watched == m_stageContent || watched == m_sections ||

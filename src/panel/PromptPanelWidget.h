@@ -105,6 +105,8 @@ private:
     void placeTileMenuTabStop();
     // The Menu key or Shift+F10.
     static bool isMenuKey(const QKeyEvent& event);
+    // An Enter or Leave event of a widget: the pointer crossed into it or out of it.
+    void pointerCrossed(QObject* watched, bool entered);
     void settleLayouts();
     void updateStageArea();
     // The stage scrolls, under a header that stays; only when the header, the banners and the

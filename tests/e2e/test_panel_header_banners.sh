@@ -4,7 +4,8 @@
 # unbound banner and the trust banner under the header and the configuration-issue banner under
 # them, the panel tall enough for all three. Clicking Trust writes the trust file and shows the
 # project's prompt; the keyboard is back in the search field, so a search typed then finds it, and
-# Return copies it.
+# Return copies it. Bind to Workspace with the pointer, then a tile's preview comes as the pointer
+# rests on the tile and goes as it moves onto the search field.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -81,4 +82,34 @@ until [ "$(clipboard)" = "Check the shop" ]; do
     xdotool key Return
     sleep 0.3
 done
+
+xdotool key Escape
+poll_30s search_text_is "" || fail "Escape did not clear the search"
+# The picker's Bind to Workspace, the first of the two (the card has one too), and its one row.
+read -r bind_x bind_y bind_w bind_h _ < <(probe extents frame "push button" | grep -F " Bind to Workspace" | head -n 1)
+[ -n "${bind_x:-}" ] || fail "no Bind to Workspace in the panel"
+click_at $((bind_x + bind_w / 2)) $((bind_y + bind_h / 2))
+menu=""
+for _ in $(seq 1 200); do
+    for id in $(xdotool search --onlyvisible --classname '^orris-hollows$' 2>/dev/null); do
+        read -r menu_x menu_y menu_w menu_h < <(window_geometry "$id")
+        [ "$id" != "$panel" ] && [ "$menu_h" -lt 100 ] && [ "$menu_w" -gt 60 ] && menu=$id && break 2
+    done
+    sleep 0.05
+done
+[ -n "$menu" ] || fail "Bind to Workspace opened no menu"
+click_at $((menu_x + menu_w / 2)) $((menu_y + menu_h / 2))
+tile_is() { tile=$(probe extents frame "push button" | grep -F " Alpha prompt" | head -n 1) && [ -n "$tile" ]; }
+poll_30s tile_is || fail "the bound workspace's tile did not show"
+read -r tile_x tile_y tile_w tile_h _ <<<"$tile"
+xdotool mousemove $((tile_x + tile_w / 2)) $((tile_y + tile_h / 2))
+sleep 0.2
+xdotool mousemove $((tile_x + tile_w / 2 + 2)) $((tile_y + tile_h / 2 + 2))
+preview_shown() { [ "$(probe role "Alpha prompt" 2>/dev/null)" = "tool tip" ]; }
+poll_30s preview_shown || fail "resting on the tile showed no preview"
+screenshot panel-header-bound-preview
+read -r search_x search_y search_w search_h _ < <(probe extents frame text | grep -F " Search prompts" | head -n 1)
+xdotool mousemove $((search_x + search_w / 2)) $((search_y + search_h / 2))
+poll_30s eval '! preview_shown' || fail "the preview stayed with the pointer on the search field"
+screenshot panel-header-bound-preview-gone
 echo "PASS"

@@ -261,6 +261,35 @@ private slots:
 
     // A tile deleted far down the stage leaves the stage where it was, whether or not it was the
     // selected one (the selection then falls back to the first prompt, out of view).
+    // The preview goes as the pointer leaves its tile, also when the tile heard of the pointer
+    // without the window's own tracking (as after a menu that held the pointer while it crossed
+    // the tiles): moving onto the search field or onto another tile takes it away; the tile the
+    // pointer rests on then shows its own.
+    void thePreviewGoesWithThePointerWhateverTheTileMissed_data() {
+        QTest::addColumn<QString>("to");
+        QTest::newRow("the search field") << "search";
+        QTest::newRow("another tile") << "tile";
+    }
+    void thePreviewGoesWithThePointerWhateverTheTileMissed() {
+        QFETCH(QString, to);
+        TileKeysHarness h(6, false);
+        PromptTileView* first = h.tile("p1");
+        QVERIFY(first != nullptr);
+        const QPointF inside(first->width() / 2.0, first->height() / 2.0);
+        QEnterEvent enter(inside, first->mapTo(first->window(), inside), first->mapToGlobal(inside));
+        QCoreApplication::sendEvent(first, &enter);
+        h.env.scheduler().advance(PanelViewModel::hoverPreviewDelay);
+        QVERIFY(h.model->previewPrompt().has_value());
+        QCOMPARE(h.model->previewPrompt()->id, QStringLiteral("p1"));
+
+        QWidget* target = to == "search" ? static_cast<QWidget*>(h.search()) : h.tile("p2");
+        QTest::mouseMove(target, target->rect().center());
+        QTRY_COMPARE(h.model->previewPrompt(), std::nullopt);
+        QVERIFY(!first->isHovered());
+        h.env.scheduler().advance(PanelViewModel::hoverPreviewDelay);
+        QCOMPARE(h.model->previewPrompt().has_value(), to == "tile");
+    }
+
     void deletingATileLeavesTheStageWhereItWas_data() {
         QTest::addColumn<bool>("selected");
         QTest::newRow("another tile than the selected one") << false;

@@ -612,6 +612,36 @@ private slots:
         QCOMPARE(h.model->previewPrompt()->id, QStringLiteral("p2"));
     }
 
+    // The preview goes as the pointer leaves its own tile, whatever report came in between: another
+    // tile's, told while the pointer was still on the previewed one (the stage tells a tile it
+    // binds anew that the pointer rests on), or a menu's, whose opening and closing held the panel.
+    void thePreviewGoesWhenThePointerLeavesItsTile_data() {
+        QTest::addColumn<QString>("between");
+        QTest::newRow("another tile's report") << "tile";
+        QTest::newRow("a menu opened and closed") << "menu";
+    }
+    void thePreviewGoesWhenThePointerLeavesItsTile() {
+        QFETCH(QString, between);
+        PanelHarness h;
+        h.open();
+        const QList<PromptItem> prompts = h.model->snapshot().visiblePrompts;
+        h.model->handleTileHover(prompts.at(0), true);
+        h.env.scheduler().advance(PanelViewModel::hoverPreviewDelay);
+        QCOMPARE(h.model->previewPrompt()->id, QStringLiteral("p1"));
+        if (between == "tile") {
+            h.model->handleTileHover(prompts.at(1), true);
+        } else {
+            h.model->setPopupOpen(true);
+            h.model->setPopupOpen(false);
+            // Back on the tile, whose preview comes again.
+            h.model->handleTileHover(prompts.at(0), true);
+            h.env.scheduler().advance(PanelViewModel::hoverPreviewDelay);
+            QCOMPARE(h.model->previewPrompt()->id, QStringLiteral("p1"));
+        }
+        h.model->handleTileHover(prompts.at(0), false);
+        QCOMPARE(h.model->previewPrompt(), std::nullopt);
+    }
+
     void layoutModeIsStoredAndReported() {
         PanelHarness h;
         QList<bool> reported;

@@ -68,6 +68,7 @@ struct Counts {
     int dismiss = 0;
     QStringList bound;
     int bindManager = 0;
+    QList<bool> menuOpen;
 
     QList<int> welcome() const { return {create, openPanel, dismiss}; }
 };
@@ -78,7 +79,7 @@ FirstRunWelcomeModel::Actions welcomeActions(Counts& counts) {
 
 FirstRunChecklistView::Actions cardActions(Counts& counts) {
     return {[&counts] { ++counts.bindManager; }, [&counts](const QString& id) { counts.bound.append(id); },
-            [&counts] { ++counts.dismiss; }};
+            [&counts] { ++counts.dismiss; }, [&counts](bool open) { counts.menuOpen.append(open); }};
 }
 
 template <typename T> T* child(QWidget* parent, const QString& name) {
@@ -248,6 +249,11 @@ private slots:
         menu->actions().at(1)->trigger();
         QCOMPARE(counts.bound, QStringList{"web"});
         QCOMPARE(counts.bindManager + counts.dismiss, 0);
+        // Open, it holds the panel as the panel's other menus do.
+        menu->popup(QPoint(0, 0));
+        QTRY_VERIFY(menu->isVisible());
+        menu->hide();
+        QCOMPARE(counts.menuOpen, (QList<bool>{true, false}));
     }
 
     void cardButtonsCallTheirActionOnceAndFollowTheLanguage() {

@@ -68,6 +68,10 @@ PromptTileView* PromptSectionsView::makeTile() {
         return m_callbacks.canMove && m_callbacks.canMove(tile->prompt(), direction);
     };
     callbacks.onHoverChange = [this, tile](bool hovering) {
+        if (hovering) {
+            // One pointer: the tile it was on before is left, whether or not that was told.
+            pointerLeftTiles(tile);
+        }
         if (m_callbacks.onTileHover) {
             m_callbacks.onTileHover(tile->prompt(), hovering);
         }
@@ -301,6 +305,21 @@ void PromptSectionsView::previewDismissed(const QString& promptID) {
         m_state.previewPrompt.reset();
         if (m_callbacks.onPreviewDismissed) {
             m_callbacks.onPreviewDismissed(promptID);
+        }
+    }
+}
+
+void PromptSectionsView::pointerLeftTiles(const PromptTileView* except) {
+    // Gathered first: a report re-renders the stage, which may rebind the pool.
+    QList<QPointer<PromptTileView>> hovered;
+    for (PromptTileView* tile : std::as_const(m_pool)) {
+        if (tile != except && tile->isHovered()) {
+            hovered.append(tile);
+        }
+    }
+    for (const QPointer<PromptTileView>& tile : std::as_const(hovered)) {
+        if (tile) {
+            tile->pointerLeft();
         }
     }
 }

@@ -94,6 +94,11 @@ public:
     // The preview window was closed from outside while it showed `promptID`. A preview that has
     // meanwhile moved to another prompt stays.
     void previewDismissed(const QString& promptID);
+    // The pointer is on no tile but `except` (none: on no tile at all): a tile that still thinks
+    // it is under the pointer reports that it left. A window tracks the pointer over its controls
+    // by crossing events, and misses some: those of a tile shown, hidden or moved under a pointer
+    // that a menu held, say.
+    void pointerLeftTiles(const PromptTileView* except = nullptr);
 
     QSize sizeHint() const override;
 

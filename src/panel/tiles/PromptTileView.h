@@ -46,6 +46,9 @@ public:
     const TilePresentation& presentation() const { return m_presentation; }
     const PromptItem& prompt() const { return m_input.prompt; }
     bool isHovered() const override { return m_hovered; }
+    // The pointer is elsewhere, whatever the tile last heard: reported as a leave when the tile
+    // thought it was on it.
+    void pointerLeft() { setHovered(false); }
     // The keyboard selection of the panel, also while the tile shows copy feedback.
     bool isSelected() const override { return m_selected; }
     QString accessibleValue() const override { return m_presentation.accessibilityValue; }
