@@ -30,11 +30,16 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 
 # The app's own modules go where the build's configuration put the libraries (lib/ under
-# /usr/local, lib/<triplet>/ under /usr on Debian).
+# /usr/local, lib/<triplet>/ under /usr on Debian), an absolute libdir taken under its prefix.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [[ "$libdir" == /* ]]; then
+    configured_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")
+    libdir=${libdir#"${configured_prefix%/}"/}
+fi
+module_file="$libdir/orris-hollows/modules/orris-hollows-wayland.so"
 expected_files=(
     bin/orris-hollows
-    "$libdir/orris-hollows/modules/orris-hollows-wayland.so"
+    "$module_file"
     share/applications/app.orris_hollows.OrrisHollows.desktop
     share/icons/hicolor/scalable/apps/orris-hollows.svg
     share/metainfo/app.orris_hollows.OrrisHollows.metainfo.xml
@@ -51,13 +56,25 @@ installed=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
     fail "installed files differ from the expected ones:"$'\n'"$installed"
 [ -x "$prefix/bin/orris-hollows" ] || fail "the installed executable is not executable"
 # The system's libraries are found where the system keeps them, never through a path of ours.
-for file in bin/orris-hollows "$libdir/orris-hollows/modules/orris-hollows-wayland.so"; do
+for file in bin/orris-hollows "$module_file"; do
     ! readelf -d "$prefix/$file" | grep -qE '\((RUNPATH|RPATH)\)' ||
         fail "the installed $file keeps a library path: $(readelf -d "$prefix/$file" | grep PATH)"
 done
 # The Wayland client library is the module's alone: an X11 session never loads it.
 ! readelf -d "$prefix/bin/orris-hollows" | grep -q 'libwayland' ||
     fail "the installed executable links the Wayland client library itself"
+# The executable looks for the module at the path it holds (a UTF-16 literal), from its own
+# folder: that path names the installed module. A build with ORRIS_SHARED_LIBS holds it in the
+# platform library of the build tree.
+holders=("$prefix/bin/orris-hollows")
+grep -q '^ORRIS_SHARED_LIBS:BOOL=ON' "$build/CMakeCache.txt" &&
+    holders+=("$(readlink -f "$build/src/liborris_platform.so")")
+lookups=$(strings -a -el "${holders[@]}" | grep '/orris-hollows-wayland\.so$' | sort -u)
+[ "$(wc -l <<<"$lookups")" = 1 ] && [ -n "$lookups" ] ||
+    fail "the executable holds no single path of the Wayland module: '$lookups'"
+looked_at=$(realpath -m "$prefix/bin$lookups")
+[ "$looked_at" = "$(realpath "$prefix/$module_file")" ] ||
+    fail "the installed executable looks for its Wayland module at $looked_at, not at $prefix/$module_file"
 gzip -t "$prefix/share/man/man1/orris-hollows.1.gz" && gzip -t "$prefix/share/doc/orris-hollows/changelog.gz" ||
     fail "the manual page or the changelog is no gzip file"
 grep -qx 'License: MIT' "$prefix/share/doc/orris-hollows/copyright" || fail "the copyright file names no MIT licence"
