@@ -5,8 +5,10 @@
 # bridge, each under its own uuid with the shell versions it is for (a shell shows the other one
 # as made for another version). The end-to-end tests install the build's copies into their
 # session. Where gnome-extensions is installed (GNOME Shell's), the build also packs each copy into
-# <build>/gnome-shell/<uuid>.shell-extension.zip, the bundle the GNOME extensions site takes; the
-# shell versions a copy lists are those the tests ran it on.
+# <build>/gnome-shell/<uuid>.shell-extension.zip, the bundle the GNOME extensions site takes, with
+# the project's licence (LICENSE, MIT) beside the two files; the shell versions a copy lists are
+# those the tests ran it on. The installed copies carry no licence of their own: the package's
+# copyright file holds it.
 
 set(ORRIS_GNOME_SHELL_SOURCE_DIR ${PROJECT_SOURCE_DIR}/resources/gnome-shell)
 set(ORRIS_GNOME_SHELL_EXTENSIONS_DIR ${CMAKE_BINARY_DIR}/gnome-shell/extensions)
@@ -31,8 +33,9 @@ function(orris_gnome_shell_extension uuid name shell_versions wrapper)
     if(ORRIS_GNOME_EXTENSIONS_TOOL)
         set(bundle ${CMAKE_BINARY_DIR}/gnome-shell/${uuid}.shell-extension.zip)
         add_custom_command(OUTPUT ${bundle}
-            COMMAND ${ORRIS_GNOME_EXTENSIONS_TOOL} pack --force --out-dir=${CMAKE_BINARY_DIR}/gnome-shell ${folder}
-            DEPENDS ${folder}/extension.js ${folder}/metadata.json VERBATIM)
+            COMMAND ${ORRIS_GNOME_EXTENSIONS_TOOL} pack --force --out-dir=${CMAKE_BINARY_DIR}/gnome-shell
+                --extra-source=${PROJECT_SOURCE_DIR}/LICENSE ${folder}
+            DEPENDS ${folder}/extension.js ${folder}/metadata.json ${PROJECT_SOURCE_DIR}/LICENSE VERBATIM)
         set_property(GLOBAL APPEND PROPERTY ORRIS_GNOME_SHELL_BUNDLES ${bundle})
     endif()
 endfunction()

@@ -3,11 +3,13 @@
 # what a desktop needs: the executable, a valid menu entry that starts it by its installed path
 # (Utility category, our icon), the scalable icon, valid AppStream metainfo that launches that
 # entry, the GNOME Shell extension's two copies (metadata for their shell versions, an
-# extension.js of the kind each version loads) and their bundles for the extensions site, the
-# manual page, the licence and the changelog; that an install over an earlier version removes its
+# extension.js of the kind each version loads) and their bundles for the extensions site (with the
+# MIT licence), the manual page, the licence and the changelog; that the executable looks for its
+# Wayland module where the install put it; that an install over an earlier version removes its
 # menu entry of the old name, a regular file alone; and that the .deb holds the same files under
 # /usr with the runtime dependencies. A package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static
-# libraries) also passes lintian with no error and no warning.
+# libraries) also keeps Debian's hardening in the packaged executable and module (PIE, RELRO,
+# BIND_NOW, the stack protector, FORTIFY) and passes lintian with no error and no warning.
 #   test_files.sh BUILD_DIR
 set -uo pipefail
 
@@ -143,18 +145,20 @@ case $? in
     *) fail "GJS does not parse the extension module for GNOME Shell 45 and later" ;;
 esac
 # The bundles for the extensions site (made where GNOME Shell's gnome-extensions is installed):
-# each holds its copy's two files as the install has them.
+# each holds its copy's two files as the install has them, and the project's MIT licence.
 if command -v gnome-extensions >/dev/null 2>&1; then
+    license="$(dirname "$0")/../../LICENSE"
+    head -n 1 "$license" | grep -qx 'MIT License' || fail "LICENSE is not the MIT licence"
     for uuid in orris-hollows-legacy@orris-hollows.app orris-hollows@orris-hollows.app; do
         python3 -c '
 import sys, zipfile
-bundle, folder = sys.argv[1:]
+bundle, folder, license = sys.argv[1:]
+sources = {"LICENSE": license, "extension.js": folder + "/extension.js", "metadata.json": folder + "/metadata.json"}
 with zipfile.ZipFile(bundle) as z:
-    names = sorted(z.namelist())
-    same = names == ["extension.js", "metadata.json"] and all(
-        z.read(name) == open(folder + "/" + name, "rb").read() for name in names)
-sys.exit(not same)' "$build/gnome-shell/$uuid.shell-extension.zip" "$extensions/$uuid" ||
-            fail "the bundle of $uuid is missing or differs from the installed copy"
+    same = sorted(z.namelist()) == sorted(sources) and all(
+        z.read(name) == open(path, "rb").read() for name, path in sources.items())
+sys.exit(not same)' "$build/gnome-shell/$uuid.shell-extension.zip" "$extensions/$uuid" "$license" ||
+            fail "the bundle of $uuid is missing, lacks the licence or differs from the installed copy"
     done
 else
     echo "note: gnome-extensions is not installed; the extension bundles are not made"
@@ -199,13 +203,58 @@ validate_entry "$packaged_entry"
 dpkg-deb -f "$deb" Description | awk 'length > 79 {bad = 1} END {exit bad}' ||
     fail "the package description has lines of 80 columns or more"
 
-# lintian judges the package of a build made as a package is: Debian's flags, no sanitizers.
+# A build made as a package is (Debian's flags, no sanitizers, static libraries) keeps Debian's
+# hardening in what it ships and passes lintian.
 package_build=1
 for setting in 'ORRIS_DEBIAN_FLAGS:BOOL=ON' 'ORRIS_SANITIZE:BOOL=OFF' 'ORRIS_SHARED_LIBS:BOOL=OFF'; do
     grep -qx "$setting" "$build/CMakeCache.txt" || package_build=0
 done
+
+# hardening_losses FILE: what the packaged executable or module lacks of Debian's hardening, which
+# lintian reports at most as information. PIE: an executable of type DYN with an interpreter, and
+# no text relocations in either file; RELRO: a GNU_RELRO segment; BIND_NOW: the BIND_NOW flag or
+# NOW among the FLAGS_1; the stack protector: __stack_chk_fail imported; FORTIFY: a file that
+# imports a function glibc has a checked variant of imports at least one checked variant (a file
+# that calls none of them is the same with FORTIFY or without).
+hardening_losses() {
+    local file=$1 losses=() header program dynamic imports
+    header=$(readelf -hW "$file")
+    program=$(readelf -lW "$file")
+    dynamic=$(readelf -dW "$file")
+    imports=$(readelf --dyn-syms -W "$file" | awk '$7 == "UND" {sub(/@.*/, "", $8); print $8}' | sort -u)
+    grep -q 'Type: *DYN' <<<"$header" || losses+=(PIE)
+    if [[ "$file" == */bin/* ]]; then
+        grep -q '^ *INTERP ' <<<"$program" || losses+=("PIE (no interpreter)")
+    fi
+    ! grep -q '(TEXTREL)' <<<"$dynamic" || losses+=("PIE (text relocations)")
+    grep -q '^ *GNU_RELRO ' <<<"$program" || losses+=(RELRO)
+    grep -qE '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) .*[ :]NOW( |$)' <<<"$dynamic" || losses+=(BIND_NOW)
+    grep -qx '__stack_chk_fail' <<<"$imports" || losses+=("stack protector")
+    if grep -qxF -f <(printf '%s\n' "$checked") <<<"$imports" &&
+        ! grep -v '^__stack_chk_fail$' <<<"$imports" | grep -qE '^__.+_chk$'; then
+        losses+=(FORTIFY)
+    fi
+    local joined
+    printf -v joined '%s, ' "${losses[@]}"
+    echo "${joined%, }"
+}
+if [ "$package_build" = 1 ]; then
+    # The functions of the C library the executable links that have a checked variant.
+    libc=$(ldd "$work/unpacked/usr/bin/orris-hollows" | awk '$1 == "libc.so.6" {print $3}')
+    [ -f "$libc" ] ||
+        fail "the C library the executable links was not found: $(ldd "$work/unpacked/usr/bin/orris-hollows")"
+    checked=$(readelf --dyn-syms -W "$libc" | awk '{print $8}' | sed -n 's/^__\(.*\)_chk@.*/\1/p' | sort -u)
+    unhardened=
+    for file in bin/orris-hollows "$module_file"; do
+        losses=$(hardening_losses "$work/unpacked/usr/$file")
+        [ -z "$losses" ] || unhardened+=$'\n'"  $file: $losses"
+    done
+    [ -z "$unhardened" ] || fail "the packaged files lack Debian's hardening:$unhardened"
+fi
+
 if [ "$package_build" = 0 ]; then
-    echo "note: not a package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static libraries): lintian is not run"
+    echo "note: not a package build (ORRIS_DEBIAN_FLAGS, no sanitizers, static libraries):" \
+        "lintian and the hardening are not checked"
 elif ! command -v lintian >/dev/null 2>&1; then
     fail "lintian is not installed (script/deps test installs it)"
 else
