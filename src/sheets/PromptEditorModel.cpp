@@ -189,10 +189,17 @@ void PromptEditorModel::reloadDiskVersion() {
 void PromptEditorModel::takeReloadedState() {
     m_reloading = false;
     const AppLanguage language = L10n::currentLanguage();
-    if (chosenWorkspace() == nullptr) {
+    const PromptWorkspace* chosen = chosenWorkspace();
+    if (chosen == nullptr) {
         const std::optional<QString> file = m_conflictWorkspace ? m_conflictWorkspace->fileURL : std::nullopt;
         m_errorMessage = L10n::string(L10N("error.workspace.save.deleted"), language,
                                       file.value_or(L10n::string(L10N("workspace.not.saved"), language)));
+    } else if (!m_store.issuesKeepingPreviousState().isEmpty()) {
+        // The store kept the library as it was before: the file's change is not in, and Save
+        // would meet it again. The ways out stay.
+        m_errorMessage = L10n::string(L10N("error.workspace.reload.held"), language,
+                                      chosen->fileURL.value_or(L10n::string(L10N("workspace.not.saved"), language)),
+                                      m_store.filesKeepingPreviousStateText(language));
     } else if (editedPromptMissing()) {
         m_errorMessage = L10n::string(L10N("prompt.editor.reloaded.prompt.gone"), language);
     } else {

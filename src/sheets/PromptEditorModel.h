@@ -17,7 +17,9 @@ class PromptStore;
 //
 // A save that loses against a change of the workspace's file on disk offers two ways out that
 // keep the form as typed: reload the library, after which Save writes the edit into the file as
-// it is then, or save the workspace with the edit in it as a new workspace. Main thread.
+// it is then, or save the workspace with the edit in it as a new workspace. A reload that a file
+// which cannot be read keeps from being taken in says so, naming that file, and keeps both ways
+// out. Main thread.
 class PromptEditorModel : public QObject {
     Q_OBJECT
 public:

@@ -134,8 +134,14 @@ void WorkspaceEditModel::reloadDiskVersion() {
 void WorkspaceEditModel::takeReloadedValues() {
     m_reloading = false;
     const PromptWorkspace* reloaded = storedWorkspace();
+    const AppLanguage language = L10n::currentLanguage();
     if (reloaded == nullptr) {
-        m_errorMessage = L10n::string(L10N("error.workspace.save.deleted"), L10n::currentLanguage(), filePathText());
+        m_errorMessage = L10n::string(L10N("error.workspace.save.deleted"), language, filePathText());
+    } else if (!m_store.issuesKeepingPreviousState().isEmpty()) {
+        // The store kept the library as it was before: its values are the ones Save was refused
+        // with, so the form keeps what was typed and the ways out stay.
+        m_errorMessage = L10n::string(L10N("error.workspace.reload.held"), language, filePathText(),
+                                      m_store.filesKeepingPreviousStateText(language));
     } else {
         m_workspace = *reloaded;
         m_name = reloaded->name;

@@ -17,7 +17,9 @@ class PromptStore;
 // The form's version follows what it knows: after any successful write it expects the version
 // just written, and "Reload from disk" waits for the store's reload whose result is applied before
 // it takes the name, the bindings, the match paths and the version of the workspace read, so that
-// a later Save no longer conflicts with the sheet's own or an accepted change. Main thread.
+// a later Save no longer conflicts with the sheet's own or an accepted change. A reload that a
+// file which cannot be read keeps from being taken in leaves the form as typed and names that
+// file. Main thread.
 class WorkspaceEditModel : public QObject {
     Q_OBJECT
 public:

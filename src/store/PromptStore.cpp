@@ -26,6 +26,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -448,9 +449,10 @@ void PromptStore::applyLoadResult(PromptLoadResult result, StateFilesRead stateF
     }
 
     // A kept copy is named beside the files, but the load itself did not fail.
-    const bool loadFailed = std::any_of(result.issues.cbegin(), result.issues.cend(), [](const auto& issue) {
-        return issue.kind != PromptConfigIssueKind::keptCopy;
-    });
+    QList<PromptConfigIssue> failedFiles;
+    std::copy_if(result.issues.cbegin(), result.issues.cend(), std::back_inserter(failedFiles),
+                 [](const PromptConfigIssue& issue) { return issue.kind != PromptConfigIssueKind::keptCopy; });
+    const bool loadFailed = !failedFiles.isEmpty();
     const bool loadHadIssues = !result.issues.isEmpty();
     m_lastLoadWasClean = !loadFailed;
     m_configIssues = std::move(result.issues);
@@ -463,6 +465,7 @@ void PromptStore::applyLoadResult(PromptLoadResult result, StateFilesRead stateF
     // restored from a backup with one broken file must show the rest of it.
     const bool keepsLastGoodState = m_hasSuccessfulConfigSnapshot && !m_showsTransientSamples &&
                                     (!m_globalPrompts.isEmpty() || !m_workspaces.isEmpty());
+    m_issuesKeepingPreviousState = keepsLastGoodState ? failedFiles : QList<PromptConfigIssue>();
     if (loadFailed) {
         if (keepsLastGoodState) {
             status = text(L10N("status.config.preserved.previous"));
@@ -516,6 +519,14 @@ void PromptStore::applyLoadResult(PromptLoadResult result, StateFilesRead stateF
         setLastErrorMessage(std::nullopt);
     }
     setStatusMessage(preservedStatus.value_or(status));
+}
+
+QString PromptStore::filesKeepingPreviousStateText(AppLanguage language) const {
+    QStringList files;
+    for (const PromptConfigIssue& issue : m_issuesKeepingPreviousState) {
+        files.append(L10n::string(L10N("error.workspace.unread.file"), language, issue.fileURL, issue.message));
+    }
+    return files.join(QLatin1Char(' '));
 }
 
 void PromptStore::addStandingIssue(const QString& fileURL, PromptConfigSourceKind sourceKind,
@@ -888,6 +899,13 @@ bool PromptStore::saveMutatedWorkspace(const PromptWorkspace& workspace,
             << "promptCount=" + QString::number(workspace.prompts.size()) << "error=" + AppLog::errorSummary(error);
         m_lastWorkspaceSaveIssue = WorkspaceSaveError::from(error, m_persistence->saveTarget(workspace));
         m_lastErrorMessage = error.message;
+        if (m_lastWorkspaceSaveIssue && !m_issuesKeepingPreviousState.isEmpty()) {
+            // A reload would not take the file's change in either: name what holds it back.
+            const bool deleted = m_lastWorkspaceSaveIssue->kind == WorkspaceSaveError::Kind::deleted;
+            m_lastErrorMessage = L10n::string(
+                deleted ? L10N("error.workspace.save.held.deleted") : L10N("error.workspace.save.held.conflict"),
+                language(), m_lastWorkspaceSaveIssue->path, filesKeepingPreviousStateText(language()));
+        }
         m_statusMessage = text(L10N("status.save.failed"));
         emit statusChanged();
         return false;

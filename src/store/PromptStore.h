@@ -94,6 +94,13 @@ public:
     // failure of another kind.
     const std::optional<WorkspaceSaveError>& lastWorkspaceSaveIssue() const { return m_lastWorkspaceSaveIssue; }
     const QList<PromptConfigIssue>& configIssues() const { return m_configIssues; }
+    // The issues of the files that kept the last applied load from being taken in: the store holds
+    // the state of an earlier load, so no change on disk, to any file, shows until they read
+    // cleanly, and a save guarded against such a change is refused again after any reload. Empty
+    // when the last load was taken in.
+    const QList<PromptConfigIssue>& issuesKeepingPreviousState() const { return m_issuesKeepingPreviousState; }
+    // Those files, each with its problem, as one text.
+    QString filesKeepingPreviousStateText(AppLanguage language) const;
     // An issue found outside the library's load (by the start): shown after the issues of every
     // load from now on, for the life of the store, without making a load count as failed. The
     // same issue twice is shown once.
@@ -315,6 +322,7 @@ private:
     std::optional<WorkspaceSaveError> m_lastWorkspaceSaveIssue;
     QList<PromptConfigIssue> m_configIssues;
     QList<PromptConfigIssue> m_standingIssues;
+    QList<PromptConfigIssue> m_issuesKeepingPreviousState;
     bool m_lastLoadWasClean = false;
     bool m_showsTransientSamples = false;
     bool m_advancedAutomaticMatchingEnabled = false;

@@ -2,7 +2,10 @@
 # Editing with real files: a prompt written in the panel's editor lands trimmed in the workspace
 # file and on a tile; the workspace edit sheet, reached from the panel through the workspace
 # manager, refuses to save over a file changed on disk and offers the two ways out: reloading
-# the file's state, after which Save works, and saving the edit as a new workspace file.
+# the file's state, after which Save works, and saving the edit as a new workspace file. While
+# another prompt file cannot be read, Reload from Disk in the prompt editor cannot take a hand edit
+# of the workspace's file in: the editor says so and names that file, in English and in Chinese, and
+# Save is refused naming it, until the file is fixed and reloaded.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -186,6 +189,92 @@ grep -q "^    - \"$app_home/shop\"$" "$copy" || fail "the copy lost the match pa
 grep -q '^  name: "Renamed Outside"$' "$workspace_file" || fail "the original file changed: $(cat "$workspace_file")"
 sleep 0.5
 screenshot prompt-editing-6-saved-as-new
+
+# ---- a hand edit of the workspace's file while another file cannot be read ----
+# editor_says TITLE PATTERN: a showing label of the prompt editor titled TITLE matches the pattern.
+editor_says() { grep -q -- "$2" <<<"$(probe with-state "$1" label showing 2>/dev/null)"; }
+# break_files: another prompt file that cannot be read, and a hand edit of the file the editor
+# saves into (the panel shows one of the folder's two workspaces: both are edited).
+break_files() {
+    printf 'workspace: [unclosed\n  - :\n' >"$workspaces/broken.yaml"
+    sed -i "s/^    title: \"Ke[ep][^\"]*\"$/    title: \"$1\"/" "$workspace_file" "$copy"
+}
+# new_prompt_refused TITLE FIELD SAVE RELOAD: opens the prompt editor (its window titled TITLE)
+# from the toolbar, types a prompt and presses Save (SAVE), which the hand edit refuses, offering
+# Reload from Disk (RELOAD). Sets editor.
+new_prompt_refused() {
+    open_panel "$panel"
+    toolbar_click 1
+    editor=$(wait_for_window --name "^$1\$") || exit 1
+    wait_mapped "$editor" 10000 || fail "the prompt editor was not mapped beside the broken file"
+    poll_30s in_state "$1" text "$2" focused || fail "the prompt editor opened with the keyboard on $(probe focused "$1")"
+    xdotool type --delay 20 "Late prompt"
+    # Past the group, its menu and the shortcut recorder into the body, then out to Cancel and Save.
+    xdotool key Tab Tab Tab Tab
+    xdotool type --delay 20 "Late body"
+    xdotool key Tab Tab
+    poll_30s in_state "$1" "push button" "$3" focused || fail "Save does not have the keyboard: $(probe focused "$1")"
+    xdotool key space
+    poll_30s in_state "$1" "push button" "$4" showing || fail "Save over the hand edit offered no Reload from Disk"
+}
+break_files "Kept by hand"
+new_prompt_refused "New Prompt" Title Save "Reload from Disk"
+screenshot prompt-editing-7-conflict-beside-a-broken-file
+# Reload from Disk, back past Cancel and Save as New Workspace: the broken file keeps the reload from
+# taking the hand edit in, and the editor says so, naming that file and its problem, with no promise
+# that Save now works; the ways out stay.
+xdotool key shift+Tab shift+Tab shift+Tab space
+broken_named="broken.yaml: This file is not in the prompt file format and was not loaded\\."
+poll_30s editor_says "New Prompt" "Reloaded from disk, but the changes to .* cannot be taken in .*$broken_named" ||
+    fail "Reload from Disk beside the broken file did not name it: $(probe with-state "New Prompt" label showing)"
+! editor_says "New Prompt" "Save writes it into the file as it is now" ||
+    fail "Reload from Disk promised that Save works while the broken file holds the reload back"
+in_state "New Prompt" "push button" "Save as New Workspace" showing || fail "the ways out went with the reload"
+screenshot prompt-editing-8-reloaded-beside-a-broken-file
+# Save again, forward past Save as New Workspace and Cancel: refused, naming the broken file.
+xdotool key Tab Tab Tab
+poll_30s in_state "New Prompt" "push button" "Save" focused || fail "Save does not have the keyboard: $(probe focused "New Prompt")"
+xdotool key space
+poll_30s editor_says "New Prompt" "was changed elsewhere .* cannot be read\\. .*$broken_named Nothing was saved" ||
+    fail "Save refused again without naming the broken file: $(probe with-state "New Prompt" label showing)"
+is_mapped "$editor" || fail "Save over the hand edit closed the editor"
+screenshot prompt-editing-9-refused-naming-the-broken-file
+# The way out: once the file is fixed, Reload from Disk takes the hand edit in (its ways out go, and
+# Save has the keyboard), and Save writes the prompt beside the hand edit.
+rm "$workspaces/broken.yaml"
+xdotool key shift+Tab shift+Tab shift+Tab space
+poll_30s in_state "New Prompt" "push button" "Save" focused || fail "Reload from Disk after the fix did not end"
+editor_says "New Prompt" "Save writes it into the file as it is now" || fail "the reload after the fix said nothing"
+screenshot prompt-editing-10-reloaded-after-the-fix
+xdotool key space
+wait_window_gone "$editor" || fail "Save after the fix and Reload from Disk did not close the editor"
+target=$(grep -l '^    title: "Late prompt"$' "$workspace_file" "$copy")
+[ -n "$target" ] || fail "the new prompt was not saved: $(cat "$workspace_file" "$copy")"
+grep -q '^    title: "Kept by hand"$' "$target" || fail "the save lost the hand edit: $(cat "$target")"
+
+kill -TERM "$app_pid"
+wait_for_exit 10
+
+# ---- the same reload in Chinese ----
+sed -i '/^\[General\]$/a OrrisHollows.interfaceLanguage.v1=zhHans' "$app_settings"
+launch_app "$1"
+xdotool key super+shift+p
+wait_mapped "$panel" 10000 || fail "the hot key did not open the panel in Chinese"
+# The folder is detected in the background: its prompts are the only tiles.
+printf 'marker' | xclip -selection clipboard -i
+wait_clipboard "marker" || fail "the clipboard could not be set"
+deadline=$(($(now_ms) + 10000))
+while [ "$(clipboard)" = "marker" ]; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "Ctrl+1 never copied the workspace's prompt in Chinese"
+    xdotool key ctrl+1
+    sleep 0.3
+done
+break_files "Kept by hand again"
+new_prompt_refused "新建提示词" "标题" "保存" "从磁盘重新载入"
+xdotool key shift+Tab shift+Tab shift+Tab space
+poll_30s editor_says "新建提示词" "已从磁盘重新载入，但有提示词文件无法读取.*broken.yaml：此文件不符合提示词文件格式，未加载。" ||
+    fail "Reload from Disk in Chinese did not name the broken file: $(probe with-state "新建提示词" label showing)"
+screenshot prompt-editing-11-zh-reloaded-beside-a-broken-file
 
 kill -TERM "$app_pid"
 wait_for_exit 10

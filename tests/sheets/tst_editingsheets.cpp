@@ -222,6 +222,47 @@ private slots:
         QVERIFY(h.dismissed(sheet.data()));
     }
 
+    // While a file that cannot be read keeps the library as it was, the sheet shows why Reload from
+    // Disk did not take the change in and why Save is refused again, naming that file, and keeps the
+    // name as typed and the ways out.
+    void theEditSheetNamesTheFileThatHoldsTheReloadBack_data() {
+        QTest::addColumn<AppLanguage>("language");
+        QTest::newRow("english") << AppLanguage::english;
+        QTest::newRow("chinese") << AppLanguage::zhHans;
+    }
+    void theEditSheetNamesTheFileThatHoldsTheReloadBack() {
+        QFETCH(AppLanguage, language);
+        g_language = language;
+        SheetHarness h;
+        h.language = language;
+        QPointer<WorkspaceEditSheet> sheet = h.present(new WorkspaceEditSheet(*h.store, h.host, *h.workspace("web")));
+        auto* actions = child<QWidget>(sheet, "workspaceEditConflictActions");
+        auto* error = child<QLabel>(sheet, "workspaceEditError");
+        h.writeWorkspaceFile("web", "Changed elsewhere", {"a", "b", "c"});
+        h.env.writeFile(".orris-hollows/workspaces/broken.yaml", "workspace: [unclosed\n  - :\n");
+        QTest::keyClicks(child<QLineEdit>(sheet, "workspaceEditName"), " typed");
+        QTest::mouseClick(child<QPushButton>(sheet, "workspaceEditSave"), Qt::LeftButton);
+        QVERIFY(actions->isVisible());
+
+        QTest::mouseClick(child<QPushButton>(sheet, "workspaceEditReload"), Qt::LeftButton);
+        h.finishLatestFromHome();
+        QTRY_VERIFY(!sheet->model().isReloading());
+        QVERIFY(error->isVisible());
+        QVERIFY2(error->text().contains(h.workspaceFile("broken")), qPrintable(error->text()));
+        QCOMPARE(error->text(), sheet->model().errorMessage().value_or(QString()));
+        QCOMPARE(child<QLineEdit>(sheet, "workspaceEditName")->text(), "Web typed");
+        QVERIFY(actions->isVisible());
+
+        QTest::mouseClick(child<QPushButton>(sheet, "workspaceEditSave"), Qt::LeftButton);
+        QVERIFY(!h.dismissed(sheet.data()));
+        QVERIFY2(error->text().contains(h.workspaceFile("broken")), qPrintable(error->text()));
+        QVERIFY(actions->isVisible());
+        // The long text is shown whole, the form above giving up the room.
+        QTRY_VERIFY2(error->height() >= error->heightForWidth(error->width()),
+                     qPrintable(QString("%1 < %2").arg(error->height()).arg(error->heightForWidth(error->width()))));
+        saveShot(&h.panel, "workspace-edit-held");
+    }
+
     // A sheet takes the keyboard in its first text field as it shows, in either host: what is typed
     // at once lands there, with no click first. In the prompt editor that is the title, after the
     // two pickers.

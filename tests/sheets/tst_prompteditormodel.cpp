@@ -2,6 +2,7 @@
 
 #include "sheets/PromptEditorModel.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -212,6 +213,83 @@ private slots:
         const QString stored = h.workspace("web")->prompts.last().id;
         QVERIFY(stored != first);
         QCOMPARE(h.workspace("web")->prompts.size(), 5);
+    }
+
+    // While a file that cannot be read keeps the library at its last good state, a change of the
+    // workspace's file on disk cannot be taken in: Reload from Disk says so, naming that file and
+    // its problem, instead of promising that Save now works, and keeps the ways out; Save is
+    // refused naming it too. Save as New Workspace keeps the prompt; once the file is fixed, a
+    // reload takes the change in and Save writes the prompt beside it.
+    void aFileThatCannotBeReadIsNamedUntilItIsFixed_data() {
+        QTest::addColumn<QString>("diskChange");
+        QTest::addColumn<QString>("broken");
+        QTest::addColumn<QString>("refusalKey");
+        QTest::newRow("own file edited, another broken") << "edited"
+                                                         << "other" << L10N("error.workspace.save.held.conflict");
+        QTest::newRow("own file deleted, another broken") << "deleted"
+                                                          << "other" << L10N("error.workspace.save.held.deleted");
+        QTest::newRow("own file broken") << "broken"
+                                         << "web" << L10N("error.workspace.save.held.conflict");
+    }
+    void aFileThatCannotBeReadIsNamedUntilItIsFixed() {
+        QFETCH(QString, diskChange);
+        QFETCH(QString, broken);
+        QFETCH(QString, refusalKey);
+        EditorHarness h;
+        h.writeWorkspaceFile("other", "Other", {"o1"});
+        h.loadHome();
+        const QString webFile = h.workspaceFile("web");
+        const QByteArray handEdited = h.env.readFile(".orris-hollows/workspaces/web.yaml")
+                                          .replace("title: \"Alpha\"", "title: \"Alpha by hand\"");
+        if (diskChange == "edited") {
+            h.env.writeFile(".orris-hollows/workspaces/web.yaml", handEdited);
+        } else if (diskChange == "deleted") {
+            QVERIFY(QFile::remove(webFile));
+        }
+        h.env.writeFile(".orris-hollows/workspaces/" + broken + ".yaml", "workspace: [unclosed\n  - :\n");
+        const QString unreadFile = L10n::string(L10N("error.workspace.unread.file"), AppLanguage::english,
+                                                h.workspaceFile(broken), english("config.issue.invalid.format"));
+
+        PromptEditorModel model(*h.store, {}, "web", std::nullopt);
+        model.setTitle("Late");
+        model.setText("Late body");
+        QVERIFY(!model.save());
+        QVERIFY(model.showsConflictActions());
+
+        for (int reload = 0; reload < 2; ++reload) {
+            model.reloadDiskVersion();
+            h.finishLatestFromHome();
+            QTRY_VERIFY(!model.isReloading());
+            QCOMPARE(model.errorMessage(),
+                     L10n::string(L10N("error.workspace.reload.held"), AppLanguage::english, webFile, unreadFile));
+            QCOMPARE(model.noticeMessage(), std::nullopt);
+            QVERIFY(model.showsConflictActions());
+            QVERIFY(!model.save());
+            QCOMPARE(model.errorMessage(), L10n::string(refusalKey, AppLanguage::english, webFile, unreadFile));
+            QVERIFY(model.showsConflictActions());
+            QCOMPARE(model.title(), "Late");
+        }
+
+        if (diskChange == "edited") {
+            // Fixed: the reload takes the hand edit in, and Save writes the prompt beside it.
+            QVERIFY(QFile::remove(h.workspaceFile(broken)));
+            model.reloadDiskVersion();
+            h.finishLatestFromHome();
+            QTRY_VERIFY(!model.isReloading());
+            QCOMPARE(model.errorMessage(), std::nullopt);
+            QCOMPARE(model.noticeMessage(), english("prompt.editor.reloaded.keeps.edit"));
+            QVERIFY(model.save());
+            const QByteArray saved = h.env.readFile(".orris-hollows/workspaces/web.yaml");
+            QVERIFY2(saved.contains("title: \"Alpha by hand\"") && saved.contains("title: \"Late\""), saved);
+            return;
+        }
+        QVERIFY(model.saveAsNewWorkspace());
+        QVERIFY(!model.showsConflictActions());
+        // Only the new file can hold the prompt (a deleted file's name is free for it again).
+        const QList<PromptWorkspace> onDisk = h.readHome().workspaces;
+        QVERIFY(std::any_of(onDisk.cbegin(), onDisk.cend(), [](const PromptWorkspace& w) {
+            return w.name == "Web" && !w.prompts.isEmpty() && w.prompts.last().title == "Late";
+        }));
     }
 
     void groupsAreTrimmedDistinctInFirstOrder() {

@@ -147,6 +147,50 @@ private slots:
         QVERIFY(model.showsConflictActions());
     }
 
+    // While a file that cannot be read keeps the library at its last good state, Reload from Disk
+    // cannot take the change of the workspace's file in: it keeps the name as typed and the ways
+    // out, and says why, naming that file and its problem; Save is refused naming it too, and
+    // Save as New Workspace still works.
+    void aFileThatCannotBeReadKeepsTheFormAndIsNamed_data() {
+        QTest::addColumn<QString>("broken");
+        QTest::newRow("own file edited, another broken") << "other";
+        QTest::newRow("own file broken") << "web";
+    }
+    void aFileThatCannotBeReadKeepsTheFormAndIsNamed() {
+        QFETCH(QString, broken);
+        EditHarness h;
+        h.writeWorkspaceFile("other", "Other", {"o1"});
+        h.loadHome();
+        WorkspaceEditModel model(*h.store, h.web());
+        const QString path = h.web().fileURL.value();
+        if (broken != "web") {
+            h.editOnDisk("Edited elsewhere");
+        }
+        h.env.writeFile(".orris-hollows/workspaces/" + broken + ".yaml", "workspace: [unclosed\n  - :\n");
+        const QString unreadFile = L10n::string(L10N("error.workspace.unread.file"), AppLanguage::english,
+                                                h.workspaceFile(broken), english("config.issue.invalid.format"));
+        model.setName("Typed");
+        QVERIFY(!model.save());
+        QVERIFY(model.showsConflictActions());
+
+        QSignalSpy finished(&model, &WorkspaceEditModel::reloadFinished);
+        model.reloadDiskVersion();
+        h.finishLatestFromHome();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(model.errorMessage(),
+                 L10n::string(L10N("error.workspace.reload.held"), AppLanguage::english, path, unreadFile));
+        QVERIFY(model.showsConflictActions());
+        QCOMPARE(model.name(), "Typed");
+        QVERIFY(!model.save());
+        QCOMPARE(model.errorMessage(),
+                 L10n::string(L10N("error.workspace.save.held.conflict"), AppLanguage::english, path, unreadFile));
+        QVERIFY(model.showsConflictActions());
+        QVERIFY(model.saveAsNewWorkspace());
+        const QList<PromptWorkspace> onDisk = h.readHome().workspaces;
+        QVERIFY(std::any_of(onDisk.cbegin(), onDisk.cend(),
+                            [](const PromptWorkspace& w) { return w.id != "web" && w.name == "Typed"; }));
+    }
+
     void saveAsNewAfterAConflictCopiesTheEditedName() {
         EditHarness h;
         WorkspaceEditModel model(*h.store, h.web());
