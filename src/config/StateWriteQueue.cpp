@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QWaitCondition>
 
 #include <optional>
 #include <utility>
@@ -18,13 +19,25 @@ struct StateWriteQueue::Shared {
     QList<std::pair<quint64, Status>> results;
     // A worker is draining `waiting`; only the worker clears it, and only once nothing waits.
     bool running = false;
+    QWaitCondition stopped;
+    // Where results are announced; none once the queue is gone.
+    StateWriteQueue* owner = nullptr;
 };
 
 StateWriteQueue::StateWriteQueue(Finished finished, QObject* parent)
-    : QObject(parent), m_finished(std::move(finished)), m_shared(std::make_shared<Shared>()) {}
+    : QObject(parent), m_finished(std::move(finished)), m_shared(std::make_shared<Shared>()) {
+    m_shared->owner = this;
+}
 
 StateWriteQueue::~StateWriteQueue() {
-    // The worker posts its results to this object: it must be done before the object goes.
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        // Nothing is posted to this object once it goes; what was posted goes with it.
+        m_shared->owner = nullptr;
+        if (m_gaveUp && m_shared->running) {
+            return;
+        }
+    }
     m_worker.waitForFinished();
 }
 
@@ -41,26 +54,27 @@ quint64 StateWriteQueue::enqueue(Write write) {
     }
     // The worker that ran before has let go of `running` only after its last write: the new one
     // cannot overtake it.
-    m_worker = QtConcurrent::run(BackgroundWork::pool(), [shared = m_shared, this] {
+    m_worker = QtConcurrent::run(BackgroundWork::pool(), [shared = m_shared] {
         for (;;) {
             std::pair<quint64, Write> next;
             {
                 QMutexLocker lock(&shared->mutex);
                 if (!shared->waiting) {
                     shared->running = false;
+                    shared->stopped.wakeAll();
                     return;
                 }
                 next = std::move(*shared->waiting);
                 shared->waiting.reset();
             }
             Status status = next.second();
-            {
-                QMutexLocker lock(&shared->mutex);
-                shared->results.append({next.first, std::move(status)});
+            QMutexLocker lock(&shared->mutex);
+            shared->results.append({next.first, std::move(status)});
+            // Under the lock, the queue cannot go meanwhile; an event still queued when it goes is
+            // dropped with it.
+            if (shared->owner) {
+                QMetaObject::invokeMethod(shared->owner, &StateWriteQueue::deliver, Qt::QueuedConnection);
             }
-            // The owner waits for this worker before it is destroyed, so it is alive here; an event
-            // still queued when it goes is dropped with it.
-            QMetaObject::invokeMethod(this, &StateWriteQueue::deliver, Qt::QueuedConnection);
         }
     });
     return sequence;
@@ -68,7 +82,25 @@ quint64 StateWriteQueue::enqueue(Write write) {
 
 void StateWriteQueue::waitForDone() {
     m_worker.waitForFinished();
+    m_gaveUp = false;
     deliver();
+}
+
+bool StateWriteQueue::waitForDone(QDeadlineTimer deadline) {
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        while (m_shared->running) {
+            if (!m_shared->stopped.wait(&m_shared->mutex, deadline)) {
+                m_gaveUp = true;
+                return false;
+            }
+        }
+    }
+    // The worker has let go of everything but its return.
+    m_worker.waitForFinished();
+    m_gaveUp = false;
+    deliver();
+    return true;
 }
 
 void StateWriteQueue::deliver() {

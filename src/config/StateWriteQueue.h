@@ -2,6 +2,7 @@
 
 #include "model/Result.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QObject>
 
@@ -21,7 +22,9 @@ public:
     using Finished = std::function<void(quint64 sequence, const Status& status)>;
 
     explicit StateWriteQueue(Finished finished, QObject* parent = nullptr);
-    // Waits for every queued write to reach the disk; their results are not delivered any more.
+    // Waits for every queued write to reach the disk; their results are not delivered any more. After
+    // a bounded wait gave up, it does not wait: the writes finish on their own, touching nothing of
+    // the queue's owner.
     ~StateWriteQueue() override;
 
     // Returns the state's number; numbers rise from 1.
@@ -33,6 +36,9 @@ public:
     // Blocks until every queued write has run, then delivers the results still due. For the end
     // of the process and for tests: never on the interface thread while the user works.
     void waitForDone();
+    // The same, waiting at most until the deadline, so that a disk that stops answering holds the
+    // end of the process only so long; whether every queued write has run.
+    bool waitForDone(QDeadlineTimer deadline);
 
 private:
     struct Shared;
@@ -43,4 +49,5 @@ private:
     QFuture<void> m_worker;
     quint64 m_latest = 0;
     quint64 m_delivered = 0;
+    bool m_gaveUp = false;
 };
