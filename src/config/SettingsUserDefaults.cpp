@@ -3,9 +3,11 @@
 #include "config/SecureFileWriter.h"
 #include "config/SettingsIniFormat.h"
 #include "config/StateFiles.h"
+#include "config/StateWriteQueue.h"
 #include "model/AppLog.h"
 #include "model/Sha256.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -44,15 +46,35 @@ void restrictExistingFile(const QString& path) {
 
 } // namespace
 
+// What a write takes to the background pool: nothing of the settings themselves, which may be
+// gone before a write to a disk that stopped answering ends.
+struct SettingsUserDefaults::Snapshot {
+    QString filePath;
+    WriteFaults faults;
+    QVariantMap changed;
+    QSet<QString> removed;
+    std::optional<QByteArray> lastContent;
+    QVariantMap lastContentValues;
+};
+
+// What a write found, for the settings' thread.
+struct SettingsUserDefaults::Written {
+    std::optional<AppError> refusal;
+    // What the file holds now, when the write put the changes there.
+    std::optional<QByteArray> content;
+    QVariantMap values;
+};
+
 SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaults faults)
     : m_filePath(QFileInfo(iniFilePath).absoluteFilePath()), m_writeFaults(std::move(faults)),
-      m_writeContext(std::make_unique<QObject>()) {
+      m_writeContext(std::make_unique<QObject>()),
+      m_writes(std::make_unique<StateWriteQueue>([this](quint64, const Status& status) { writeFinished(status); })) {
     // A failure shows at the first write, which needs the folder.
     (void)StateFiles::createPrivateDirectory(QFileInfo(m_filePath).absolutePath());
     restrictExistingFile(m_filePath);
 
     QMutexLocker lock(&m_mutex);
-    const Result<std::optional<QByteArray>> content = readFile();
+    const Result<std::optional<QByteArray>> content = readFile(m_filePath);
     if (!content) {
         refuse(content.error());
         return;
@@ -70,8 +92,16 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaul
 
 SettingsUserDefaults::~SettingsUserDefaults() {
     // As QSettings did: what was changed is written when the settings go. Observers may be gone.
-    QMutexLocker lock(&m_mutex);
-    (void)writePending();
+    m_ending = true;
+    const QDeadlineTimer deadline(m_longestWaitAtEnd);
+    while (m_writes->isBusy()) {
+        if (!m_writes->waitForDone(deadline)) {
+            return;
+        }
+    }
+    if (startWrite()) {
+        (void)m_writes->waitForDone(deadline);
+    }
 }
 
 QVariant SettingsUserDefaults::value(const QString& key) const {
@@ -90,6 +120,7 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
         m_values.insert(key, value);
         m_changed.insert(key, value);
         m_removed.remove(key);
+        m_changeNumbers.insert(key, ++m_lastChangeNumber);
     }
     scheduleWrite();
 }
@@ -100,6 +131,7 @@ void SettingsUserDefaults::remove(const QString& key) {
         m_values.remove(key);
         m_changed.remove(key);
         m_removed.insert(key);
+        m_changeNumbers.insert(key, ++m_lastChangeNumber);
     }
     scheduleWrite();
 }
@@ -122,19 +154,15 @@ void SettingsUserDefaults::setRefusalObserver(std::function<void(const Refusal&)
 }
 
 Status SettingsUserDefaults::sync() {
-    Status status;
-    bool refusedNow = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_writeScheduled = false;
-        const bool wasRefused = m_refusal.has_value();
-        status = writePending();
-        refusedNow = !wasRefused && m_refusal.has_value();
+    // The write under way, and the one it starts for the changes made meanwhile.
+    while (m_writes->isBusy()) {
+        m_writes->waitForDone();
     }
-    if (refusedNow) {
-        notifyRefusal();
+    if (!startWrite()) {
+        return {};
     }
-    return status;
+    m_writes->waitForDone();
+    return m_lastWriteStatus;
 }
 
 void SettingsUserDefaults::scheduleWrite() {
@@ -148,56 +176,121 @@ void SettingsUserDefaults::scheduleWrite() {
     // Changes made in one turn of the event loop (a copy marks a step and remembers values) go
     // in one write.
     QMetaObject::invokeMethod(
-        m_writeContext.get(), [this] { sync(); }, Qt::QueuedConnection);
+        m_writeContext.get(), [this] { startWrite(); }, Qt::QueuedConnection);
 }
 
-Result<std::optional<QByteArray>> SettingsUserDefaults::readFile() const {
+bool SettingsUserDefaults::startWrite() {
+    Snapshot snapshot;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_writeScheduled = false;
+        // One write at a time: what changes meanwhile goes in the next, all together.
+        if (m_writing) {
+            m_writeDue = true;
+            return false;
+        }
+        m_writeDue = false;
+        if (m_refusal || (m_changed.isEmpty() && m_removed.isEmpty() && !m_createsFile)) {
+            return false;
+        }
+        snapshot = Snapshot{m_filePath, m_writeFaults, m_changed, m_removed, m_lastContent, m_lastContentValues};
+        m_writingUpTo = m_lastChangeNumber;
+        m_writing = std::make_shared<Written>();
+    }
+    m_writes->enqueue([snapshot = std::move(snapshot), written = m_writing] { return write(snapshot, *written); });
+    return true;
+}
+
+void SettingsUserDefaults::writeFinished(const Status& status) {
+    bool refusedNow = false;
+    bool writeNext = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const std::shared_ptr<Written> written = std::exchange(m_writing, nullptr);
+        m_lastWriteStatus = status;
+        if (written->refusal) {
+            refuse(*written->refusal);
+            refusedNow = true;
+        } else if (status) {
+            // What the write took is in the file; what changed since stays on top of it.
+            for (auto number = m_changeNumbers.begin(); number != m_changeNumbers.end();) {
+                if (number.value() > m_writingUpTo) {
+                    ++number;
+                    continue;
+                }
+                m_changed.remove(number.key());
+                m_removed.remove(number.key());
+                number = m_changeNumbers.erase(number);
+            }
+            m_createsFile = false;
+            if (written->content) {
+                m_lastContent = written->content;
+                m_lastContentValues = written->values;
+                m_values = written->values;
+                for (const QString& key : std::as_const(m_removed)) {
+                    m_values.remove(key);
+                }
+                for (auto change = m_changed.cbegin(); change != m_changed.cend(); ++change) {
+                    m_values.insert(change.key(), change.value());
+                }
+            }
+        } else {
+            qCCritical(lcPersistence).noquote() << "Save settings failed file=" + AppLog::fileContext(m_filePath)
+                                                << "error=" + AppLog::errorSummary(status.error());
+        }
+        writeNext = m_writeDue && !m_ending;
+    }
+    if (refusedNow && !m_ending) {
+        notifyRefusal();
+    }
+    if (writeNext) {
+        startWrite();
+    }
+}
+
+Result<std::optional<QByteArray>> SettingsUserDefaults::readFile(const QString& filePath) {
     // A link to nothing is there too: it is refused as unreadable, not replaced by a file.
-    if (!StateFiles::exists(m_filePath)) {
+    if (!StateFiles::exists(filePath)) {
         return std::optional<QByteArray>();
     }
-    Result<QByteArray> data = StateFiles::readRegularFile(m_filePath, maximumBytes);
+    Result<QByteArray> data = StateFiles::readRegularFile(filePath, maximumBytes);
     if (!data) {
         return data.error();
     }
     // A link is followed to the user's own settings file (a dotfiles folder), never to a file of
     // something else that the INI reader would take apart and a write would replace.
-    if (StateFiles::isSymbolicLink(m_filePath) && !SettingsIniFormat::isOwnText(*data)) {
+    if (StateFiles::isSymbolicLink(filePath) && !SettingsIniFormat::isOwnText(*data)) {
         return StateFiles::foreignFile();
     }
     return std::optional<QByteArray>(std::move(*data));
 }
 
-Status SettingsUserDefaults::writePending() {
-    if (m_refusal || (m_changed.isEmpty() && m_removed.isEmpty() && !m_createsFile)) {
-        return {};
-    }
-    const QString folder = QFileInfo(m_filePath).absolutePath();
+Status SettingsUserDefaults::write(const Snapshot& snapshot, Written& written) {
+    const QString folder = QFileInfo(snapshot.filePath).absolutePath();
     Status status;
     // Another writer between this read and the replacement makes the write read again; a few
     // rounds settle it.
     for (int round = 0; round < 3; ++round) {
-        const Result<std::optional<QByteArray>> content = readFile();
+        const Result<std::optional<QByteArray>> content = readFile(snapshot.filePath);
         if (!content) {
-            refuse(content.error());
+            written.refusal = content.error();
             return {};
         }
         const std::optional<QByteArray>& current = *content;
-        if (current && m_changed.isEmpty() && m_removed.isEmpty()) {
+        if (current && snapshot.changed.isEmpty() && snapshot.removed.isEmpty()) {
             // Only the file was to be made, and someone else made it: theirs stays as it is.
-            m_createsFile = false;
             return {};
         }
         QVariantMap merged;
-        if (current && current == m_lastContent) {
-            merged = m_lastContentValues;
+        if (current && current == snapshot.lastContent) {
+            merged = snapshot.lastContentValues;
         } else if (current) {
             merged = SettingsIniFormat::decode(*current);
         }
-        for (const QString& key : std::as_const(m_removed)) {
+        for (const QString& key : std::as_const(snapshot.removed)) {
             merged.remove(key);
         }
-        for (auto change = m_changed.cbegin(); change != m_changed.cend(); ++change) {
+        for (auto change = snapshot.changed.cbegin(); change != snapshot.changed.cend(); ++change) {
             merged.insert(change.key(), change.value());
         }
         const Result<QByteArray> encoded = SettingsIniFormat::encode(merged);
@@ -238,13 +331,13 @@ Status SettingsUserDefaults::writePending() {
             }
             guard.ownContent = SettingsIniFormat::isOwnText;
             guard.ownContentLimit = maximumBytes;
-            status = SecureFileWriter::writeData(*encoded, m_filePath, SecureFileWriter::Permissions::ownerOnly, guard,
-                                                 m_writeFaults);
+            status = SecureFileWriter::writeData(*encoded, snapshot.filePath, SecureFileWriter::Permissions::ownerOnly,
+                                                 guard, snapshot.faults);
             if (!status && status.error() == StateFiles::foreignFile()) {
                 refusedThere = status.error();
             }
             if (refusedThere) {
-                refuse(*refusedThere);
+                written.refusal = *refusedThere;
                 return {};
             }
             if (!status && status.error() == changedMeanwhile()) {
@@ -254,16 +347,10 @@ Status SettingsUserDefaults::writePending() {
                 break;
             }
         }
-        m_values = merged;
-        m_lastContent = *encoded;
-        m_lastContentValues = merged;
-        m_changed.clear();
-        m_removed.clear();
-        m_createsFile = false;
+        written.content = *encoded;
+        written.values = merged;
         return {};
     }
-    qCCritical(lcPersistence).noquote() << "Save settings failed file=" + AppLog::fileContext(m_filePath)
-                                        << "error=" + AppLog::errorSummary(status.error());
     return status;
 }
 

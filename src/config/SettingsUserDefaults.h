@@ -5,23 +5,32 @@
 #include "model/Result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class StateWriteQueue;
+
 // Settings kept in an INI file (the XDG config folder in the app, a temporary file in tests).
 // The values live in memory: a read never touches the file. The file is read when the settings
 // are made, and again before each write, which takes what others changed in the meantime and puts
-// this process's changes on top, as QSettings did; changes are written together soon after they
-// are made (by the event loop), by sync(), or when the settings are destroyed. Every read opens
+// this process's changes on top, as QSettings did. After that first read the thread that made the
+// settings waits for the file only in sync() and the destructor: changes made in one turn of its
+// event loop are written together on the background pool, one write at a time, and those made
+// while a write runs go together in the next; a write that fails keeps its changes for the next.
+// sync() and the destructor write what is left and wait for it, the destructor only so long; the
+// refusal observer is told on the thread that made the settings. Every read opens
 // the file without blocking and reads at most `maximumBytes`; every write replaces it atomically,
-// owner-only, and only while the file it replaces is still what was read.
+// owner-only, and only while the file it replaces is still what was read. Made, synced and
+// destroyed on one thread, which has an event loop; read and changed from any.
 //
 // A file that turns out to be something the settings must not read or replace (a pipe, a device,
 // a socket, a folder, a link to one of them, a link to a file that holds no settings, a file over
@@ -48,15 +57,29 @@ public:
     void setRefusalObserver(std::function<void(const Refusal&)> observer) override;
 
     QString filePath() const { return m_filePath; }
-    // Writes the changes not written yet. A refused file is not an error: the changes stay in
-    // memory. The error of a write that failed otherwise; the changes stay and go with the next.
+    // Writes the changes not written yet, waiting for the disk: for the end of the process and
+    // for tests. A refused file is not an error: the changes stay in memory. The error of a write
+    // that failed otherwise; the changes stay and go with the next.
     Status sync();
 
+    // How long the destructor waits for the writes: a disk that stops answering holds the end of
+    // the process only so long, and the write under way finishes on its own.
+    static constexpr std::chrono::milliseconds longestWaitAtEnd{5000};
+    // For tests.
+    void setLongestWaitAtEnd(std::chrono::milliseconds wait) { m_longestWaitAtEnd = wait; }
+
 private:
+    struct Snapshot;
+    struct Written;
+
     // The file's content as read now: none when nothing is there.
-    Result<std::optional<QByteArray>> readFile() const;
-    // With m_mutex held.
-    Status writePending();
+    static Result<std::optional<QByteArray>> readFile(const QString& filePath);
+    // The file work of a write, on the background pool: reads the file again, puts the changes on
+    // top, and replaces it.
+    static Status write(const Snapshot& snapshot, Written& written);
+    // Hands the changes not written yet to the queue, unless a write is under way; whether it did.
+    bool startWrite();
+    void writeFinished(const Status& status);
     void scheduleWrite();
     // With m_mutex held; the observer is told after unlocking.
     void refuse(const AppError& error);
@@ -66,9 +89,12 @@ private:
     const WriteFaults m_writeFaults;
     mutable QMutex m_mutex;
     QVariantMap m_values;
-    // What this process changed since its last write, put on top of the file's content.
+    // What this process changed and no write has put in the file yet, put on top of the file's
+    // content; each key with the number of its latest change.
     QVariantMap m_changed;
     QSet<QString> m_removed;
+    QHash<QString, quint64> m_changeNumbers;
+    quint64 m_lastChangeNumber = 0;
     // The file as last read or written, and its values, so that a write after no outside change
     // need not decode it again.
     std::optional<QByteArray> m_lastContent;
@@ -80,4 +106,13 @@ private:
     bool m_writeScheduled = false;
     // Posted writes run in its thread's event loop and are dropped with it.
     std::unique_ptr<QObject> m_writeContext;
+    // The write under way: the changes up to this number, and what it finds. None between writes.
+    quint64 m_writingUpTo = 0;
+    std::shared_ptr<Written> m_writing;
+    // Changes came while a write was under way.
+    bool m_writeDue = false;
+    Status m_lastWriteStatus;
+    bool m_ending = false;
+    std::chrono::milliseconds m_longestWaitAtEnd = longestWaitAtEnd;
+    std::unique_ptr<StateWriteQueue> m_writes;
 };

@@ -7,16 +7,20 @@
 #include "config/SettingsUserDefaults.h"
 #include "config/StateFiles.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QPoint>
 #include <QRect>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <fcntl.h>
@@ -128,6 +132,62 @@ QString described(const QVariant& value) {
     return text;
 }
 
+// Watches the settings' writes where every secure write asks for its faults, on the thread that
+// writes: the threads, the number of attempts; it fails them when told, and holds the next one
+// off the test's thread until let go (on the test's thread it would hold the test itself).
+struct WriteWatch {
+    mutable QMutex mutex;
+    QList<QThread*> threads;
+    std::optional<AppError> failure;
+    bool holdNext = false;
+    bool holding = false;
+    bool heldTooLong = false;
+    QSemaphore letGo;
+
+    static WriteFaults faults(const std::shared_ptr<WriteWatch>& watch) {
+        WriteFaults faults;
+        faults.failure = [watch](const QString&) -> std::optional<AppError> {
+            QMutexLocker lock(&watch->mutex);
+            watch->threads << QThread::currentThread();
+            if (watch->holdNext && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                watch->holdNext = false;
+                watch->holding = true;
+                lock.unlock();
+                const bool letGo = watch->letGo.tryAcquire(1, 30'000);
+                lock.relock();
+                watch->holding = false;
+                watch->heldTooLong = !letGo;
+            }
+            return watch->failure;
+        };
+        return faults;
+    }
+    qsizetype attempts() const {
+        QMutexLocker lock(&mutex);
+        return threads.size();
+    }
+    bool anyOnThisThread() const {
+        QMutexLocker lock(&mutex);
+        return threads.contains(QThread::currentThread());
+    }
+    void fail(std::optional<AppError> error) {
+        QMutexLocker lock(&mutex);
+        failure = std::move(error);
+    }
+    void holdTheNext() {
+        QMutexLocker lock(&mutex);
+        holdNext = true;
+    }
+    bool isHolding() const {
+        QMutexLocker lock(&mutex);
+        return holding;
+    }
+    bool wasHeldTooLong() const {
+        QMutexLocker lock(&mutex);
+        return heldTooLong;
+    }
+};
+
 } // namespace
 
 class SettingsUserDefaultsTest : public QObject {
@@ -200,7 +260,8 @@ private slots:
     }
 
     // The file becomes unusable while the settings are in use: the next write reads it without
-    // blocking, leaves it exactly as it is and tells the observer once; the values stay in memory.
+    // blocking, leaves it exactly as it is and tells the observer once, on the settings' thread;
+    // the values stay in memory.
     // A usable file that comes back later is not written either: the values in memory were made
     // without it.
     void refusesAFileThatBecomesUnusable_data() { refusedKinds(); }
@@ -218,12 +279,18 @@ private slots:
         }
         SettingsUserDefaults defaults(path);
         QList<Reason> heard;
-        defaults.setRefusalObserver([&heard](const UserDefaults::Refusal& refusal) { heard << refusal.reason; });
+        QList<QThread*> threads;
+        defaults.setRefusalObserver([&](const UserDefaults::Refusal& refusal) {
+            heard << refusal.reason;
+            threads << QThread::currentThread();
+        });
         QVERIFY(heard.isEmpty());
 
         QVERIFY(makeKind(path, kind, dir.path()));
         const QString before = describe(path);
         defaults.setString(key, QStringLiteral("frequent"));
+        QTRY_COMPARE(heard, QList<Reason>{reason});
+        QCOMPARE(threads, QList<QThread*>{QThread::currentThread()});
         QVERIFY(defaults.sync().ok());
         QCOMPARE(heard, QList<Reason>{reason});
         QCOMPARE(defaults.refusal()->reason, reason);
@@ -613,6 +680,112 @@ private slots:
         defaults->remove(key);
         defaults.reset();
         QVERIFY(!contentOf(path).contains("promptSortMode"));
+    }
+
+    // The thread that changes the settings never writes them: the read, the merge, the encoding
+    // and the replacement run on the background pool.
+    void writesOffTheThreadThatChangesThem() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, stored));
+        const auto watch = std::make_shared<WriteWatch>();
+        SettingsUserDefaults defaults(path, WriteWatch::faults(watch));
+        defaults.setString(key, QStringLiteral("frequent"));
+        QTRY_VERIFY(contentOf(path).contains("promptSortMode.v1=frequent"));
+        QCOMPARE(watch->attempts(), 1);
+        QVERIFY(!watch->anyOnThisThread());
+    }
+
+    // While a write waits for the disk, the settings go on in memory; everything changed meanwhile
+    // goes in one write after it, and what someone else wrote to the file meanwhile stays there
+    // and is read.
+    void changesMadeDuringAWriteGoTogetherInTheNext() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, stored));
+        const auto watch = std::make_shared<WriteWatch>();
+        SettingsUserDefaults defaults(path, WriteWatch::faults(watch));
+        watch->holdTheNext();
+        defaults.setString(key, QStringLiteral("frequent"));
+        QTRY_VERIFY(watch->isHolding());
+
+        const QString count = QStringLiteral("OrrisHollows.count.v1");
+        for (int i = 0; i < 50; ++i) {
+            defaults.setValue(count, i);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(defaults.value(count), QVariant(49));
+        const QString sound = QStringLiteral("OrrisHollows.copySoundName.v1");
+        QVERIFY(writeFile(path, stored + "OrrisHollows.copySoundName.v1=Glass\n"));
+        watch->letGo.release();
+
+        QTRY_COMPARE(defaults.stringValue(sound), std::optional<QString>(QStringLiteral("Glass")));
+        QTRY_VERIFY(contentOf(path).contains("OrrisHollows.count.v1=49"));
+        const QSettings reread(path, QSettings::IniFormat);
+        QCOMPARE(reread.value(key).toString(), QStringLiteral("frequent"));
+        QCOMPARE(reread.value(sound).toString(), QStringLiteral("Glass"));
+        // The held write, its second round after the file changed under it, one for all fifty.
+        QVERIFY(defaults.sync().ok());
+        QCOMPARE(watch->attempts(), 3);
+        QVERIFY(!watch->anyOnThisThread());
+    }
+
+    // A write that fails keeps its changes: the next write, made for another change, takes them.
+    void aFailedWritesChangesGoWithTheNext() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, stored));
+        const auto watch = std::make_shared<WriteWatch>();
+        SettingsUserDefaults defaults(path, WriteWatch::faults(watch));
+        LogCapture log;
+        watch->fail(AppError::posix(EIO));
+        defaults.setString(key, QStringLiteral("frequent"));
+        QTRY_VERIFY(log.contains(QStringLiteral("Save settings failed")));
+        QCOMPARE(contentOf(path), stored);
+        QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
+
+        watch->fail(std::nullopt);
+        defaults.setBool(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), true);
+        QTRY_VERIFY(contentOf(path).contains("hoverOpenEnabled"));
+        QVERIFY(contentOf(path).contains("promptSortMode.v1=frequent"));
+        QCOMPARE(watch->attempts(), 2);
+    }
+
+    // At the end, the write under way is waited for and what changed meanwhile is written too.
+    void theEndWaitsForTheWriteUnderWayAndWritesTheRest() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, stored));
+        const auto watch = std::make_shared<WriteWatch>();
+        auto defaults = std::make_unique<SettingsUserDefaults>(path, WriteWatch::faults(watch));
+        watch->holdTheNext();
+        defaults->setString(key, QStringLiteral("frequent"));
+        QTRY_VERIFY(watch->isHolding());
+        defaults->setBool(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), true);
+        QCoreApplication::processEvents();
+        watch->letGo.release();
+        defaults.reset();
+        const QSettings reread(path, QSettings::IniFormat);
+        QCOMPARE(reread.value(key).toString(), QStringLiteral("frequent"));
+        QCOMPARE(reread.value(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1")).toString(), QStringLiteral("true"));
+    }
+
+    // A disk that stops answering holds the end only so long; the write lands when it answers
+    // again, touching nothing of the settings that are gone.
+    void theEndGivesAHungWriteOnlySoLong() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, stored));
+        const auto watch = std::make_shared<WriteWatch>();
+        auto defaults = std::make_unique<SettingsUserDefaults>(path, WriteWatch::faults(watch));
+        defaults->setLongestWaitAtEnd(std::chrono::milliseconds(50));
+        watch->holdTheNext();
+        defaults->setString(key, QStringLiteral("frequent"));
+        QTRY_VERIFY(watch->isHolding());
+        defaults.reset();
+        watch->letGo.release();
+        QTRY_VERIFY(contentOf(path).contains("promptSortMode.v1=frequent"));
+        QVERIFY(!watch->wasHeldTooLong());
     }
 };
 
