@@ -22,6 +22,12 @@ AppError changedMeanwhile() {
                           QStringLiteral("Settings file changed while it was saved"));
 }
 
+// Something else stands at the name of the copy a file is kept under.
+AppError copyNameTaken() {
+    return AppError::make(QStringLiteral("SettingsError"), QStringLiteral("orris-hollows.settings"), 3,
+                          QStringLiteral("Another file has the name of the settings file's copy"));
+}
+
 // The settings hold remembered variable values: a file an earlier version left readable by others
 // becomes the user's alone. Only a regular file that is itself at the path: no link is followed
 // and nothing else is opened for it.
@@ -63,7 +69,11 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaul
         scheduleWrite();
         return;
     }
-    m_values = SettingsIniFormat::decode(**content);
+    std::optional<QVariantMap> values = readContent(**content);
+    if (!values) {
+        return;
+    }
+    m_values = std::move(*values);
     m_lastContent = *content;
     m_lastContentValues = m_values;
 }
@@ -121,16 +131,27 @@ void SettingsUserDefaults::setRefusalObserver(std::function<void(const Refusal&)
     }
 }
 
+void SettingsUserDefaults::setKeptCopyObserver(std::function<void(const QString&)> observer) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_keptCopyObserver = std::move(observer);
+    }
+    notifyKeptCopies(0);
+}
+
 Status SettingsUserDefaults::sync() {
     Status status;
     bool refusedNow = false;
+    qsizetype keptBefore = 0;
     {
         QMutexLocker lock(&m_mutex);
         m_writeScheduled = false;
         const bool wasRefused = m_refusal.has_value();
+        keptBefore = m_keptCopies.size();
         status = writePending();
         refusedNow = !wasRefused && m_refusal.has_value();
     }
+    notifyKeptCopies(keptBefore);
     if (refusedNow) {
         notifyRefusal();
     }
@@ -168,6 +189,45 @@ Result<std::optional<QByteArray>> SettingsUserDefaults::readFile() const {
     return std::optional<QByteArray>(std::move(*data));
 }
 
+std::optional<QVariantMap> SettingsUserDefaults::readContent(const QByteArray& content) {
+    SettingsIniFormat::Decoded decoded = SettingsIniFormat::decode(content);
+    if (decoded.unreadKeys.isEmpty()) {
+        return std::move(decoded.values);
+    }
+    const Result<QString> copy = keepCopy(content);
+    if (!copy) {
+        refuse(copy.error());
+        return std::nullopt;
+    }
+    // Key names are the file's content: only their number goes to the log.
+    qCWarning(lcPersistence).noquote()
+        << "Kept a copy of the settings file: settings in it cannot be read safely and start from their defaults"
+        << "file=" + AppLog::fileContext(*copy) << "count=" + QString::number(decoded.unreadKeys.size());
+    if (!m_keptCopies.contains(*copy)) {
+        m_keptCopies.append(*copy);
+    }
+    return std::move(decoded.values);
+}
+
+Result<QString> SettingsUserDefaults::keepCopy(const QByteArray& content) const {
+    // Named after the content, so that the same file met again (a write that failed, another
+    // process) is kept once.
+    const QString copy = m_filePath + QStringLiteral(".unreadable-") + Sha256::hex(content).left(12);
+    if (StateFiles::exists(copy)) {
+        const Result<QByteArray> there = StateFiles::readRegularFile(copy, maximumBytes);
+        return there && *there == content ? Result<QString>(copy) : Result<QString>(copyNameTaken());
+    }
+    // Never over anything that appears there meanwhile.
+    SecureFileWriter::ReplaceGuard onlyNew;
+    onlyNew.check = [](const QString&) { return Status(copyNameTaken()); };
+    if (const Status written = SecureFileWriter::writeData(content, copy, SecureFileWriter::Permissions::ownerOnly,
+                                                           onlyNew, m_writeFaults);
+        !written) {
+        return written.error();
+    }
+    return copy;
+}
+
 Status SettingsUserDefaults::writePending() {
     if (m_refusal || (m_changed.isEmpty() && m_removed.isEmpty() && !m_createsFile)) {
         return {};
@@ -192,7 +252,11 @@ Status SettingsUserDefaults::writePending() {
         if (current && current == m_lastContent) {
             merged = m_lastContentValues;
         } else if (current) {
-            merged = SettingsIniFormat::decode(*current);
+            std::optional<QVariantMap> values = readContent(*current);
+            if (!values) {
+                return {};
+            }
+            merged = std::move(*values);
         }
         for (const QString& key : std::as_const(m_removed)) {
             merged.remove(key);
@@ -297,5 +361,20 @@ void SettingsUserDefaults::notifyRefusal() {
     }
     if (observer && refused) {
         observer(*refused);
+    }
+}
+
+void SettingsUserDefaults::notifyKeptCopies(qsizetype from) {
+    std::function<void(const QString&)> observer;
+    QStringList copies;
+    {
+        QMutexLocker lock(&m_mutex);
+        observer = m_keptCopyObserver;
+        copies = m_keptCopies.mid(from);
+    }
+    if (observer) {
+        for (const QString& copy : std::as_const(copies)) {
+            observer(copy);
+        }
     }
 }

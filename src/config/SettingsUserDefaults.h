@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -22,6 +23,12 @@
 // are made (by the event loop), by sync(), or when the settings are destroyed. Every read opens
 // the file without blocking and reads at most `maximumBytes`; every write replaces it atomically,
 // owner-only, and only while the file it replaces is still what was read.
+//
+// Values of the file that cannot be read safely (SettingsIniFormat::Decoded::unreadKeys) start
+// from their defaults; the rest is read, and the file stays as it is. A copy of it is kept beside
+// it, "<file>.unreadable-<the first 12 hex digits of its SHA-256>", because the next change of a
+// setting writes the file without those values. A copy that cannot be kept makes the file refused,
+// as below, so that nothing is lost.
 //
 // A file that turns out to be something the settings must not read or replace (a pipe, a device,
 // a socket, a folder, a link to one of them, a link to a file that holds no settings, a file over
@@ -46,6 +53,7 @@ public:
 
     std::optional<Refusal> refusal() const override;
     void setRefusalObserver(std::function<void(const Refusal&)> observer) override;
+    void setKeptCopyObserver(std::function<void(const QString& copy)> observer) override;
 
     QString filePath() const { return m_filePath; }
     // Writes the changes not written yet. A refused file is not an error: the changes stay in
@@ -55,12 +63,17 @@ public:
 private:
     // The file's content as read now: none when nothing is there.
     Result<std::optional<QByteArray>> readFile() const;
+    // With m_mutex held. The values of the content; when some cannot be read, the content is kept
+    // as a copy. None when that copy cannot be kept: the file is refused then.
+    std::optional<QVariantMap> readContent(const QByteArray& content);
+    Result<QString> keepCopy(const QByteArray& content) const;
     // With m_mutex held.
     Status writePending();
     void scheduleWrite();
     // With m_mutex held; the observer is told after unlocking.
     void refuse(const AppError& error);
     void notifyRefusal();
+    void notifyKeptCopies(qsizetype from);
 
     const QString m_filePath;
     const WriteFaults m_writeFaults;
@@ -77,6 +90,8 @@ private:
     bool m_createsFile = false;
     std::optional<Refusal> m_refusal;
     std::function<void(const Refusal&)> m_observer;
+    QStringList m_keptCopies;
+    std::function<void(const QString&)> m_keptCopyObserver;
     bool m_writeScheduled = false;
     // Posted writes run in its thread's event loop and are dropped with it.
     std::unique_ptr<QObject> m_writeContext;
