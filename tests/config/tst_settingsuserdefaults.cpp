@@ -540,6 +540,7 @@ private slots:
         QTest::newRow("continuation lines") << QByteArray("a=1\\\n2\nb=x\\\r\ny\nc=z\\\n\nd=\"p\\\nq\"\ne=w\\");
         QTest::newRow("quotes and escapes around '='")
             << QByteArray("c=\"p\nq;r\"\n\"a=b\"=c\na\\=b=d\nx\\=y\n\\\\=e\n");
+        QTest::newRow("more than one '='") << QByteArray("a=b=c\nd = = e\n[s]\nf==g\nh=\"i=j\"=k\n");
         QTest::newRow("lines without '='") << QByteArray("none\n[s]\nalso none\nk=1\n=2\n[t]\n=3\n");
         QTest::newRow("slashes in keys") << QByteArray(
             "a//b=1\na/b=2\n/c=3\nd/=4\n\\\\\\\\=5\n\\\\\\\\e=6\n[s%2F]\nk=7\n=8\n");
