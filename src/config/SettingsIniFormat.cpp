@@ -8,6 +8,7 @@
 #include <QMetaType>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSettings>
 #include <QSize>
 #include <QStringDecoder>
@@ -716,9 +717,21 @@ Decoded decode(const QByteArray& text) {
             written.insert(key, value);
         }
     }
+    // QSettings reads every value written, also one that a later line gives again or that a key
+    // whose slashes it tidies never gives: such a value is only checked.
+    Decoded decoded;
+    QSet<QString> unread;
+    for (const auto& entries : sections) {
+        for (const auto& [key, value] : entries.second) {
+            const bool readBelow = !key.isEmpty() && lookupKey(key) == key && written.value(key).data() == value.data();
+            if (!readBelow && !readValue(value) && !unread.contains(key)) {
+                unread.insert(key);
+                decoded.unreadKeys.append(key);
+            }
+        }
+    }
     // Every key with what QSettings::value() gives for it: nothing for an empty key, and for a key
     // whose slashes it tidies, the value of the tidied key if there is one.
-    Decoded decoded;
     for (auto entry = written.cbegin(); entry != written.cend(); ++entry) {
         const QString& key = entry.key();
         std::optional<QVariant> value = QVariant();
@@ -731,7 +744,8 @@ Decoded decode(const QByteArray& text) {
         }
         if (value) {
             decoded.values.insert(key, *value);
-        } else {
+        } else if (!unread.contains(key)) {
+            unread.insert(key);
             decoded.unreadKeys.append(key);
         }
     }

@@ -24,7 +24,9 @@ constexpr int maximumValueDepth = 64;
 struct Decoded {
     // Every key ("section/key" outside [General]) with the value QSettings gives for it.
     QVariantMap values;
-    // Keys whose serialised value is not read, and is left out of `values`: nested deeper than
+    // Keys with a serialised value written that is not read: the key is left out of `values` when
+    // it is the value QSettings gives for it (QSettings reads the others too, and fails alike on
+    // them). A value is not read when it is nested deeper than
     // maximumValueDepth, holding a type the settings never hold (a GUI type such as QTextFormat
     // holds values of its own, QEasingCurve makes room for as many points as it is told), or a
     // list or map that claims more items than the rest of its bytes could hold (QSettings makes

@@ -677,6 +677,19 @@ private slots:
         QCOMPARE(decoded.values, expected);
     }
 
+    // QSettings reads every value written, also one a later line gives again: such a value is
+    // checked too, and the key's later value is read.
+    void checksAValueWrittenAgainLater() {
+        const QByteArray text =
+            "a=" + nestedVariant(60000, "variant") + "\na=1\n[s]\nb//c=" + nestedVariant(100, "list") + "\nd=2\n";
+        const SettingsIniFormat::Decoded decoded = SettingsIniFormat::decode(text);
+        QCOMPARE(decoded.unreadKeys, (QStringList{QStringLiteral("a"), QStringLiteral("s/b//c")}));
+        const QVariantMap expected{{QStringLiteral("a"), QStringLiteral("1")},
+                                   {QStringLiteral("s/b//c"), QVariant()},
+                                   {QStringLiteral("s/d"), QStringLiteral("2")}};
+        QCOMPARE(decoded.values, expected);
+    }
+
     // A file with a value nested 60,000 deep: the settings start with what else it holds, the file
     // stays byte for byte, a copy of it is kept beside it once (also when read again), named in
     // the log and to the observer; the next change writes the file without that value.
