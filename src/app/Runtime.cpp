@@ -199,6 +199,7 @@ Runtime::Runtime(AppEnvironment environment, RuntimePlatform platform, QObject* 
 Runtime::~Runtime() {
     // The settings outlive the runtime, and may still write (and refuse their file) when they go.
     m_environment.defaults->setRefusalObserver({});
+    m_environment.defaults->setKeptCopyObserver({});
     shutDown();
     delete m_settingsWindow;
     delete m_workspaceManagerWindow;
@@ -234,6 +235,9 @@ void Runtime::reportStartIssues(const StartupFileRecovery::Counts& recovery) {
             kind = PromptConfigIssueKind::foreignSettingsFile;
         }
         store->addStandingIssue(refusal.file, PromptConfigSourceKind::global, kind);
+    });
+    m_environment.defaults->setKeptCopyObserver([store](const QString& copy) {
+        store->addStandingIssue(copy, PromptConfigSourceKind::global, PromptConfigIssueKind::keptSettingsCopy);
     });
 }
 

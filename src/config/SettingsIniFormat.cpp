@@ -1,10 +1,14 @@
 #include "config/SettingsIniFormat.h"
 
+#include <QByteArrayList>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
+#include <QMetaType>
 #include <QPoint>
 #include <QRect>
+#include <QSet>
 #include <QSettings>
 #include <QSize>
 #include <QStringDecoder>
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <cerrno>
@@ -347,20 +352,255 @@ QStringList typeArguments(QStringView text, qsizetype open) {
     return arguments;
 }
 
-QVariant streamedVariant(QStringView serialised, QDataStream::Version version) {
+// Reads one serialised QVariant as QVariant::load() reads it, step for step, status for status,
+// but builds the values that hold values (a QVariant, QVariantList, QVariantMap, QVariantHash,
+// QVariantPair) itself, no deeper than maximumValueDepth, and the lists of texts and of bytes
+// without making room for more items than the bytes left could hold. A value of a plain type
+// (isPlainValue) is read by Qt from where it starts; any other is not read.
+class BoundedVariantReader {
+public:
+    explicit BoundedVariantReader(QDataStream& stream) : m_stream(stream) {}
+
+    // None when the value is not read (see Decoded::unreadKeys).
+    std::optional<QVariant> read() {
+        QVariant value = variant(1);
+        return m_refused ? std::nullopt : std::optional<QVariant>(std::move(value));
+    }
+
+private:
+    // The type a stream of an earlier version means by its number, as QVariant::load() maps it.
+    quint32 currentTypeId(quint32 typeId) const {
+        constexpr quint32 qt5UserType = 1024;
+        constexpr quint32 qt5FirstGuiType = 64;
+        constexpr quint32 qt5LastGuiType = 87;
+        constexpr quint32 qt5SizePolicy = 121;
+        constexpr quint32 qt5RegExp = 27;
+        const int version = m_stream.version();
+        if (version < QDataStream::Qt_5_0) {
+            if (typeId == 127) {
+                typeId = qt5UserType;
+            } else if (typeId >= 128 && typeId != qt5UserType) {
+                typeId -= 97;
+            } else if (typeId == 75) {
+                typeId = qt5SizePolicy;
+            } else if (typeId > 75 && typeId <= 86) {
+                typeId -= 1;
+            }
+        }
+        if (version < QDataStream::Qt_6_0) {
+            if (typeId == qt5UserType) {
+                typeId = QMetaType::User;
+            } else if (typeId >= qt5FirstGuiType && typeId <= qt5LastGuiType) {
+                typeId += QMetaType::FirstGuiType - qt5FirstGuiType;
+            } else if (typeId == qt5SizePolicy) {
+                typeId = QMetaType::QSizePolicy;
+            } else if (typeId == qt5RegExp) {
+                typeId = quint32(QMetaType::fromName("QRegExp").id());
+            }
+        }
+        return typeId;
+    }
+
+    QVariant variant(int depth) {
+        if (depth > maximumValueDepth) {
+            m_refused = true;
+        }
+        if (m_refused) {
+            return {};
+        }
+        QIODevice* device = m_stream.device();
+        const qint64 start = device->pos();
+        quint32 typeId = 0;
+        m_stream >> typeId;
+        typeId = currentTypeId(typeId);
+        if (m_stream.version() >= QDataStream::Qt_4_2) {
+            // Kept by Qt for the values it reads below; nothing here asks a list or map whether it is null.
+            qint8 isNull = 0;
+            m_stream >> isNull;
+        }
+        QMetaType type;
+        if (typeId == QMetaType::User) {
+            QByteArray name;
+            m_stream >> name;
+            type = QMetaType::fromName(name);
+            if (!type.isValid()) {
+                m_stream.setStatus(QDataStream::ReadCorruptData);
+                return {};
+            }
+        } else {
+            type = QMetaType(int(typeId));
+        }
+        if (!type.isValid()) {
+            if (m_stream.version() < QDataStream::Qt_5_0) {
+                QString skipped;
+                m_stream >> skipped;
+            }
+            return {};
+        }
+        switch (type.id()) {
+        case QMetaType::QVariant: {
+            const QVariant inner = variant(depth + 1);
+            return QVariant(type, &inner);
+        }
+        case QMetaType::QVariantList:
+            return sequence<QVariant>(4, [&] { return variant(depth + 1); });
+        case QMetaType::QStringList:
+            return QVariant(QStringList(sequence<QString>(4, [&] { return item<QString>(); })));
+        case QMetaType::QByteArrayList:
+            return QVariant::fromValue(sequence<QByteArray>(4, [&] { return item<QByteArray>(); }));
+        case QMetaType::QVariantMap:
+            return association<QVariantMap>(depth);
+        case QMetaType::QVariantHash:
+            return association<QVariantHash>(depth);
+        case QMetaType::QVariantPair: {
+            QVariantPair pair;
+            pair.first = variant(depth + 1);
+            pair.second = variant(depth + 1);
+            return QVariant::fromValue(pair);
+        }
+        default:
+            break;
+        }
+        if (!isPlainValue(type.id())) {
+            m_refused = true;
+            return {};
+        }
+        device->seek(start);
+        QVariant value;
+        m_stream >> value;
+        return value;
+    }
+
+    // The types Qt reads without a value inside and without making room for more than the bytes
+    // hold. Any other (a GUI type, one registered by a library, QEasingCurve, which makes room for
+    // as many points as it is told, JSON and CBOR) the settings never hold.
+    static bool isPlainValue(int id) {
+        switch (id) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Char16:
+        case QMetaType::Char32:
+        case QMetaType::QChar:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::QBitArray:
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+        case QMetaType::QDateTime:
+        case QMetaType::QUrl:
+        case QMetaType::QUuid:
+        case QMetaType::QLocale:
+        case QMetaType::QRegularExpression:
+        case QMetaType::QRect:
+        case QMetaType::QRectF:
+        case QMetaType::QSize:
+        case QMetaType::QSizeF:
+        case QMetaType::QLine:
+        case QMetaType::QLineF:
+        case QMetaType::QPoint:
+        case QMetaType::QPointF:
+        case QMetaType::Nullptr:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    template <typename T> T item() {
+        T value;
+        m_stream >> value;
+        return value;
+    }
+
+    // As Qt reads a container: the stream's status is cleared for its items and put back after;
+    // an item that fails empties it. `smallestItem` is the fewest bytes an item takes.
+    template <typename T, typename ReadItem> QList<T> sequence(qint64 smallestItem, ReadItem readItem) {
+        const QDataStream::Status before = m_stream.status();
+        m_stream.resetStatus();
+        QList<T> items;
+        quint32 count = 0;
+        m_stream >> count;
+        if (!fits(count, smallestItem)) {
+            return {};
+        }
+        for (quint32 i = 0; i < count && !m_refused; ++i) {
+            T each = readItem();
+            if (m_stream.status() != QDataStream::Ok) {
+                items.clear();
+                break;
+            }
+            items.append(std::move(each));
+        }
+        restore(before);
+        return items;
+    }
+
+    template <typename Map> QVariant association(int depth) {
+        const QDataStream::Status before = m_stream.status();
+        m_stream.resetStatus();
+        Map entries;
+        quint32 count = 0;
+        m_stream >> count;
+        if (!fits(count, 8)) {
+            return {};
+        }
+        for (quint32 i = 0; i < count && !m_refused; ++i) {
+            QString key;
+            m_stream >> key;
+            QVariant value = variant(depth + 1);
+            if (m_stream.status() != QDataStream::Ok) {
+                entries.clear();
+                break;
+            }
+            entries.insert(key, value);
+        }
+        restore(before);
+        return QVariant(entries);
+    }
+
+    bool fits(quint32 count, qint64 smallestItem) {
+        if (qint64(count) * smallestItem > m_stream.device()->bytesAvailable()) {
+            m_refused = true;
+        }
+        return !m_refused;
+    }
+
+    void restore(QDataStream::Status before) {
+        if (before != QDataStream::Ok) {
+            m_stream.resetStatus();
+            m_stream.setStatus(before);
+        }
+    }
+
+    QDataStream& m_stream;
+    bool m_refused = false;
+};
+
+std::optional<QVariant> streamedVariant(QStringView serialised, QDataStream::Version version) {
     // The closing ')' stays: a truncated value reads it as data, as QSettings does.
     QByteArray bytes = serialised.toLatin1();
     QDataStream stream(&bytes, QIODevice::ReadOnly);
     stream.setVersion(version);
-    QVariant variant;
-    stream >> variant;
-    return variant;
+    return BoundedVariantReader(stream).read();
 }
 
 // A value's text as a QVariant: "@Type(...)" for a byte array, a string (one with a NUL), a
 // QDataStream-serialised QVariant, a QDateTime, a rectangle, size or point, "@Invalid()" for no
 // value, "@@" for a text that starts with '@'. Anything else, a malformed one included, is text.
-QVariant textVariant(const QString& text) {
+// None for a serialised value that is not read.
+std::optional<QVariant> textVariant(const QString& text) {
     if (!text.startsWith(u'@')) {
         return text;
     }
@@ -402,7 +642,7 @@ QVariant textVariant(const QString& text) {
 
 // A list whose items all read as text is a QStringList ("@@" giving '@'); one with an item that
 // starts with a single '@' is a QVariantList of what each item reads as.
-QVariant listVariant(const QStringList& items) {
+std::optional<QVariant> listVariant(const QStringList& items) {
     QStringList texts = items;
     for (QString& item : texts) {
         if (!item.startsWith(u'@')) {
@@ -412,7 +652,11 @@ QVariant listVariant(const QStringList& items) {
             QVariantList variants;
             variants.reserve(items.size());
             for (const QString& each : items) {
-                variants.append(textVariant(each));
+                std::optional<QVariant> variant = textVariant(each);
+                if (!variant) {
+                    return std::nullopt;
+                }
+                variants.append(std::move(*variant));
             }
             return variants;
         }
@@ -421,7 +665,7 @@ QVariant listVariant(const QStringList& items) {
     return texts;
 }
 
-QVariant readValue(QByteArrayView written) {
+std::optional<QVariant> readValue(QByteArrayView written) {
     const UnescapedValue value = unescapedValue(written);
     return value.isList ? listVariant(value.list) : textVariant(value.text);
 }
@@ -444,7 +688,7 @@ QString lookupKey(const QString& key) {
 
 } // namespace
 
-QVariantMap decode(const QByteArray& text) {
+Decoded decode(const QByteArray& text) {
     const QByteArrayView data(text);
     // A UTF-8 BOM is passed over, as Qt 6.8 and later read it (Qt 6.4 kept the blanks after it in
     // a key on the first line).
@@ -473,12 +717,24 @@ QVariantMap decode(const QByteArray& text) {
             written.insert(key, value);
         }
     }
+    // QSettings reads every value written, also one that a later line gives again or that a key
+    // whose slashes it tidies never gives: such a value is only checked.
+    Decoded decoded;
+    QSet<QString> unread;
+    for (const auto& entries : sections) {
+        for (const auto& [key, value] : entries.second) {
+            const bool readBelow = !key.isEmpty() && lookupKey(key) == key && written.value(key).data() == value.data();
+            if (!readBelow && !readValue(value) && !unread.contains(key)) {
+                unread.insert(key);
+                decoded.unreadKeys.append(key);
+            }
+        }
+    }
     // Every key with what QSettings::value() gives for it: nothing for an empty key, and for a key
     // whose slashes it tidies, the value of the tidied key if there is one.
-    QVariantMap values;
     for (auto entry = written.cbegin(); entry != written.cend(); ++entry) {
         const QString& key = entry.key();
-        QVariant value;
+        std::optional<QVariant> value = QVariant();
         if (!key.isEmpty()) {
             const QString lookedUp = lookupKey(key);
             const auto found = lookedUp == key ? entry : written.constFind(lookedUp);
@@ -486,9 +742,14 @@ QVariantMap decode(const QByteArray& text) {
                 value = readValue(found.value());
             }
         }
-        values.insert(key, value);
+        if (value) {
+            decoded.values.insert(key, *value);
+        } else if (!unread.contains(key)) {
+            unread.insert(key);
+            decoded.unreadKeys.append(key);
+        }
     }
-    return values;
+    return decoded;
 }
 
 Result<QByteArray> encode(const QVariantMap& values) {

@@ -24,6 +24,12 @@ AppError changedMeanwhile() {
                           QStringLiteral("Settings file changed while it was saved"));
 }
 
+// Something else stands at the name of the copy a file is kept under.
+AppError copyNameTaken() {
+    return AppError::make(QStringLiteral("SettingsError"), QStringLiteral("orris-hollows.settings"), 3,
+                          QStringLiteral("Another file has the name of the settings file's copy"));
+}
+
 // The settings hold remembered variable values: a file an earlier version left readable by others
 // becomes the user's alone. Only a regular file that is itself at the path: no link is followed
 // and nothing else is opened for it.
@@ -63,6 +69,8 @@ struct SettingsUserDefaults::Written {
     // What the file holds now, when the write put the changes there.
     std::optional<QByteArray> content;
     QVariantMap values;
+    // Copies kept of what the file held, because some of its values could not be read.
+    QStringList keptCopies;
 };
 
 SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaults faults)
@@ -85,7 +93,14 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& iniFilePath, WriteFaul
         scheduleWrite();
         return;
     }
-    m_values = SettingsIniFormat::decode(**content);
+    QStringList kept;
+    Result<QVariantMap> values = readContent(m_filePath, **content, m_writeFaults, kept);
+    addKeptCopies(kept);
+    if (!values) {
+        refuse(values.error());
+        return;
+    }
+    m_values = std::move(*values);
     m_lastContent = *content;
     m_lastContentValues = m_values;
 }
@@ -153,6 +168,14 @@ void SettingsUserDefaults::setRefusalObserver(std::function<void(const Refusal&)
     }
 }
 
+void SettingsUserDefaults::setKeptCopyObserver(std::function<void(const QString&)> observer) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_keptCopyObserver = std::move(observer);
+    }
+    notifyKeptCopies(0);
+}
+
 Status SettingsUserDefaults::sync() {
     // The write under way, and the one it starts for the changes made meanwhile.
     while (m_writes->isBusy()) {
@@ -204,10 +227,13 @@ bool SettingsUserDefaults::startWrite() {
 void SettingsUserDefaults::writeFinished(const Status& status) {
     bool refusedNow = false;
     bool writeNext = false;
+    qsizetype keptBefore = 0;
     {
         QMutexLocker lock(&m_mutex);
         const std::shared_ptr<Written> written = std::exchange(m_writing, nullptr);
         m_lastWriteStatus = status;
+        keptBefore = m_keptCopies.size();
+        addKeptCopies(written->keptCopies);
         if (written->refusal) {
             refuse(*written->refusal);
             refusedNow = true;
@@ -240,6 +266,9 @@ void SettingsUserDefaults::writeFinished(const Status& status) {
         }
         writeNext = m_writeDue && !m_ending;
     }
+    if (!m_ending) {
+        notifyKeptCopies(keptBefore);
+    }
     if (refusedNow && !m_ending) {
         notifyRefusal();
     }
@@ -265,6 +294,44 @@ Result<std::optional<QByteArray>> SettingsUserDefaults::readFile(const QString& 
     return std::optional<QByteArray>(std::move(*data));
 }
 
+Result<QVariantMap> SettingsUserDefaults::readContent(const QString& filePath, const QByteArray& content,
+                                                      const WriteFaults& faults, QStringList& keptCopies) {
+    SettingsIniFormat::Decoded decoded = SettingsIniFormat::decode(content);
+    if (decoded.unreadKeys.isEmpty()) {
+        return std::move(decoded.values);
+    }
+    const Result<QString> copy = keepCopy(filePath, content, faults);
+    if (!copy) {
+        return copy.error();
+    }
+    // Key names are the file's content: only their number goes to the log.
+    qCWarning(lcPersistence).noquote()
+        << "Kept a copy of the settings file: settings in it cannot be read safely and start from their defaults"
+        << "file=" + AppLog::fileContext(*copy) << "count=" + QString::number(decoded.unreadKeys.size());
+    keptCopies.append(*copy);
+    return std::move(decoded.values);
+}
+
+Result<QString> SettingsUserDefaults::keepCopy(const QString& filePath, const QByteArray& content,
+                                               const WriteFaults& faults) {
+    // Named after the content, so that the same file met again (a write that failed, another
+    // process) is kept once.
+    const QString copy = filePath + QStringLiteral(".unreadable-") + Sha256::hex(content).left(12);
+    if (StateFiles::exists(copy)) {
+        const Result<QByteArray> there = StateFiles::readRegularFile(copy, maximumBytes);
+        return there && *there == content ? Result<QString>(copy) : Result<QString>(copyNameTaken());
+    }
+    // Never over anything that appears there meanwhile.
+    SecureFileWriter::ReplaceGuard onlyNew;
+    onlyNew.check = [](const QString&) { return Status(copyNameTaken()); };
+    if (const Status written =
+            SecureFileWriter::writeData(content, copy, SecureFileWriter::Permissions::ownerOnly, onlyNew, faults);
+        !written) {
+        return written.error();
+    }
+    return copy;
+}
+
 Status SettingsUserDefaults::write(const Snapshot& snapshot, Written& written) {
     const QString folder = QFileInfo(snapshot.filePath).absolutePath();
     Status status;
@@ -285,7 +352,12 @@ Status SettingsUserDefaults::write(const Snapshot& snapshot, Written& written) {
         if (current && current == snapshot.lastContent) {
             merged = snapshot.lastContentValues;
         } else if (current) {
-            merged = SettingsIniFormat::decode(*current);
+            Result<QVariantMap> values = readContent(snapshot.filePath, *current, snapshot.faults, written.keptCopies);
+            if (!values) {
+                written.refusal = values.error();
+                return {};
+            }
+            merged = std::move(*values);
         }
         for (const QString& key : std::as_const(snapshot.removed)) {
             merged.remove(key);
@@ -384,5 +456,28 @@ void SettingsUserDefaults::notifyRefusal() {
     }
     if (observer && refused) {
         observer(*refused);
+    }
+}
+
+void SettingsUserDefaults::addKeptCopies(const QStringList& copies) {
+    for (const QString& copy : copies) {
+        if (!m_keptCopies.contains(copy)) {
+            m_keptCopies.append(copy);
+        }
+    }
+}
+
+void SettingsUserDefaults::notifyKeptCopies(qsizetype from) {
+    std::function<void(const QString&)> observer;
+    QStringList copies;
+    {
+        QMutexLocker lock(&m_mutex);
+        observer = m_keptCopyObserver;
+        copies = m_keptCopies.mid(from);
+    }
+    if (observer) {
+        for (const QString& copy : std::as_const(copies)) {
+            observer(copy);
+        }
     }
 }

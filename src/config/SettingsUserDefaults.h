@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <chrono>
@@ -31,6 +32,13 @@ class StateWriteQueue;
 // the file without blocking and reads at most `maximumBytes`; every write replaces it atomically,
 // owner-only, and only while the file it replaces is still what was read. Made, synced and
 // destroyed on one thread, which has an event loop; read and changed from any.
+//
+// Values of the file that cannot be read safely (SettingsIniFormat::Decoded::unreadKeys) start
+// from their defaults; the rest is read, and the file stays as it is. A copy of it is kept beside
+// it, "<file>.unreadable-<the first 12 hex digits of its SHA-256>", because the next change of a
+// setting writes the file without those values. A copy that cannot be kept makes the file refused,
+// as below, so that nothing is lost. The kept-copy observer is told on the thread that made the
+// settings.
 //
 // A file that turns out to be something the settings must not read or replace (a pipe, a device,
 // a socket, a folder, a link to one of them, a link to a file that holds no settings, a file over
@@ -55,6 +63,7 @@ public:
 
     std::optional<Refusal> refusal() const override;
     void setRefusalObserver(std::function<void(const Refusal&)> observer) override;
+    void setKeptCopyObserver(std::function<void(const QString& copy)> observer) override;
 
     QString filePath() const { return m_filePath; }
     // Writes the changes not written yet, waiting for the disk: for the end of the process and
@@ -74,6 +83,12 @@ private:
 
     // The file's content as read now: none when nothing is there.
     static Result<std::optional<QByteArray>> readFile(const QString& filePath);
+    // The values of the content; when some cannot be read, the content is kept as a copy, whose
+    // name is added to `keptCopies`. The error when that copy cannot be kept: the file is refused
+    // then.
+    static Result<QVariantMap> readContent(const QString& filePath, const QByteArray& content,
+                                           const WriteFaults& faults, QStringList& keptCopies);
+    static Result<QString> keepCopy(const QString& filePath, const QByteArray& content, const WriteFaults& faults);
     // The file work of a write, on the background pool: reads the file again, puts the changes on
     // top, and replaces it.
     static Status write(const Snapshot& snapshot, Written& written);
@@ -84,6 +99,9 @@ private:
     // With m_mutex held; the observer is told after unlocking.
     void refuse(const AppError& error);
     void notifyRefusal();
+    // With m_mutex held: adds the copies not known yet.
+    void addKeptCopies(const QStringList& copies);
+    void notifyKeptCopies(qsizetype from);
 
     const QString m_filePath;
     const WriteFaults m_writeFaults;
@@ -103,6 +121,8 @@ private:
     bool m_createsFile = false;
     std::optional<Refusal> m_refusal;
     std::function<void(const Refusal&)> m_observer;
+    QStringList m_keptCopies;
+    std::function<void(const QString&)> m_keptCopyObserver;
     bool m_writeScheduled = false;
     // Posted writes run in its thread's event loop and are dropped with it.
     std::unique_ptr<QObject> m_writeContext;

@@ -59,6 +59,8 @@ QString messageKey(PromptConfigIssueKind kind) {
         return L10N("config.issue.unreadable.settings.file");
     case PromptConfigIssueKind::foreignSettingsFile:
         return L10N("config.issue.foreign.settings.file");
+    case PromptConfigIssueKind::keptSettingsCopy:
+        return L10N("config.issue.kept.settings.copy");
     case PromptConfigIssueKind::refusedUsageFile:
         return L10N("config.issue.refused.usage.file");
     case PromptConfigIssueKind::foreignUsageFile:

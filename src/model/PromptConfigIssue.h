@@ -41,6 +41,9 @@ enum class PromptConfigIssueKind {
     // the settings file is a link to a file that holds no settings, so the settings are neither
     // read from it nor written through the link, at start or from the moment it became so;
     foreignSettingsFile,
+    // some values of the settings file could not be read safely, so those settings start from
+    // their defaults; the issue names the copy of the file kept beside it;
+    keptSettingsCopy,
     // the usage file is not a regular file, so the usage was not read and is kept in memory only;
     refusedUsageFile,
     // the usage file is a link to a file that holds no usage records, so the usage is neither read

@@ -697,6 +697,43 @@ private slots:
         }
     }
 
+    // A settings file with a value nested too deep to read: the app starts with the file's other
+    // settings, and the panel's issues name the copy kept beside the file, which stays as it was.
+    void aSettingsFileWithAnUnreadableValueIsNamedByItsCopy() {
+        TestEnvironment env(TestEnvironment::Settings::iniFile);
+        const QString file = env.settingsFile();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QByteArray content = "[General]\nOrrisHollows.promptSortMode.v1=frequent\nnested=@Variant(";
+        for (int level = 0; level < 60000; ++level) {
+            content += "\\0\\0\\0)"; // a QVariant (41) inside
+        }
+        content += "\\0\\0\\0\\x2\\0\\0\\0\\x5)\n";
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(content) == content.size());
+        written.close();
+        env.environment().defaults = std::make_shared<SettingsUserDefaults>(file);
+        Runtime runtime(env.environment(), fakeRuntimePlatform());
+        QSignalSpy launched(&runtime, &Runtime::launched);
+        runtime.start();
+        QVERIFY(launched.wait(5000));
+        QCOMPARE(runtime.promptStore().sortMode(), PromptSortMode::frequent);
+        QList<PromptConfigIssue> kept;
+        for (const PromptConfigIssue& each : runtime.promptStore().configIssues()) {
+            if (each.kind == PromptConfigIssueKind::keptSettingsCopy) {
+                kept << each;
+            }
+        }
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().fileURL.startsWith(file + QStringLiteral(".unreadable-")),
+                 qPrintable(kept.first().fileURL));
+        QFile copy(kept.first().fileURL);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), content);
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), content);
+    }
+
     // The usage file made a link to a file of something else, before the start or while the app
     // runs: a copy is counted in memory, the panel's issues name the file, and that file is left
     // byte for byte as it was.

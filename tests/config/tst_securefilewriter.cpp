@@ -189,6 +189,8 @@ private slots:
             QTest::newRow("ours" + how) << QByteArray("ours 1") << QByteArray() << exchange << true;
             QTest::newRow("empty" + how) << QByteArray() << QByteArray() << exchange << true;
             QTest::newRow("someone else's" + how) << QByteArray("theirs") << QByteArray() << exchange << false;
+            QTest::newRow("ours, exactly the limit" + how)
+                << QByteArray("ours 123") << QByteArray() << exchange << true;
             QTest::newRow("ours, over the limit" + how)
                 << QByteArray("ours 12345") << QByteArray() << exchange << false;
         }

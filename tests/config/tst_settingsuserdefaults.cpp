@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -124,6 +125,45 @@ bool sameValue(const QVariant& a, const QVariant& b) {
         return x.keys() == y.keys() && std::equal(x.begin(), x.end(), y.begin(), sameValue);
     }
     return a == b;
+}
+
+// Bytes as a value's text: printable ASCII as it is, anything else as a hex escape (and a hex
+// digit right after one escaped too, so that it is not read as part of it).
+QByteArray escapedValue(const QByteArray& bytes) {
+    QByteArray text;
+    bool afterHex = false;
+    for (const char c : bytes) {
+        const bool plain = c >= 0x20 && c < 0x7F && !QByteArray("\\\",;").contains(c) &&
+                           !(afterHex && std::isxdigit(static_cast<unsigned char>(c)));
+        text += plain ? QByteArray(1, c) : "\\x" + QByteArray::number(static_cast<unsigned char>(c), 16);
+        afterHex = !plain;
+    }
+    return text;
+}
+
+// A QVariant serialised as "@Variant(...)" holds (QDataStream::Qt_4_0), nested `depth` values
+// deep by hand (Qt's own writer recurses as deep): `kind` is the value around each inner one, a
+// QVariant, a one-item list, a one-entry map or a pair with an empty second; the innermost is 5.
+QByteArray nestedVariant(int depth, const QByteArray& kind) {
+    const auto number = [](quint32 n) {
+        const char bytes[] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return QByteArray(bytes, 4);
+    };
+    QByteArray head;
+    QByteArray tail;
+    for (int level = 1; level < depth; ++level) {
+        if (kind == "variant") {
+            head += number(QMetaType::QVariant);
+        } else if (kind == "list") {
+            head += number(QMetaType::QVariantList) + number(1);
+        } else if (kind == "map") {
+            head += number(QMetaType::QVariantMap) + number(1) + number(2) + QByteArray("\0k", 2);
+        } else {
+            head += number(QMetaType::QVariantPair);
+            tail += number(QMetaType::QString) + number(0);
+        }
+    }
+    return "@Variant(" + escapedValue(head + number(QMetaType::Int) + number(5) + tail) + ")";
 }
 
 QString described(const QVariant& value) {
@@ -567,6 +607,7 @@ private slots:
         QTest::newRow("continuation lines") << QByteArray("a=1\\\n2\nb=x\\\r\ny\nc=z\\\n\nd=\"p\\\nq\"\ne=w\\");
         QTest::newRow("quotes and escapes around '='")
             << QByteArray("c=\"p\nq;r\"\n\"a=b\"=c\na\\=b=d\nx\\=y\n\\\\=e\n");
+        QTest::newRow("more than one '='") << QByteArray("a=b=c\nd = = e\n[s]\nf==g\nh=\"i=j\"=k\n");
         QTest::newRow("lines without '='") << QByteArray("none\n[s]\nalso none\nk=1\n=2\n[t]\n=3\n");
         QTest::newRow("slashes in keys") << QByteArray(
             "a//b=1\na/b=2\n/c=3\nd/=4\n\\\\\\\\=5\n\\\\\\\\e=6\n[s%2F]\nk=7\n=8\n");
@@ -596,6 +637,12 @@ private slots:
                           "c=@Variant()\nd=@Variant(x)\ne=\"@Variant(\\0\\0\\0\\n\\0\\0\\0\\x2\\0\\x61)\"\n"
                           "f=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8a\\x98\\0\\xa8\\x88\\x88\\x1)\n"
                           "g=@DateTime(\\0)\n");
+        // As deep as values are read, each kind of value that holds a value.
+        QByteArray nested;
+        for (const QByteArray kind : {"variant", "list", "map", "pair"}) {
+            nested += kind + "=" + nestedVariant(SettingsIniFormat::maximumValueDepth, kind) + "\n";
+        }
+        QTest::newRow("serialised values nested to the bound") << nested;
         QTest::newRow("invalid UTF-8") << QByteArray("a=\xC3\xA4\xFF\xFE"
                                                      "b\nb=\xE4\xB8\nc=\xE4\\x41\xB8\xAD\nd=\xE4,\xB8\xAD\n"
                                                      "e=\xED\xA0\x80\nf=\xEF\xBB\xBFv\ng=w\xEF\xBB\xBF\n"
@@ -645,7 +692,9 @@ private slots:
         for (const QString& name : reference.allKeys()) {
             expected.insert(name, reference.value(name));
         }
-        const QVariantMap decoded = SettingsIniFormat::decode(text);
+        const SettingsIniFormat::Decoded read = SettingsIniFormat::decode(text);
+        QCOMPARE(read.unreadKeys, QStringList());
+        const QVariantMap& decoded = read.values;
         QCOMPARE(decoded.keys(), expected.keys());
         for (auto value = expected.cbegin(); value != expected.cend(); ++value) {
             QVERIFY2(
@@ -660,7 +709,118 @@ private slots:
     void passesOverABomBeforeAKey() {
         const QVariantMap expected{{QStringLiteral("k"), QStringLiteral("1")},
                                    {QStringLiteral("l"), QStringLiteral("2")}};
-        QCOMPARE(SettingsIniFormat::decode(QByteArray("\xEF\xBB\xBF  k=1\nl=2\n")), expected);
+        QCOMPARE(SettingsIniFormat::decode(QByteArray("\xEF\xBB\xBF  k=1\nl=2\n")).values, expected);
+    }
+
+    // A serialised value that Qt would read by recursion past the bound, or that would make it
+    // make room for more than its bytes hold, or of a type the settings never hold, is not read
+    // (QSettings runs out of stack or memory on the first two); every other key is.
+    void leavesUnsafeSerialisedValuesUnread_data() {
+        QTest::addColumn<QByteArray>("value");
+        for (const QByteArray kind : {"variant", "list", "map", "pair"}) {
+            QTest::newRow(kind + " one past the bound")
+                << nestedVariant(SettingsIniFormat::maximumValueDepth + 1, kind);
+        }
+        QTest::newRow("60,000 values deep") << nestedVariant(60000, "variant");
+        QTest::newRow("30,000 lists deep, an item of a list")
+            << QByteArray("x, ") + nestedVariant(30000, "list") + QByteArray(", y");
+        // 0xFFFFFFF0 items, four bytes there.
+        QTest::newRow("a list claiming billions of items") << QByteArray("@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)");
+        QTest::newRow("a list of texts claiming billions")
+            << QByteArray("@Variant(\\0\\0\\0\\xb\\xff\\xff\\xff\\xf0\\0\\0\\0\\0)");
+        QTest::newRow("a list of texts inside a list claiming billions")
+            << QByteArray("@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\xb\\xff\\xff\\xff\\xf0)");
+        // QEasingCurve (29), which makes room for as many points as it is told.
+        QTest::newRow("an easing curve") << QByteArray("@Variant(\\0\\0\\0\\x1d\\0\\0\\0\\0\\0\\0\\0\\0\\0\\x1)");
+    }
+    void leavesUnsafeSerialisedValuesUnread() {
+        QFETCH(QByteArray, value);
+        const QByteArray text = "[General]\nOrrisHollows.promptSortMode.v1=recent\nunsafe=" + value +
+                                "\n[s]\nafter=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n";
+        QVERIFY(text.size() < SettingsUserDefaults::maximumBytes);
+        const SettingsIniFormat::Decoded decoded = SettingsIniFormat::decode(text);
+        QCOMPARE(decoded.unreadKeys, QStringList{QStringLiteral("unsafe")});
+        const QVariantMap expected{{key, QStringLiteral("recent")}, {QStringLiteral("s/after"), 5}};
+        QCOMPARE(decoded.values, expected);
+    }
+
+    // QSettings reads every value written, also one a later line gives again: such a value is
+    // checked too, and the key's later value is read.
+    void checksAValueWrittenAgainLater() {
+        const QByteArray text =
+            "a=" + nestedVariant(60000, "variant") + "\na=1\n[s]\nb//c=" + nestedVariant(100, "list") + "\nd=2\n";
+        const SettingsIniFormat::Decoded decoded = SettingsIniFormat::decode(text);
+        QCOMPARE(decoded.unreadKeys, (QStringList{QStringLiteral("a"), QStringLiteral("s/b//c")}));
+        const QVariantMap expected{{QStringLiteral("a"), QStringLiteral("1")},
+                                   {QStringLiteral("s/b//c"), QVariant()},
+                                   {QStringLiteral("s/d"), QStringLiteral("2")}};
+        QCOMPARE(decoded.values, expected);
+    }
+
+    // A file with a value nested 60,000 deep: the settings start with what else it holds, the file
+    // stays byte for byte, a copy of it is kept beside it once (also when read again), named in
+    // the log and to the observer; the next change writes the file without that value.
+    void keepsAFileWithAnUnreadableValueAndACopyOfIt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        const QByteArray content = stored + "deep=" + nestedVariant(60000, "variant") + "\n";
+        QVERIFY(content.size() < SettingsUserDefaults::maximumBytes);
+        QVERIFY(writeFile(path, content));
+        const QString before = describe(path);
+        LogCapture log;
+        QStringList heard;
+        {
+            SettingsUserDefaults defaults(path);
+            QVERIFY(!defaults.refusal());
+            QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("recent")));
+            QVERIFY(!defaults.contains(QStringLiteral("deep")));
+            defaults.setKeptCopyObserver([&heard](const QString& copy) { heard << copy; });
+            QVERIFY(defaults.sync().ok());
+        }
+        QCOMPARE(describe(path), before);
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(QFileInfo(heard.first()).absolutePath(), QFileInfo(path).absolutePath());
+        QVERIFY2(QFileInfo(heard.first()).fileName().startsWith(QStringLiteral("settings.ini.unreadable-")),
+                 qPrintable(heard.first()));
+        QCOMPARE(contentOf(heard.first()), content);
+        QCOMPARE(modeOf(heard.first()), mode_t(0600));
+        QVERIFY2(log.contains(QFileInfo(heard.first()).fileName()), qPrintable(log.joined()));
+
+        heard.clear();
+        SettingsUserDefaults again(path);
+        again.setKeptCopyObserver([&heard](const QString& copy) { heard << copy; });
+        QCOMPARE(entriesOf(dir.path()).size(), 2);
+        again.setString(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), QStringLiteral("true"));
+        QVERIFY(again.sync().ok());
+        QVERIFY(!contentOf(path).contains("deep"));
+        QCOMPARE(SettingsUserDefaults(path).stringValue(key), std::optional<QString>(QStringLiteral("recent")));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(contentOf(heard.first()), content);
+    }
+
+    // Another process puts such a value in the file while the app runs: the app's next write,
+    // on the background pool, keeps a copy first and tells the observer on the settings' thread;
+    // the file then holds the change and the other's safe value, not the unsafe one.
+    void keepsACopyWhenAWriteMeetsAnUnreadableValue() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("settings.ini"));
+        QVERIFY(writeFile(path, stored));
+        SettingsUserDefaults defaults(path);
+        QStringList heard;
+        QList<QThread*> threads;
+        defaults.setKeptCopyObserver([&](const QString& copy) {
+            heard << copy;
+            threads << QThread::currentThread();
+        });
+        const QByteArray outside = stored + "other=7\ndeep=" + nestedVariant(60000, "variant") + "\n";
+        QVERIFY(writeFile(path, outside));
+        defaults.setString(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), QStringLiteral("true"));
+        QTRY_COMPARE(heard.size(), 1);
+        QCOMPARE(threads, QList<QThread*>{QThread::currentThread()});
+        QCOMPARE(contentOf(heard.first()), outside);
+        QTRY_VERIFY(contentOf(path).contains("hoverOpenEnabled"));
+        QVERIFY(!contentOf(path).contains("deep"));
+        QCOMPARE(defaults.stringValue(QStringLiteral("other")), std::optional<QString>(QStringLiteral("7")));
     }
 
     // Changes go to the file by themselves, together, once the event loop turns, and when the

@@ -82,8 +82,16 @@ private slots:
         PromptText lone;
         {
             PromptText::Blocks blocks;
-            const QByteArrayView inputs[] = {"Review {{file}}", "",  "请阅读",
-                                             "Review {{file}}", "x", "Review {{file}}!"};
+            // The last two differ only in the middle: the same size and first and last 32 bytes.
+            const QByteArrayView inputs[] = {
+                "Review {{file}}",
+                "",
+                "请阅读",
+                "Review {{file}}",
+                "x",
+                "Review {{file}}!",
+                "Explain the failing test below, then: the first fix and then the test that proves it works.",
+                "Explain the failing test below, then: the least fix and then the test that proves it works."};
             std::vector<qsizetype> numbers;
             for (const QByteArrayView input : inputs) {
                 numbers.push_back(blocks.add(input));
@@ -97,6 +105,7 @@ private slots:
             }
             QVERIFY(kept[3].sharesBytesWith(kept[0]));
             QVERIFY(!kept[5].sharesBytesWith(kept[0]));
+            QVERIFY(kept[6] != kept[7]);
             QVERIFY(kept[1].isEmpty());
             lone = blocks.text(numbers[4]);
         }

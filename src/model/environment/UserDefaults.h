@@ -46,6 +46,14 @@ public:
     // Called when the file is refused, on the thread that was using the settings, and at once when
     // it already is; an empty function removes the observer. Settings without a file never call it.
     virtual void setRefusalObserver(std::function<void(const Refusal&)> observer) { (void)observer; }
+
+    // Settings kept in a file read what they can of it. When some of its values cannot be read
+    // safely (nested too deeply, or damaged), those settings start from their defaults, the file
+    // stays as it is, and a copy of it is kept beside it, which a later write leaves with the
+    // values it dropped. The observer is given each
+    // copy: at once those kept before, later ones on the thread that was using the settings. An
+    // empty function removes the observer.
+    virtual void setKeptCopyObserver(std::function<void(const QString& copy)> observer) { (void)observer; }
 };
 
 // Settings held in memory only; for tests and for programs that must not persist anything.
