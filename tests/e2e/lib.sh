@@ -3,12 +3,106 @@
 
 # Processes a script starts besides the app (a tray host, say); ended by id on exit.
 extra_pids=()
+# Commands run as the script ends, before the app and those processes are ended (at_exit).
+exit_commands=()
 
+# fail MESSAGE: ends the script with status 1, leaving what explains the failure (keep_failure).
 fail() {
     echo "FAIL: $*" >&2
-    [ -n "${app_log:-}" ] && [ -f "$app_log" ] && sed 's/^/  app: /' "$app_log" >&2
+    keep_failure
     exit 1
 }
+
+# The name of what a failure leaves: failed-TEST.png and failed-TEST.log, TEST being the test's
+# name (ORRIS_E2E_TEST, as ctest runs it) or the script's.
+failure_name() {
+    local test=${ORRIS_E2E_TEST:-$(basename "$0" .sh)}
+    echo "failed-${test//\//-}"
+}
+# Beside the screenshots, or in a folder of their own when there are none; the same folder for a
+# failure inside a command substitution (a subshell, whose $$ is the script's).
+failure_folder=${ORRIS_SCREENSHOT_DIR:-${TMPDIR:-/tmp}/orris-e2e-failed.$$}
+
+# keep_failure: the screen as it is now and the app's log so far, in failure_folder, and a line
+# that says where (with-wayland copies them out of its session: ORRIS_E2E_SCREENSHOTS_SHOWN_AS
+# names the folder they go to). The app's log follows on the error output. Once for a run: a
+# failure in a subshell has kept them, and the script that then exits keeps what it saw first.
+keep_failure() {
+    local name shown picture
+    name=$(failure_name)
+    [ -e "$failure_folder/$name.log" ] && return 0
+    mkdir -p "$failure_folder" || return 0
+    shown=${ORRIS_E2E_SCREENSHOTS_SHOWN_AS:-$failure_folder}
+    picture="the screen at the failure: $shown/$name.png"
+    ORRIS_SCREENSHOT_DIR=$failure_folder screenshot "$name"
+    [ -s "$failure_folder/$name.png" ] || picture="no picture of the screen could be taken"
+    if [ -n "${app_log:-}" ] && [ -f "$app_log" ]; then
+        cp "$app_log" "$failure_folder/$name.log"
+        sed 's/^/  app: /' "$app_log" >&2
+    else
+        echo "(no log: the app was not running)" >"$failure_folder/$name.log"
+    fi
+    echo "FAIL: $picture; the app's log: $shown/$name.log" >&2
+}
+
+# What an earlier failure of this test left is gone once it runs again.
+rm -f "$failure_folder/$(failure_name)".{png,log}
+
+# at_exit COMMAND: runs the command as the script ends, before the app is ended.
+at_exit() { exit_commands+=("$1"); }
+
+# As the script ends, whatever way: a failure that did not go through fail (an `exit 1` after a
+# helper's status, an unset variable, the end of the test's time) leaves what explains it too;
+# then the script's own commands, the app and the other processes end.
+on_exit() {
+    local status=$? command
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+        echo "FAIL: the script ended with status $status" >&2
+        keep_failure
+    fi
+    stop_watchdog
+    for command in "${exit_commands[@]}"; do
+        eval "$command"
+    done
+    cleanup_app
+}
+trap on_exit EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# The test's time: ctest kills a test that runs longer than ORRIS_E2E_TIME_LIMIT seconds (its
+# TIMEOUT), counted from ORRIS_E2E_STARTED_MS (the start of with-display or with-wayland), and
+# nothing is kept then. Ten seconds before, the watchdog keeps what the screen and the app's log
+# show, whatever command the script waits for meanwhile, and ends the script.
+watchdog() {
+    local sleeper left
+    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    left=$((ORRIS_E2E_STARTED_MS + (ORRIS_E2E_TIME_LIMIT - 10) * 1000 - $(date +%s%3N)))
+    if [ "$left" -gt 0 ]; then
+        # Not holding the output that ctest reads, which stays open until every holder has ended.
+        sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))" </dev/null >/dev/null 2>&1 &
+        sleeper=$!
+        wait "$sleeper" || exit 0
+    fi
+    kill -0 "$1" 2>/dev/null || exit 0
+    echo "FAIL: still running $((ORRIS_E2E_TIME_LIMIT - 10)) s after the test started" \
+        "(ctest ends it at $ORRIS_E2E_TIME_LIMIT s)" >&2
+    keep_failure
+    kill -TERM "$1"
+}
+# start_watchdog: starts it again, knowing the app's log as it is now (make_home calls it).
+start_watchdog() {
+    [ -n "${ORRIS_E2E_TIME_LIMIT:-}" ] || return 0
+    stop_watchdog
+    : "${ORRIS_E2E_STARTED_MS:=$(date +%s%3N)}"
+    watchdog $$ </dev/null >/dev/null &
+    watchdog_pid=$!
+}
+stop_watchdog() {
+    [ -n "${watchdog_pid:-}" ] && kill "$watchdog_pid" 2>/dev/null && wait "$watchdog_pid" 2>/dev/null
+    watchdog_pid=""
+}
+start_watchdog
 
 cleanup_app() {
     local pid
@@ -26,7 +120,7 @@ make_home() {
     app_home=$(mktemp -d)
     app_log="$app_home/app.log"
     app_settings="$app_home/.config/orris-hollows/settings.ini"
-    trap cleanup_app EXIT
+    start_watchdog
     # The welcome guide is done, so the app starts with its status item alone; a script about the
     # first run removes this line (set_setting writes further keys).
     mkdir -p "$(dirname "$app_settings")"

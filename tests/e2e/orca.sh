@@ -13,7 +13,7 @@ stop_orca() {
     [ -n "$orca_pid" ] && kill -KILL "$orca_pid" 2>/dev/null && wait "$orca_pid" 2>/dev/null
     orca_pid=""
 }
-trap 'stop_orca; cleanup_app' EXIT
+at_exit stop_orca
 start_orca() {
     HOME="$app_home" XDG_CONFIG_HOME="$app_home/.config" XDG_DATA_HOME="$app_home/.local/share" \
         SPEECHD_ADDRESS="unix_socket:$orca_dir/no-speech" SPEECHD_CMD=/bin/false \

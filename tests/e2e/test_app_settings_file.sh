@@ -13,11 +13,12 @@ binary=$1
 kinds=(fifo oversized foreign_link)
 [ "$(id -u)" -eq 0 ] && kinds+=(device_link)
 
-# A hung app ignores SIGTERM: a failed case must still end, so it is killed outright.
-end_case() {
+# A hung app ignores SIGTERM: a failed case must still end, so it is killed outright (once what
+# explains the failure is kept).
+kill_hung_app() {
     [ -n "${app_pid:-}" ] && kill -KILL "$app_pid" 2>/dev/null
-    cleanup_app
 }
+at_exit kill_hung_app
 
 # describe PATH: the node at the path (kind, inode, size, modification time) and, for a link,
 # the same of what it points to.
@@ -61,7 +62,6 @@ check_left_alone() {
 
 for kind in "${kinds[@]}"; do
     make_home
-    trap end_case EXIT
     mkdir -p "$app_home/.orris-hollows"
     printf 'prompts:\n  - id: "plain"\n    title: "Plain"\n    text: "Plain text"\n' \
         >"$app_home/.orris-hollows/global.yaml"
@@ -116,7 +116,6 @@ done
 # A 2 GiB file at start (its first line a setting, the rest a hole): refused unread. Without its
 # settings the app starts as on a first run, welcome guide included.
 make_home
-trap end_case EXIT
 truncate -s 2G "$app_settings"
 before=$(describe "$app_settings")
 start_app "$binary"
