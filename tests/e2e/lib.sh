@@ -217,12 +217,18 @@ start_terminal() {
     extra_pids+=($!)
     local terminal
     terminal=$(wait_for_window --name "^user@host: $1\$") || exit 1
-    terminal_in_front() {
-        xdotool windowactivate "$terminal" 2>/dev/null
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$terminal" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$terminal" ]
-    }
-    poll_10s terminal_in_front || fail "the terminal in $1 did not come to the front"
+    bring_to_front "$terminal" "the terminal in $1"
 }
+
+# bring_to_front ID WHAT: activates the window until the window manager names it active and the
+# X input focus is on it; fails after 10 s. A window that wait_for_window found may not be managed
+# yet: the window manager ignores an activation until then, and once it maps the window gives it
+# the focus, taken from whatever opened meanwhile (a panel opened next would lose the keys).
+window_in_front() {
+    xdotool windowactivate "$1" 2>/dev/null
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+bring_to_front() { poll_10s window_in_front "$1" || fail "$2 did not come to the front"; }
 
 # app_window_sized WIDTH HEIGHT: prints the first of the app's windows, mapped or not, of that
 # size (the capsule is 38x24); fails after 10 s. Call it as `id=$(app_window_sized ...) || exit 1`.

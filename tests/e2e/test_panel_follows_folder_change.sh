@@ -43,7 +43,7 @@ HOME="$app_home" xterm -T "user@host: ~/code/api" -e sh -c \
     'exec 3<>"$1"; while read -r folder <&3; do printf "\033]2;user@host: %s\007" "$folder"; done' sh "$moves" &
 extra_pids+=($!)
 terminal=$(wait_for_window --name '^user@host: ~/code/api$') || exit 1
-xdotool windowactivate "$terminal" 2>/dev/null
+bring_to_front "$terminal" "the terminal"
 # cd_to FOLDER: the shell moves there; returns once the terminal's title says so.
 titled() { [ "$(xdotool getwindowname "$terminal" 2>/dev/null)" = "user@host: $1" ]; }
 cd_to() {
