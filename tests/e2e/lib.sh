@@ -59,6 +59,9 @@ on_exit() {
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
         echo "FAIL: the script ended with status $status" >&2
         keep_failure
+    elif [ "$BASHPID" = "$$" ]; then
+        # Passed in the end, late: what the watchdog kept explains nothing.
+        rm -f "$failure_folder/$(failure_name)".{png,log}
     fi
     stop_watchdog
     for command in "${exit_commands[@]}"; do
@@ -73,7 +76,8 @@ trap 'exit 130' INT
 # The test's time: ctest kills a test that runs longer than ORRIS_E2E_TIME_LIMIT seconds (its
 # TIMEOUT), counted from ORRIS_E2E_STARTED_MS (the start of with-display or with-wayland), and
 # nothing is kept then. Ten seconds before, the watchdog keeps what the screen and the app's log
-# show, whatever command the script waits for meanwhile, and ends the script.
+# show, whatever command the script waits for meanwhile; the script goes on, and a script that
+# still passes removes them.
 watchdog() {
     local sleeper left
     trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
@@ -85,10 +89,9 @@ watchdog() {
         wait "$sleeper" || exit 0
     fi
     kill -0 "$1" 2>/dev/null || exit 0
-    echo "FAIL: still running $((ORRIS_E2E_TIME_LIMIT - 10)) s after the test started" \
+    echo "still running $((ORRIS_E2E_TIME_LIMIT - 10)) s after the test started" \
         "(ctest ends it at $ORRIS_E2E_TIME_LIMIT s)" >&2
     keep_failure
-    kill -TERM "$1"
 }
 # start_watchdog: starts it again, knowing the app's log as it is now (make_home calls it).
 start_watchdog() {
