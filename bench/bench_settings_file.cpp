@@ -45,8 +45,8 @@ QByteArray typicalFile() {
 void BM_DecodeSettings(benchmark::State& state) {
     const QByteArray text = typicalFile();
     for (auto _ : state) {
-        QVariantMap values = SettingsIniFormat::decode(text);
-        benchmark::DoNotOptimize(values);
+        SettingsIniFormat::Decoded decoded = SettingsIniFormat::decode(text);
+        benchmark::DoNotOptimize(decoded);
     }
     state.SetBytesProcessed(state.iterations() * text.size());
     state.counters["bytes"] = double(text.size());
