@@ -210,9 +210,13 @@ struct WriteWatch {
         QMutexLocker lock(&mutex);
         return threads.contains(QThread::currentThread());
     }
-    void fail(std::optional<AppError> error) {
+    void fail(const AppError& error) {
         QMutexLocker lock(&mutex);
-        failure = std::move(error);
+        failure = error;
+    }
+    void succeed() {
+        QMutexLocker lock(&mutex);
+        failure.reset();
     }
     void holdTheNext() {
         QMutexLocker lock(&mutex);
@@ -904,7 +908,7 @@ private slots:
         QCOMPARE(contentOf(path), stored);
         QCOMPARE(defaults.stringValue(key), std::optional<QString>(QStringLiteral("frequent")));
 
-        watch->fail(std::nullopt);
+        watch->succeed();
         defaults.setBool(QStringLiteral("OrrisHollows.hoverOpenEnabled.v1"), true);
         QTRY_VERIFY(contentOf(path).contains("hoverOpenEnabled"));
         QVERIFY(contentOf(path).contains("promptSortMode.v1=frequent"));
