@@ -18,11 +18,17 @@
 //   between Super+Alt+Space and Super+Shift+P (typed 500 ms after Space). longest_at_ms counts
 //   from the Space of the recording where the longest wait began. Also reported: the longest
 //   time from the combination typed to the settings file holding it.
+// - during a user's working session of ten rounds, each a context change (the terminal in front
+//   moves to another folder), the hot key, a copy with a value typed into the variable form and a
+//   change in the settings window (WorkingSession.h); also reported, the longest in each kind of
+//   step, and where the longest was. The same session on X11 is bench_x11_interface_blocks. A step
+//   that fails ends the program with status 1.
 //
 // ORRIS_BENCH_BEFORE_APP names another build of the app (one from before a change): it is
 // measured first, in the same session, and reported beside the app built here.
 
 #include "SessionBench.h"
+#include "WorkingSession.h"
 #include "X11Bench.h"
 
 #include <benchmark/benchmark.h>
@@ -334,6 +340,13 @@ void BM_RecordingInterfaceBlocks(benchmark::State& state, const std::string& bin
     }
 }
 
+void BM_WorkingSessionInterfaceBlocks(benchmark::State& state, const std::string& binary) {
+    if (!SessionBench::inSession(state)) {
+        return;
+    }
+    WorkingSession::BM_WorkingSessionInterfaceBlocks(state, binary);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -343,5 +356,7 @@ int main(int argc, char** argv) {
     }
     SessionBench::registerBesideBefore("BM_StartInterfaceBlocks", BM_StartInterfaceBlocks);
     SessionBench::registerBesideBefore("BM_RecordingInterfaceBlocks", BM_RecordingInterfaceBlocks);
-    return SessionBench::runRegistered(argc, argv);
+    SessionBench::registerBesideBefore("BM_WorkingSessionInterfaceBlocks", BM_WorkingSessionInterfaceBlocks);
+    SessionBench::runRegistered(argc, argv);
+    return WorkingSession::failed ? 1 : 0;
 }
