@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -256,6 +257,18 @@ constexpr xcb_keysym_t wKey = 0x77;
 constexpr int hapticsFromRight = 55;
 constexpr int hapticsFromTop = 190;
 
+// The Linux key code of a key typed here (a US keyboard's).
+inline int linuxKeyCode(xcb_keysym_t key) {
+    static const std::map<xcb_keysym_t, int> codes{
+        {controlKey, 29}, {commaKey, 51}, {downKey, 108}, {returnKey, 28}, {wKey, 17},  {'a', 30},   {'e', 18},
+        {'l', 38},        {'u', 22},      {'v', 47},      {'0', 11},       {0xff1b, 1}, {0xff09, 15}};
+    if (key >= '1' && key <= '9') {
+        return int(key - '1') + 2;
+    }
+    const auto found = codes.find(key);
+    return found != codes.end() ? found->second : 0;
+}
+
 inline std::string clipboard() {
     std::string text;
     if (FILE* pipe = ::popen("timeout 5 xclip -o -selection clipboard 2>/dev/null", "r")) {
@@ -295,13 +308,31 @@ public:
     bool ok() const { return m_keys.ok(); }
 
     void hotKey() {
-        if (SessionBench::compositor().empty()) {
+        const std::string session = SessionBench::compositor();
+        if (session.empty()) {
             m_keys.typeHotKey();
-        } else {
-            SessionBench::typeHotKey();
+            return;
+        }
+        SessionBench::typeHotKey();
+        // wtype's keys reach Xwayland in a keymap of their own, which holds only the keys typed:
+        // the full one is loaded again before XTest types anything else.
+        if (session == "sway" && std::system("setxkbmap -layout us") != 0) {
+            std::fprintf(stderr, "setxkbmap could not load a keymap into Xwayland\n");
         }
     }
-    void chord(std::initializer_list<xcb_keysym_t> keys) { m_keys.chord(keys); }
+    // The keys pressed in order and released in reverse. Through XTest, but on KWin on its seat:
+    // its Xwayland hands XTest's keys to KWin's emulated input, which drops them.
+    void chord(std::initializer_list<xcb_keysym_t> keys) {
+        if (SessionBench::compositor() != "kwin") {
+            m_keys.chord(keys);
+            return;
+        }
+        std::string codes;
+        for (const xcb_keysym_t key : keys) {
+            codes += (codes.empty() ? "" : " ") + std::to_string(linuxKeyCode(key));
+        }
+        SessionBench::typeOnSeat(codes, "");
+    }
     void type(const std::string& text) {
         for (const char character : text) {
             m_keys.chord({xcb_keysym_t(character)});
@@ -374,8 +405,12 @@ struct Round {
         for (int opening = 0;; ++opening) {
             probe.enter(step(1));
             user.hotKey();
-            if (!waitUntil([this] { return user.panelShown(); }, 10s)) {
+            xcb_window_t panel = XCB_WINDOW_NONE;
+            if (!waitUntil([&] { return (panel = user.viewable("Orris Hollows")) != XCB_WINDOW_NONE; }, 10s)) {
                 return "the hot key did not map the panel" + where;
+            }
+            if (!waitUntil([&] { return user.activeWindow() == panel; }, 10s)) {
+                return "the panel never had the keys" + where;
             }
             probe.enter(step(2));
             std::this_thread::sleep_for(pace);
@@ -455,8 +490,11 @@ inline void fail(benchmark::State& state, const std::string& why) {
     failed = true;
     std::fprintf(stderr, "working session FAILED: %s\n", why.c_str());
     if (const char* folder = std::getenv("ORRIS_SCREENSHOT_DIR"); folder != nullptr && *folder != '\0') {
-        const std::string command = "mkdir -p '" + std::string(folder) + "' && import -window root '" + folder +
-                                    "/working-session-" + sessionName() + "-failed.png' 2>/dev/null";
+        const std::string file = std::string(folder) + "/working-session-" + sessionName() + "-failed.png";
+        // sway's picture has its Wayland windows too; elsewhere Xwayland's or the X server's.
+        const std::string command = "mkdir -p '" + std::string(folder) + "' && " +
+                                    (sessionName() == "sway" ? "grim '" : "import -window root '") + file +
+                                    "' 2>/dev/null";
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "note: no picture of the screen\n");
         }
