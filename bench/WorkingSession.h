@@ -14,10 +14,24 @@
 // - settings: Ctrl+, opens the settings window (the first time Down picks the General page, which
 //   it keeps), a click turns the copy haptics switch over (the settings file must say so), Ctrl+W
 //   closes it.
-// On X11 every key goes through XTest; on a Wayland session the hot key is typed on the seat and
-// the rest through Xwayland's XTest into the app's focused window. A step that fails (the panel
+// On X11 every key and the click go through XTest; on a Wayland session the hot key is typed on
+// the seat and the rest through Xwayland's XTest into the app's focused window (on KWin every key
+// on the seat). A step that fails (the panel
 // never maps, the wrong text is copied, the setting is never stored, the probe has no answer in a
-// step) ends the benchmark with an error and the program's status 1, never with a figure.
+// step) ends the benchmark with an error and the program's status 1, never with a figure; with
+// ORRIS_SCREENSHOT_DIR set it leaves a picture of the screen there.
+// Reported: longest_block_ms (the figure to hold within a frame, 16 ms), the round and step where
+// it was (in the label, and longest_round), the longest in each kind of step, the probe's median
+// round trip, and longest_gap_ms, the longest time between two answers (a probe that lost its
+// window shows there). script/bench runs it everywhere; one session alone, from a Release bench
+// tree BUILD (script/bench's):
+//   X11:   tests/e2e/with-display BUILD/bench/bench_x11_interface_blocks
+//   sway:  ORRIS_E2E_COMPOSITOR=sway ORRIS_E2E_SWAYBAR=1 ORRIS_E2E_NATIVE_TERMINAL=none
+//          tests/e2e/with-wayland BUILD/bench/bench_session_interface_blocks --benchmark_filter=WorkingSession
+//   KWin:  the same with ORRIS_E2E_COMPOSITOR=kwin ORRIS_E2E_KWIN_FAKE_INPUT=BUILD/orris_e2e_kwin_fake_input
+//   GNOME: the same with ORRIS_E2E_COMPOSITOR=gnome ORRIS_E2E_GNOME_EXTENSIONS=BUILD/gnome-shell/extensions
+//          ORRIS_E2E_GNOME_ENABLED="orris-hollows-legacy@orris-hollows.app orris-hollows@orris-hollows.app"
+// ORRIS_BENCH_BEFORE_APP=OTHER_BINARY measures an earlier build first, beside this one.
 
 #include "SessionBench.h"
 #include "X11Bench.h"
@@ -25,7 +39,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCryptographicHash>
-#include <QFile>
 
 #include <algorithm>
 #include <array>
