@@ -342,7 +342,10 @@ public:
         }
         std::string codes;
         for (const xcb_keysym_t key : keys) {
-            codes += (codes.empty() ? "" : " ") + std::to_string(linuxKeyCode(key));
+            if (!codes.empty()) {
+                codes += ' ';
+            }
+            codes += std::to_string(linuxKeyCode(key));
         }
         SessionBench::typeOnSeat(codes, "");
     }
