@@ -11,9 +11,9 @@
 // - copy: Ctrl+1 opens the variable form of the folder's prompt, a new value is typed and Return
 //   copies; the clipboard must hold that folder's prompt with the value (a panel that still shows
 //   the folder before is closed and opened again, counted in late_contexts);
-// - settings: Ctrl+, opens the settings window (the first time Down picks the General page, which
-//   it keeps), a click turns the copy haptics switch over (the settings file must say so), Ctrl+W
-//   closes it.
+// - settings: Ctrl+, opens the settings window (the first time a click picks the General page,
+//   which it keeps), a click turns the copy haptics switch over (the settings file must say so),
+//   Ctrl+W closes it.
 // On X11 every key and the click go through XTest; on a Wayland session the hot key is typed on
 // the seat and the rest through Xwayland's XTest into the app's focused window (on KWin every key
 // on the seat). A step that fails (the panel
@@ -47,6 +47,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -262,19 +263,21 @@ private:
 // Keysyms typed into the app's windows.
 constexpr xcb_keysym_t controlKey = 0xffe3;
 constexpr xcb_keysym_t commaKey = 0x2c;
-constexpr xcb_keysym_t downKey = 0xff54;
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t oneKey = 0x31;
 constexpr xcb_keysym_t wKey = 0x77;
-// The copy haptics switch on the settings' General page, from the window's top right corner.
+// The copy haptics switch on the settings' General page, from the window's top right corner, and
+// General in the window's list of pages, from its top left corner.
 constexpr int hapticsFromRight = 55;
 constexpr int hapticsFromTop = 190;
+constexpr int generalFromLeft = 60;
+constexpr int generalFromTop = 46;
 
 // The Linux key code of a key typed here (a US keyboard's).
 inline int linuxKeyCode(xcb_keysym_t key) {
-    static const std::map<xcb_keysym_t, int> codes{
-        {controlKey, 29}, {commaKey, 51}, {downKey, 108}, {returnKey, 28}, {wKey, 17},  {'a', 30},   {'e', 18},
-        {'l', 38},        {'u', 22},      {'v', 47},      {'0', 11},       {0xff1b, 1}, {0xff09, 15}};
+    static const std::map<xcb_keysym_t, int> codes{{controlKey, 29}, {commaKey, 51}, {returnKey, 28}, {wKey, 17},
+                                                   {'a', 30},        {'e', 18},      {'l', 38},       {'u', 22},
+                                                   {'v', 47},        {'0', 11},      {0xff1b, 1},     {0xff09, 15}};
     if (key >= '1' && key <= '9') {
         return int(key - '1') + 2;
     }
@@ -369,9 +372,9 @@ public:
     }
     bool panelShown() { return viewable("Orris Hollows") != XCB_WINDOW_NONE; }
 
-    // A click at that place from the window's top right corner; the pointer then rests in the
-    // screen's bottom left corner, away from the panel's tiles.
-    bool clickFromTopRight(xcb_window_t window, int fromRight, int fromTop) {
+    // A click at that place in the window (x < 0 counts from its right edge); the pointer then
+    // rests in the screen's bottom left corner, away from the panel's tiles.
+    bool clickAt(xcb_window_t window, int x, int y) {
         const std::optional<std::pair<int, int>> origin = m_keys.origin(window);
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
             xcb_get_geometry_reply(m_keys.connection(), xcb_get_geometry(m_keys.connection(), window), nullptr),
@@ -382,10 +385,24 @@ public:
         if (!origin || !geometry || !screen) {
             return false;
         }
-        m_keys.click(origin->first + geometry->width - fromRight, origin->second + fromTop);
+        m_keys.click(origin->first + (x < 0 ? geometry->width + x : x), origin->second + y);
         std::this_thread::sleep_for(pace);
         m_keys.movePointer(0, screen->height - 1);
         return true;
+    }
+
+    // Runs `act` and returns once the window has repainted and then stayed still for a moment;
+    // false when it did not repaint.
+    bool repaintsAfter(xcb_window_t window, const std::function<void()>& act) {
+        if (!m_watched.contains(window)) {
+            if (!m_keys.watchRepaints(window)) {
+                return false;
+            }
+            m_watched.insert(window);
+        }
+        m_keys.drain();
+        act();
+        return m_keys.lastRepaint(200ms, 10s).has_value();
     }
 
     xcb_window_t activeWindow() {
@@ -395,6 +412,7 @@ public:
 
 private:
     X11Bench::Display m_keys;
+    std::set<xcb_window_t> m_watched;
 };
 
 // One round's steps; empty, or what went wrong.
@@ -430,8 +448,10 @@ struct Round {
             }
             probe.enter(step(2));
             std::this_thread::sleep_for(pace);
-            user.chord({controlKey, oneKey});
-            std::this_thread::sleep_for(pace);
+            // The value is typed once the form is shown.
+            if (!user.repaintsAfter(panel, [this] { user.chord({controlKey, oneKey}); })) {
+                return "Ctrl+1 changed nothing in the panel" + where;
+            }
             user.type(value);
             user.chord({returnKey});
             std::string copied;
@@ -466,22 +486,24 @@ struct Round {
         std::this_thread::sleep_for(pace);
         if (user.panelShown()) {
             user.hotKey();
+            if (!waitUntil([this] { return !user.panelShown(); }, 10s)) {
+                return "the hot key did not close the panel over the settings" + where;
+            }
         }
-        if (!waitUntil([&] { return user.activeWindow() == settings; }, 10s)) {
-            return "the settings window never had the keys" + where;
+        // The window keeps its page from one opening to the next: the first time (on Getting
+        // Started) the user clicks General in its list; then the switch, which also gives the
+        // window the keys.
+        if (number == 0 && !user.clickAt(settings, generalFromLeft, generalFromTop)) {
+            return "the settings window has no place on the screen" + where;
         }
-        // The window keeps its page and its keyboard focus from one opening to the next: the user
-        // clicks the switch, which sits on the General page (the page the window opens on the
-        // first time is Getting Started; Down picks General).
-        if (number == 0) {
-            user.chord({downKey});
-            std::this_thread::sleep_for(pace);
-        }
-        if (!user.clickFromTopRight(settings, hapticsFromRight, hapticsFromTop)) {
+        if (!user.clickAt(settings, -hapticsFromRight, hapticsFromTop)) {
             return "the settings window has no place on the screen" + where;
         }
         if (!waitUntil([&] { return settingValue(settingsPath, hapticsKey) != before; }, 10s)) {
-            return "Space on the haptics switch stored no change" + where;
+            return "a click on the haptics switch stored no change" + where;
+        }
+        if (!waitUntil([&] { return user.activeWindow() == settings; }, 10s)) {
+            return "the settings window never had the keys" + where;
         }
         std::this_thread::sleep_for(pace);
         user.chord({controlKey, wKey});
