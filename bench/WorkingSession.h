@@ -16,10 +16,13 @@
 //   Ctrl+W closes it.
 // On X11 every key and the click go through XTest; on a Wayland session the hot key is typed on
 // the seat and the rest through Xwayland's XTest into the app's focused window (on KWin every key
-// on the seat). A step that fails (the panel
-// never maps, the wrong text is copied, the setting is never stored, the probe has no answer in a
-// step) ends the benchmark with an error and the program's status 1, never with a figure; with
-// ORRIS_SCREENSHOT_DIR set it leaves a picture of the screen there.
+// on the seat). On sway each hot key on the seat swaps Xwayland's keymap twice (wtype's keymap
+// holds only the keys it types; the full one is loaded again): the app takes each new keymap on
+// its interface thread, which a real keyboard does not make it do, so the hot key step there
+// counts more than a user's would (longest_hot_key_ms, apart from the rest).
+// A step that fails (the panel never maps, the wrong text is copied, the setting is never stored,
+// the probe has no answer in a step) ends the benchmark with an error and the program's status 1,
+// never with a figure; with ORRIS_SCREENSHOT_DIR set it leaves a picture of the screen there.
 // Reported: longest_block_ms (the figure to hold within a frame, 16 ms), the round and step where
 // it was (in the label, and longest_round), the longest in each kind of step, the probe's median
 // round trip, and longest_gap_ms, the longest time between two answers (a probe that lost its
