@@ -18,16 +18,16 @@
 // the seat and the rest through Xwayland's XTest into the app's focused window (on KWin every key
 // on the seat). On sway each hot key on the seat swaps Xwayland's keymap twice (wtype's keymap
 // holds only the keys it types; the full one is loaded again): the app takes each new keymap on
-// its interface thread, which a real keyboard does not make it do, so the hot key step there
-// counts more than a user's would (longest_hot_key_ms, apart from the rest).
+// its interface thread, which a real keyboard does not make it do.
 // A step that fails (the panel never maps, the wrong text is copied, the setting is never stored,
 // the probe has no answer in a step) ends the benchmark with an error and the program's status 1,
 // never with a figure; with ORRIS_SCREENSHOT_DIR set it leaves a picture of the screen there.
 // Reported: longest_block_ms (the figure to hold within a frame, 16 ms), the round and step where
-// it was (in the label, and longest_round), the longest in each kind of step, the probe's median
-// round trip, and longest_gap_ms, the longest time between two answers (a probe that lost its
-// window shows there). script/bench runs it everywhere; one session alone, from a Release bench
-// tree BUILD (script/bench's):
+// it was (in the label, and longest_round) and when it began from the step's start
+// (longest_at_ms), the longest in each kind of step, the probe's median round trip, and
+// longest_gap_ms, the longest time between two answers (a probe that lost its window shows there).
+// script/bench runs it everywhere; one session alone, from a Release bench tree BUILD
+// (script/bench's):
 //   X11:   tests/e2e/with-display BUILD/bench/bench_x11_interface_blocks
 //   sway:  ORRIS_E2E_COMPOSITOR=sway ORRIS_E2E_SWAYBAR=1 ORRIS_E2E_NATIVE_TERMINAL=none
 //          tests/e2e/with-wayland BUILD/bench/bench_session_interface_blocks --benchmark_filter=WorkingSession
@@ -199,7 +199,10 @@ public:
     ProbeThread(const ProbeThread&) = delete;
     ProbeThread& operator=(const ProbeThread&) = delete;
 
-    void enter(size_t step) { m_step = step; }
+    void enter(size_t step) {
+        m_enteredAt = Clock::now().time_since_epoch().count();
+        m_step = step;
+    }
     void stop() {
         m_stop = true;
         if (m_thread.joinable()) {
@@ -210,6 +213,8 @@ public:
     struct Step {
         std::vector<double> waits;
         double longest = 0;
+        // When the longest wait began, from the step's start.
+        double longestAt = 0;
     };
     // What the probe saw in each step, and the longest time between two answers.
     std::vector<Step> steps() {
@@ -235,6 +240,8 @@ private:
         std::optional<Clock::time_point> lastAnswer;
         while (!m_stop) {
             const size_t step = m_step;
+            const Clock::time_point entered{Clock::duration(m_enteredAt.load())};
+            const Clock::time_point asked = Clock::now();
             const std::optional<double> wait = probe->ask();
             if (!wait) {
                 std::this_thread::sleep_for(1ms);
@@ -244,7 +251,10 @@ private:
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_steps[step].waits.push_back(*wait);
-                m_steps[step].longest = std::max(m_steps[step].longest, *wait);
+                if (*wait > m_steps[step].longest) {
+                    m_steps[step].longest = *wait;
+                    m_steps[step].longestAt = millisecondsBetween(entered, asked);
+                }
                 if (lastAnswer) {
                     m_longestGap = std::max(m_longestGap, millisecondsBetween(*lastAnswer, now));
                 }
@@ -259,6 +269,7 @@ private:
     double m_longestGap = 0;
     std::string m_name;
     std::atomic<size_t> m_step{0};
+    std::atomic<Clock::rep> m_enteredAt{Clock::now().time_since_epoch().count()};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -599,13 +610,15 @@ inline void BM_WorkingSessionInterfaceBlocks(benchmark::State& state, const std:
         }
         state.counters["longest_block_ms"] = longest;
         state.counters["longest_round"] = double(longestStep / stepNames.size() + 1);
+        state.counters["longest_at_ms"] = steps[longestStep].longestAt;
         state.counters["round_trip_median_ms"] = SessionBench::median(waits);
         state.counters["longest_gap_ms"] = probe.longestGap();
         state.counters["answers"] = double(waits.size());
         state.counters["late_contexts"] = lateContexts;
         state.SetLabel(sessionName() + ", " + probe.name() + ", longest in round " +
                        std::to_string(longestStep / stepNames.size() + 1) + "'s " +
-                       stepNames[longestStep % stepNames.size()] + " step");
+                       stepNames[longestStep % stepNames.size()] + " step, " +
+                       std::to_string(int(steps[longestStep].longestAt)) + " ms into it");
         app.stop();
     }
 }
