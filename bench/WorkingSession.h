@@ -10,7 +10,8 @@
 // - hot key: Super+Shift+P, until the panel is mapped;
 // - copy: Ctrl+1 opens the variable form of the folder's prompt, a new value is typed and Return
 //   copies; the clipboard must hold that folder's prompt with the value (a panel that still shows
-//   the folder before is closed and opened again, counted in late_contexts);
+//   the folder before, or where the value went elsewhere, is closed and opened again, counted in
+//   copies_again);
 // - settings: Ctrl+, opens the settings window (the first time a click picks the General page,
 //   which it keeps), a click turns the copy haptics switch over (the settings file must say so),
 //   Ctrl+W closes it.
@@ -280,6 +281,7 @@ constexpr xcb_keysym_t commaKey = 0x2c;
 constexpr xcb_keysym_t returnKey = 0xff0d;
 constexpr xcb_keysym_t oneKey = 0x31;
 constexpr xcb_keysym_t wKey = 0x77;
+constexpr xcb_keysym_t escapeKey = 0xff1b;
 // The copy haptics switch on the settings' General page, from the window's top right corner, and
 // General in the window's list of pages, from its top left corner.
 constexpr int hapticsFromRight = 55;
@@ -291,7 +293,7 @@ constexpr int generalFromTop = 46;
 inline int linuxKeyCode(xcb_keysym_t key) {
     static const std::map<xcb_keysym_t, int> codes{{controlKey, 29}, {commaKey, 51}, {returnKey, 28}, {wKey, 17},
                                                    {'a', 30},        {'e', 18},      {'l', 38},       {'u', 22},
-                                                   {'v', 47},        {'0', 11},      {0xff1b, 1},     {0xff09, 15}};
+                                                   {'v', 47},        {'0', 11},      {escapeKey, 1},  {0xff09, 15}};
     if (key >= '1' && key <= '9') {
         return int(key - '1') + 2;
     }
@@ -436,7 +438,7 @@ struct Round {
     User& user;
     ProbeThread& probe;
     int number;
-    int lateContexts = 0;
+    int copiesAgain = 0;
 
     size_t step(size_t kind) const { return size_t(number) * stepNames.size() + kind; }
 
@@ -466,6 +468,7 @@ struct Round {
             if (!user.repaintsAfter(panel, [this] { user.chord({controlKey, oneKey}); })) {
                 return "Ctrl+1 changed nothing in the panel" + where;
             }
+            std::this_thread::sleep_for(pace);
             user.type(value);
             user.chord({returnKey});
             std::string copied;
@@ -473,15 +476,20 @@ struct Round {
             if (copied == expected) {
                 break;
             }
-            // The panel still showed the folder before (or the form had not opened): closed and
-            // opened again, as a user would; a few times at most.
+            // The panel still showed the folder before, or the value went elsewhere than the form
+            // (into the search): Escape until the panel closes (it closes the form, then empties
+            // the search, then the panel), and the panel is opened again, as a user would; a few
+            // times at most.
             if (opening == 2) {
                 return "the copy gave \"" + copied + "\", not \"" + expected + "\"" + where;
             }
-            ++lateContexts;
-            user.hotKey();
-            if (!waitUntil([this] { return !user.panelShown(); }, 10s)) {
-                return "the hot key did not close the panel" + where;
+            ++copiesAgain;
+            for (int escape = 0; escape < 4 && user.panelShown(); ++escape) {
+                user.chord({escapeKey});
+                waitUntil([this] { return !user.panelShown(); }, 1s);
+            }
+            if (user.panelShown()) {
+                return "Escape did not close the panel" + where;
             }
             std::this_thread::sleep_for(pace);
         }
@@ -571,11 +579,11 @@ inline void BM_WorkingSessionInterfaceBlocks(benchmark::State& state, const std:
         // The terminal maps and takes the keys.
         std::this_thread::sleep_for(2s);
         ProbeThread probe(app.pid(), size_t(rounds) * stepNames.size());
-        int lateContexts = 0;
+        int copiesAgain = 0;
         for (int number = 0; number < rounds; ++number) {
             Round round{app, terminal, user, probe, number};
             const std::string failedStep = round.run();
-            lateContexts += round.lateContexts;
+            copiesAgain += round.copiesAgain;
             if (!failedStep.empty()) {
                 probe.stop();
                 fail(state, failedStep);
@@ -614,7 +622,7 @@ inline void BM_WorkingSessionInterfaceBlocks(benchmark::State& state, const std:
         state.counters["round_trip_median_ms"] = SessionBench::median(waits);
         state.counters["longest_gap_ms"] = probe.longestGap();
         state.counters["answers"] = double(waits.size());
-        state.counters["late_contexts"] = lateContexts;
+        state.counters["copies_again"] = copiesAgain;
         state.SetLabel(sessionName() + ", " + probe.name() + ", longest in round " +
                        std::to_string(longestStep / stepNames.size() + 1) + "'s " +
                        stepNames[longestStep % stepNames.size()] + " step, " +
