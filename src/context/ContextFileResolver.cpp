@@ -1,0 +1,68 @@
+#include "context/ContextFileResolver.h"
+
+#include "config/BackgroundWork.h"
+
+#include <QThreadPool>
+
+#include <mutex>
+
+// What a lookup on the pool posts its answer through: emptied when the resolver goes, under the
+// lock the lookup holds while it posts, so that no answer is posted to a resolver being destroyed.
+struct ContextFileResolver::Mailbox {
+    std::mutex mutex;
+    ContextFileResolver* resolver = nullptr;
+};
+
+ContextFileResolver::ContextFileResolver(AppEnvironment environment, Answer answer, Start start, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment)), m_answer(std::move(answer)), m_start(std::move(start)),
+      m_mailbox(std::make_shared<Mailbox>()) {
+    m_mailbox->resolver = this;
+    if (!m_start) {
+        m_start = [](std::function<void()> work) { BackgroundWork::pool()->start(std::move(work)); };
+    }
+}
+
+ContextFileResolver::~ContextFileResolver() {
+    const std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->resolver = nullptr;
+}
+
+void ContextFileResolver::request(const ContextFileQuery& query) {
+    if (m_latest && !m_latestAnswered && *m_latest == query) {
+        return;
+    }
+    m_latest = query;
+    m_latestAnswered = false;
+    ++m_lastID;
+    if (m_inFlight < maximumInFlight) {
+        m_waiting.reset();
+        launch(query, m_lastID);
+    } else {
+        m_waiting = query;
+    }
+}
+
+void ContextFileResolver::launch(const ContextFileQuery& query, quint64 id) {
+    ++m_inFlight;
+    m_start([mailbox = m_mailbox, environment = m_environment, query, id] {
+        const ContextFileFacts facts = ContextFileFacts::find(query, environment);
+        const std::lock_guard lock(mailbox->mutex);
+        if (ContextFileResolver* resolver = mailbox->resolver) {
+            QMetaObject::invokeMethod(
+                resolver, [resolver, id, query, facts] { resolver->arrived(id, query, facts); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void ContextFileResolver::arrived(quint64 id, const ContextFileQuery& query, const ContextFileFacts& facts) {
+    --m_inFlight;
+    if (m_waiting && m_inFlight < maximumInFlight) {
+        const ContextFileQuery next = *std::exchange(m_waiting, std::nullopt);
+        launch(next, m_lastID);
+    }
+    if (id != m_lastID) {
+        return;
+    }
+    m_latestAnswered = true;
+    m_answer(query, facts);
+}
