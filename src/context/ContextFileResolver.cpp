@@ -33,17 +33,25 @@ void ContextFileResolver::request(const ContextFileQuery& query) {
     }
     m_latest = query;
     m_latestAnswered = false;
-    ++m_lastID;
-    if (m_inFlight < maximumInFlight) {
+    for (const Running& running : std::as_const(m_running)) {
+        if (running.query == query) {
+            m_wantedID = running.id;
+            m_waiting.reset();
+            return;
+        }
+    }
+    m_wantedID = ++m_lastID;
+    if (m_running.size() < maximumInFlight) {
         m_waiting.reset();
-        launch(query, m_lastID);
+        launch(query, m_wantedID);
     } else {
         m_waiting = query;
+        m_waitingID = m_wantedID;
     }
 }
 
 void ContextFileResolver::launch(const ContextFileQuery& query, quint64 id) {
-    ++m_inFlight;
+    m_running.append(Running{id, query});
     m_start([mailbox = m_mailbox, environment = m_environment, query, id] {
         const ContextFileFacts facts = ContextFileFacts::find(query, environment);
         const std::lock_guard lock(mailbox->mutex);
@@ -55,12 +63,12 @@ void ContextFileResolver::launch(const ContextFileQuery& query, quint64 id) {
 }
 
 void ContextFileResolver::arrived(quint64 id, const ContextFileQuery& query, const ContextFileFacts& facts) {
-    --m_inFlight;
-    if (m_waiting && m_inFlight < maximumInFlight) {
+    m_running.removeIf([id](const Running& running) { return running.id == id; });
+    if (m_waiting && m_running.size() < maximumInFlight) {
         const ContextFileQuery next = *std::exchange(m_waiting, std::nullopt);
-        launch(next, m_lastID);
+        launch(next, m_waitingID);
     }
-    if (id != m_lastID) {
+    if (id != m_wantedID) {
         return;
     }
     m_latestAnswered = true;

@@ -3,6 +3,7 @@
 #include "context/ContextFileFacts.h"
 #include "model/environment/AppEnvironment.h"
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -11,7 +12,8 @@
 
 // Finds the file system's answer for the contexts matching asks about, off the interface thread,
 // and hands each answer back on the thread the resolver lives on. Only the answer to the question
-// asked last is handed back: a later context supersedes an earlier one still on its way. A folder
+// asked last is handed back: a later context supersedes an earlier one still on its way, and a
+// question asked again while its lookup still runs waits for that lookup. A folder
 // on a mount that stopped answering holds its thread until the mount answers, so at most
 // `maximumInFlight` lookups run at once; a question asked while they all hang waits, and a newer
 // one takes its place: no queue of stuck lookups builds up.
@@ -31,7 +33,7 @@ public:
     // Asks for the answer to `query`, unless it is the question asked last and still unanswered.
     void request(const ContextFileQuery& query);
 
-    int inFlight() const { return m_inFlight; }
+    int inFlight() const { return int(m_running.size()); }
     // The question waiting for a free lookup, if any.
     const std::optional<ContextFileQuery>& waiting() const { return m_waiting; }
 
@@ -44,9 +46,17 @@ private:
     Answer m_answer;
     Start m_start;
     std::shared_ptr<Mailbox> m_mailbox;
-    int m_inFlight = 0;
+    struct Running {
+        quint64 id;
+        ContextFileQuery query;
+    };
+    // The lookups started and not yet answered, hanging or not.
+    QList<Running> m_running;
     quint64 m_lastID = 0;
+    // The lookup whose answer is wanted: the one for the question asked last.
+    quint64 m_wantedID = 0;
     std::optional<ContextFileQuery> m_latest;
     bool m_latestAnswered = false;
     std::optional<ContextFileQuery> m_waiting;
+    quint64 m_waitingID = 0;
 };

@@ -66,6 +66,15 @@ private slots:
         h.run(0);
         QCOMPARE(h.answered, QStringList{"site/b:w"});
         QCOMPARE(h.resolver->inFlight(), 0);
+
+        // Asked again while its lookup still runs, a question waits for that lookup.
+        h.resolver->request(h.question("c"));
+        h.resolver->request(h.question("d"));
+        h.resolver->request(h.question("c"));
+        QCOMPARE(h.started.size(), 4);
+        h.run(3);
+        h.run(2);
+        QCOMPARE(h.answered, (QStringList{"site/b:w", "site/c:w"}));
     }
 
     // Lookups that hang hold at most two threads; the questions asked meanwhile wait in one place,
