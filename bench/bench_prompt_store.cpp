@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <map>
 #include <memory>
@@ -211,6 +212,12 @@ void BM_BuildRenderSnapshotFromProjectFile(benchmark::State& state) {
     context.agent = AgentType::terminal;
     context.frontmostAppName = QStringLiteral("Terminal");
     context.workspacePath = home.path() + QStringLiteral("/shop/src");
+    // The project file is read on the background pool; the snapshots below use what it found.
+    while (!store.contextFilesKnown(context)) {
+        store.contextFiles(context);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::usleep(100);
+    }
     qsizetype visible = 0;
     for (auto _ : state) {
         const PanelRenderSnapshot snapshot = PanelRenderSnapshotBuilder::make(store, context, QString(), false);

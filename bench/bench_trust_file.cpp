@@ -108,7 +108,10 @@ void BM_StartWithLargeTrustFile(benchmark::State& state) {
         block.restart();
         benchmark::DoNotOptimize(PanelRenderSnapshotBuilder::make(store, context, QString(), false));
         longest = std::max(longest, block.nsecsElapsed() / 1e6);
-        while (!store.projectConfigTrustStore().isLoaded() && total.elapsed() < 30'000) {
+        // Then the project file is read on the background pool, against the trust once it is in.
+        while ((!store.projectConfigTrustStore().isLoaded() || !store.contextFilesKnown(context)) &&
+               total.elapsed() < 30'000) {
+            store.contextFiles(context);
             block.restart();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             longest = std::max(longest, block.nsecsElapsed() / 1e6);

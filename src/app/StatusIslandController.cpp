@@ -139,8 +139,9 @@ void StatusIslandController::bindIslandUpdates() {
     m_connections.clear();
 
     PromptStore* store = &m_deps.promptStore;
-    for (auto changed : {&PromptStore::contentChanged, &PromptStore::configIssuesChanged, &PromptStore::statusChanged,
-                         &PromptStore::sortModeChanged, &PromptStore::bindingsChanged}) {
+    for (auto changed :
+         {&PromptStore::contentChanged, &PromptStore::configIssuesChanged, &PromptStore::statusChanged,
+          &PromptStore::sortModeChanged, &PromptStore::bindingsChanged, &PromptStore::contextFilesResolved}) {
         m_connections << connect(store, changed, this, &StatusIslandController::scheduleStatusRefresh);
     }
     ContextDetector* detector = &m_deps.contextDetector;

@@ -1,6 +1,7 @@
 #include "context/PromptMatchingService.h"
 
 #include "context/ContextBindingStore.h"
+#include "context/IDEWorkspaceDetector.h"
 #include "context/WorkspaceMatcher.h"
 
 const PromptWorkspace* PromptMatchingService::workspaceWithID(const QString& id) const {
@@ -68,36 +69,49 @@ ContextMatchDetails PromptMatchingService::matchDetails(const AgentContext& cont
         }
     }
 
-    if (projectConfigsEnabled) {
-        if (const auto path = projectConfigPath(context)) {
-            if (!isProjectConfigTrusted(*path)) {
-                // An untrusted project file stops matching: the user decides first.
-                ContextMatchDetails details;
-                details.detectionSource = ContextDetectionSource::projectConfig;
-                details.projectConfigPath = path;
-                details.projectConfigRequiresTrust = true;
-                return details;
-            }
-            if (const auto workspace = projectWorkspace(context, *path)) {
-                ContextMatchDetails details;
-                details.workspace = workspace;
-                details.detectionSource = ContextDetectionSource::projectConfig;
-                details.projectConfigPath = workspace->fileURL;
-                return details;
-            }
+    const std::optional<ContextFileFacts> files =
+        ContextFileQuery::needsFiles(context) ? contextFiles(context) : std::nullopt;
+    if (projectConfigsEnabled && files && files->projectConfigPath) {
+        if (!files->projectConfigTrusted) {
+            // An untrusted project file stops matching: the user decides first.
+            ContextMatchDetails details;
+            details.detectionSource = ContextDetectionSource::projectConfig;
+            details.projectConfigPath = files->projectConfigPath;
+            details.projectConfigRequiresTrust = true;
+            return details;
+        }
+        if (files->projectWorkspace) {
+            ContextMatchDetails details;
+            details.workspace = files->projectWorkspace;
+            details.detectionSource = ContextDetectionSource::projectConfig;
+            details.projectConfigPath = files->projectWorkspace->fileURL;
+            return details;
         }
     }
 
-    const WorkspaceMatcher matcher(workspaces, homePath);
-    if (const auto workspace = matcher.explicitPathWorkspace(context)) {
-        ContextMatchDetails details;
-        details.workspace = workspace;
-        details.detectionSource = context.detectionSource;
-        return details;
+    if (files && files->pathWorkspaceID) {
+        if (const PromptWorkspace* workspace = workspaceWithID(*files->pathWorkspaceID)) {
+            ContextMatchDetails details;
+            details.workspace = *workspace;
+            details.detectionSource = context.detectionSource;
+            return details;
+        }
     }
-    if (const auto workspace = matcher.inferredWorkspace(context)) {
+    std::optional<PromptWorkspace> inferred;
+    if (IDEWorkspaceDetector::isIDEApp(context.frontmostAppName)) {
+        // The title may name a path, which only the file system can compare.
+        if (files && files->inferredWorkspaceID) {
+            if (const PromptWorkspace* workspace = workspaceWithID(*files->inferredWorkspaceID)) {
+                inferred = *workspace;
+            }
+        }
+    } else {
+        // Outside an IDE only names are compared: no path is resolved.
+        inferred = WorkspaceMatcher(workspaces, homePath, QStringLiteral("/")).inferredWorkspace(context);
+    }
+    if (inferred) {
         ContextMatchDetails details;
-        details.workspace = workspace;
+        details.workspace = inferred;
         details.detectionSource = context.detectionSource == ContextDetectionSource::unknown
                                       ? ContextDetectionSource::windowTitle
                                       : context.detectionSource;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/AgentWorkspaceBinding.h"
+#include "context/ContextFileFacts.h"
 #include "context/ContextMatchDetails.h"
 #include "model/AgentContext.h"
 #include "model/PromptModels.h"
@@ -23,13 +24,13 @@ struct PromptMatchingService {
     const ContextBindingStore* bindingStore = nullptr;
     bool advancedAutomaticMatchingEnabled = false;
     bool projectConfigsEnabled = false;
-    std::function<bool(const QString& path)> isProjectConfigTrusted = [](const QString&) { return false; };
-    std::function<std::optional<QString>(const AgentContext& context)> projectConfigPath = [](const AgentContext&) {
-        return std::optional<QString>();
+    // What the file system says of the context's folder as far as it is known; none while the answer
+    // is on its way. Asked only for a context that needs it (ContextFileQuery::needsFiles): matching
+    // itself never reads the disk.
+    std::function<std::optional<ContextFileFacts>(const AgentContext& context)> contextFiles = [](const AgentContext&) {
+        return std::optional<ContextFileFacts>();
     };
-    std::function<std::optional<PromptWorkspace>(const AgentContext& context, const QString& path)> projectWorkspace =
-        [](const AgentContext&, const QString&) { return std::optional<PromptWorkspace>(); };
-    // Expands "~/" in match paths and detected folders.
+    // Expands "~/" in match paths.
     QString homePath;
 
     ContextMatchDetails matchDetails(const AgentContext& context) const;

@@ -26,7 +26,8 @@ PanelViewModel::PanelViewModel(Dependencies dependencies, QObject* parent)
 
     PromptStore* store = &m_deps.promptStore;
     for (auto changed : {&PromptStore::contentChanged, &PromptStore::configIssuesChanged, &PromptStore::statusChanged,
-                         &PromptStore::sortModeChanged, &PromptStore::bindingsChanged, &PromptStore::usageChanged}) {
+                         &PromptStore::sortModeChanged, &PromptStore::bindingsChanged, &PromptStore::usageChanged,
+                         &PromptStore::contextFilesResolved}) {
         connect(store, changed, this, &PanelViewModel::evaluate);
     }
     ContextDetector* detector = &m_deps.contextDetector;
@@ -158,6 +159,8 @@ bool PanelViewModel::isLocked() const {
 
 void PanelViewModel::appeared() {
     m_appeared = true;
+    // The answer shown may be from an earlier opening: the disk is asked again, off this thread.
+    m_deps.promptStore.refreshContextFiles(m_context);
     syncInteractionLock();
     scheduleInitialSelection();
     focusSearchWhenReady();

@@ -10,8 +10,8 @@
 #include "config/SecureFileWriter.h"
 #include "config/StateFiles.h"
 #include "context/ContextBindingStore.h"
+#include "context/ContextFileResolver.h"
 #include "context/PromptSorter.h"
-#include "context/WorkspaceMatcher.h"
 #include "model/AppLog.h"
 #include "model/TextPrimitives.h"
 #include "store/LibraryMemory.h"
@@ -231,6 +231,10 @@ PromptStore::PromptStore(const AppEnvironment& environment, std::function<AppLan
                           [reader = ProjectConfigTrustStore(m_environment, ProjectConfigTrustStore::Loading::later)] {
                               return reader.read();
                           }));
+    m_contextFileResolver = new ContextFileResolver(
+        m_environment,
+        [this](const ContextFileQuery& query, const ContextFileFacts& facts) { contextFilesArrived(query, facts); }, {},
+        this);
     m_promptPackService = std::make_unique<PromptPackService>(m_environment, m_languageProvider);
     // With a load on its way, the usage and binding files come with it, read off this thread:
     // either can be made to hold any number of records.
@@ -639,7 +643,7 @@ void PromptStore::forgetUsageOfRemovedPrompts(const QList<PromptItem>& newGlobal
 
 void PromptStore::clearProjectWorkspaceCaches() {
     m_projectWorkspaceCache.clear();
-    m_projectWorkspaceMisses.clear();
+    ++m_projectGeneration;
 }
 
 // ---- Derived values ------------------------------------------------------------------------
@@ -723,13 +727,7 @@ PromptMatchingService PromptStore::matchingService() {
     service.advancedAutomaticMatchingEnabled = m_advancedAutomaticMatchingEnabled;
     service.projectConfigsEnabled = m_projectConfigsEnabled;
     service.homePath = m_environment.homePath;
-    service.isProjectConfigTrusted = [trustStore = m_projectConfigTrustStore.get()](const QString& path) {
-        return trustStore->isTrusted(path);
-    };
-    service.projectConfigPath = [this](const AgentContext& context) { return projectConfigPath(context); };
-    service.projectWorkspace = [this](const AgentContext& context, const QString& path) {
-        return projectWorkspace(context, path);
-    };
+    service.contextFiles = [this](const AgentContext& context) { return contextFiles(context); };
     return service;
 }
 
@@ -782,52 +780,72 @@ QList<PromptItem> PromptStore::basePromptOrder(const QList<PromptItem>& globalPr
 
 // ---- Project files and trust -----------------------------------------------------------------
 
-std::optional<QString> PromptStore::projectConfigPath(const AgentContext& context) const {
-    const WorkspaceMatcher matcher({}, m_environment.homePath);
-    const std::optional<QString> folder = matcher.validatedContextWorkspacePath(context);
-    if (!folder) {
-        return std::nullopt;
+ContextFileQuery PromptStore::contextFileQuery(const AgentContext& context) const {
+    ContextFileQuery query;
+    query.context = ContextFileQuery::keptContext(context);
+    query.workspaces = ContextFileQuery::keptWorkspaces(m_workspaces);
+    query.homePath = m_environment.homePath;
+    query.projectConfigs = m_projectConfigsEnabled;
+    query.round = m_contextFilesRound;
+    if (m_projectConfigsEnabled) {
+        query.trustedConfigHashes = m_projectConfigTrustStore->trustedConfigHashesByPath();
+        query.language = language();
+        query.projectGeneration = m_projectGeneration;
     }
-    const std::optional<QString> found = m_projectConfigLoader->configURL(*folder);
-    if (!found) {
-        return std::nullopt;
-    }
-    return QDir::cleanPath(*found);
+    return query;
 }
 
-std::optional<PromptWorkspace> PromptStore::projectWorkspace(const AgentContext& context, const QString& configPath) {
-    const WorkspaceMatcher matcher({}, m_environment.homePath);
-    const std::optional<QString> folder = matcher.validatedContextWorkspacePath(context);
-    if (!folder) {
+std::optional<ContextFileFacts> PromptStore::contextFiles(const AgentContext& context) {
+    if (!ContextFileQuery::needsFiles(context)) {
         return std::nullopt;
     }
-    const QString key = matcher.normalizePath(configPath);
-    const auto cached = m_projectWorkspaceCache.constFind(key);
-    if (cached != m_projectWorkspaceCache.constEnd()) {
-        return *cached;
+    const ContextFileQuery query = contextFileQuery(context);
+    const ResolvedContextFiles* sameFolder = nullptr;
+    for (const ResolvedContextFiles& resolved : std::as_const(m_resolvedContextFiles)) {
+        if (resolved.query == query) {
+            return resolved.facts;
+        }
+        if (!sameFolder && resolved.query.context.workspacePath == query.context.workspacePath) {
+            sameFolder = &resolved;
+        }
     }
-    if (m_projectWorkspaceMisses.contains(key)) {
-        return std::nullopt;
+    m_contextFileResolver->request(query);
+    // Until the answer comes, the last one for the folder stands: a reload or a trust does not
+    // blank the panel's workspace while a slow disk answers.
+    return sameFolder ? std::optional(sameFolder->facts) : std::nullopt;
+}
+
+bool PromptStore::contextFilesKnown(const AgentContext& context) const {
+    if (!ContextFileQuery::needsFiles(context)) {
+        return true;
     }
-    ProjectConfigLoad load = m_projectConfigLoader->loadWorkspace(configPath, *folder);
-    if (!load.workspace) {
-        m_projectWorkspaceMisses.insert(key);
-        return std::nullopt;
+    const ContextFileQuery query = contextFileQuery(context);
+    return std::any_of(m_resolvedContextFiles.cbegin(), m_resolvedContextFiles.cend(),
+                       [&query](const ResolvedContextFiles& resolved) { return resolved.query == query; });
+}
+
+void PromptStore::refreshContextFiles(const AgentContext& context) {
+    if (!m_advancedAutomaticMatchingEnabled || !ContextFileQuery::needsFiles(context)) {
+        return;
     }
-    // The trust check read the file a moment ago; what was loaded now must be those same bytes,
-    // or a file changed in between would be shown as trusted. Not remembered: the next match
-    // asks for trust again.
-    if (!load.workspace->fileVersion ||
-        !m_projectConfigTrustStore->isTrusted(configPath, load.workspace->fileVersion->contentHash)) {
-        qCWarning(lcPrompts).noquote() << "Load project config refused file=" + AppLog::fileContext(configPath)
-                                       << "reason=changedSinceTrustCheck";
-        return std::nullopt;
+    ++m_contextFilesRound;
+    contextFiles(context);
+}
+
+void PromptStore::contextFilesArrived(const ContextFileQuery& query, const ContextFileFacts& facts) {
+    static constexpr qsizetype keptAnswers = 8;
+    m_resolvedContextFiles.removeIf([&query](const ResolvedContextFiles& resolved) { return resolved.query == query; });
+    m_resolvedContextFiles.prepend(ResolvedContextFiles{query, facts});
+    if (m_resolvedContextFiles.size() > keptAnswers) {
+        m_resolvedContextFiles.resize(keptAnswers);
     }
-    for (const PromptItem& prompt : std::as_const(load.workspace->prompts)) {
-        m_projectPromptIDsSeen.insert(prompt.id);
+    if (facts.projectWorkspace && query.projectGeneration == m_projectGeneration) {
+        for (const PromptItem& prompt : std::as_const(facts.projectWorkspace->prompts)) {
+            m_projectPromptIDsSeen.insert(prompt.id);
+        }
+        m_projectWorkspaceCache.insert(facts.projectConfigPath.value_or(QString()), *facts.projectWorkspace);
     }
-    m_projectWorkspaceCache.insert(key, *load.workspace);
-    return load.workspace;
+    emit contextFilesResolved();
 }
 
 bool PromptStore::trustProjectConfig(const QString& path) {

@@ -4,6 +4,7 @@
 #include "config/PromptLoadResult.h"
 #include "config/PromptPersistenceService.h"
 #include "config/WorkspaceFileMetadata.h"
+#include "context/ContextFileFacts.h"
 #include "context/ContextMatchDetails.h"
 #include "context/PromptMatchingService.h"
 #include "model/AgentContext.h"
@@ -29,6 +30,7 @@
 #include <optional>
 
 class ContextBindingStore;
+class ContextFileResolver;
 class ProjectConfigTrustStore;
 class ProjectPromptConfigLoader;
 class PromptPackService;
@@ -204,11 +206,17 @@ public:
     // with a known agent is given, and reloads.
     bool installPromptPack(const PromptPack& pack, const std::optional<AgentContext>& bindingContext = std::nullopt);
 
-    // The project file for the context's folder (the folder or up to two parents), standardised.
-    std::optional<QString> projectConfigPath(const AgentContext& context) const;
-    // The workspace of a project file, loaded once until the next reload or trust; a file that
-    // gives none is not read again until then.
-    std::optional<PromptWorkspace> projectWorkspace(const AgentContext& context, const QString& configPath);
+    // What the file system says of the context's folder (its real path, the workspace its path
+    // matches, the project file and its trust), as far as it is known: the answer for the current
+    // workspaces, settings and trust, else the last one found for the same folder, else none. When
+    // the current answer is not in, asks the background pool for it: contextFilesResolved follows.
+    // Never reads the disk itself.
+    std::optional<ContextFileFacts> contextFiles(const AgentContext& context);
+    // Whether the current answer for the context is in, or the context needs none.
+    bool contextFilesKnown(const AgentContext& context) const;
+    // With automatic matching on, asks the file system again about the context (as the panel
+    // opens): a project file edited since is seen. What was found so far shows until the answer.
+    void refreshContextFiles(const AgentContext& context);
     // Trusts the project file's current content; its prompts show at the next match.
     bool trustProjectConfig(const QString& path);
 
@@ -223,8 +231,8 @@ public:
     // `receiver` is gone.
     void reloadAndWhenSettled(QObject* receiver, std::function<void()> settled);
 
-    // A matching service over the current state, built anew on every call. Its project-file
-    // functions call back into this store, so it must not outlive the store.
+    // A matching service over the current state, built anew on every call. What it needs of the
+    // file system it asks this store for, so it must not outlive the store.
     PromptMatchingService matchingService();
     // The prompts a match offers, in their base order: the global prompts and the matched
     // workspace's, grouped, pinned first.
@@ -265,6 +273,8 @@ signals:
     void reloadingChanged();
     void bindingsChanged();
     void usageChanged();
+    // An answer of the file system for a context came in: a match may now show another workspace.
+    void contextFilesResolved();
 
 private:
     // The ids of every loaded prompt, global and in workspaces.
@@ -287,6 +297,8 @@ private:
     void forgetUsageOfRemovedPrompts(const QList<PromptItem>& newGlobalPrompts,
                                      const QList<PromptWorkspace>& newWorkspaces);
     void clearProjectWorkspaceCaches();
+    ContextFileQuery contextFileQuery(const AgentContext& context) const;
+    void contextFilesArrived(const ContextFileQuery& query, const ContextFileFacts& facts);
 
     const PromptWorkspace* workspaceWithID(const QString& id) const;
     void reportSaveFailure(const QString& errorMessage);
@@ -330,10 +342,20 @@ private:
     PromptSortMode m_sortMode = PromptSortMode::manual;
     QHash<QString, WorkspaceFileMetadata> m_workspaceMetadata;
 
-    // Project workspaces by normalised file path, and the project files that gave none. Both are
-    // emptied by every applied reload and every successful trust.
+    // The project workspaces matching found since the last reload or trust, by file path, for the
+    // workspace manager's list.
     QHash<QString, PromptWorkspace> m_projectWorkspaceCache;
-    QSet<QString> m_projectWorkspaceMisses;
+    // Counts the reloads and trusts: a project file is read again after each.
+    quint64 m_projectGeneration = 0;
+    quint64 m_contextFilesRound = 0;
+    // The file system's latest answers, newest first; a few, for the contexts the user goes back
+    // and forth between.
+    struct ResolvedContextFiles {
+        ContextFileQuery query;
+        ContextFileFacts facts;
+    };
+    QList<ResolvedContextFiles> m_resolvedContextFiles;
+    ContextFileResolver* m_contextFileResolver = nullptr;
     // Every project prompt id shown since launch: a reload never loads project files, so their
     // usage must not be taken for that of removed prompts.
     QSet<QString> m_projectPromptIDsSeen;

@@ -105,21 +105,24 @@ private slots:
         service.advancedAutomaticMatchingEnabled = automatic;
         service.projectConfigsEnabled = projectConfigs;
         service.homePath = env.home();
-        if (projectFile != ProjectFile::none) {
-            service.projectConfigPath = [projectFilePath](const AgentContext& context) -> std::optional<QString> {
-                return context.workspacePath ? std::optional(projectFilePath) : std::nullopt;
-            };
-            service.isProjectConfigTrusted = [projectFile](const QString&) {
-                return projectFile != ProjectFile::untrusted;
-            };
-            service.projectWorkspace =
-                [projectFile, projectWorkspace](const AgentContext&, const QString&) -> std::optional<PromptWorkspace> {
-                if (projectFile == ProjectFile::trustedUnloadable) {
-                    return std::nullopt;
+        // What the file system says of the folder: it lies under "~/projects", and may hold a
+        // project file.
+        service.contextFiles = [=](const AgentContext& context) -> std::optional<ContextFileFacts> {
+            ContextFileFacts facts;
+            if (!context.workspacePath) {
+                return facts;
+            }
+            facts.folder = *context.workspacePath;
+            facts.pathWorkspaceID = QStringLiteral("folder");
+            if (projectFile != ProjectFile::none) {
+                facts.projectConfigPath = projectFilePath;
+                facts.projectConfigTrusted = projectFile != ProjectFile::untrusted;
+                if (projectFile == ProjectFile::trusted) {
+                    facts.projectWorkspace = projectWorkspace;
                 }
-                return projectWorkspace;
-            };
-        }
+            }
+            return facts;
+        };
 
         AgentContext context = AgentContext::unknown();
         context.frontmostAppName = QStringLiteral("Terminal");

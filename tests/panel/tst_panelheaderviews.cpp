@@ -320,7 +320,8 @@ private slots:
         h.reload();
         h.show(PanelViewsHarness::context(AgentType::terminal, "XTerm", h.env.home() + "/shop/src"));
         auto* trust = h.panel->findChild<ProjectConfigTrustBanner*>();
-        QVERIFY(trust->isVisible());
+        // The project file is found off the interface thread: the banner comes with the answer.
+        QTRY_VERIFY(trust->isVisible());
         QCOMPARE(trust->findChild<QLabel*>("projectConfigFileName")->text(), QStringLiteral(".orris-hollows.yaml"));
         QVERIFY(!h.panel->findChild<SourceNoticeView*>()->isVisible());
         QVERIFY(!h.model->visiblePromptIDs().contains("s1"));

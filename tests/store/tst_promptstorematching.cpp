@@ -1,3 +1,5 @@
+#include "ContextFilesWait.h"
+#include "HeldBackgroundPool.h"
 #include "model/UtcTime.h"
 #include "PromptFixtures.h"
 #include "PromptStoreHarness.h"
@@ -49,7 +51,17 @@ struct ProjectHarness : PromptStoreHarness {
         load(result({prompt("g")}, {workspace("w", {prompt("w1"), prompt("shared")})}));
     }
 
-    PanelRenderSnapshot snapshot() { return PanelRenderSnapshotBuilder::make(*store, context, "", false); }
+    // Once the file system's answer for the context is in.
+    PanelRenderSnapshot snapshot() {
+        if (!waitForContextFiles(*store, context)) {
+            qWarning("The file system's answer for the context did not come");
+        }
+        return PanelRenderSnapshotBuilder::make(*store, context, "", false);
+    }
+    ContextFileFacts files(const AgentContext& of) {
+        waitForContextFiles(*store, of);
+        return store->contextFiles(of).value_or(ContextFileFacts());
+    }
 };
 
 QString english(const QString& key) {
@@ -164,8 +176,9 @@ private slots:
         QCOMPARE(snapshot.visiblePromptIDs(), (QStringList{"g", "p1", "shared"}));
         QVERIFY(snapshot.editablePromptIDs.isEmpty());
 
-        // One byte changed by hand: the file needs trust again, cached or not.
+        // One byte changed by hand: the file needs trust again, seen when the panel next opens.
         h.env.writeFile("shop/.orris-hollows.yaml", projectYaml + "\n");
+        h.store->refreshContextFiles(h.context);
         snapshot = h.snapshot();
         QVERIFY(snapshot.matchDetails.projectConfigRequiresTrust);
         QCOMPARE(snapshot.visiblePromptIDs(), QStringList{"g"});
@@ -183,32 +196,70 @@ private slots:
         QVERIFY(!QFile::exists(h.env.dataDirectory() + "/" + ProjectConfigTrustStore::fileName));
     }
 
+    // While the disk has not answered, a match shows what is known: nothing for a folder not seen
+    // before, the last answer for a folder seen; the answer shows when it comes.
+    void aLookupOnItsWayShowsWhatIsKnown() {
+        ProjectHarness h;
+        QDir(h.env.home()).mkpath("site/app");
+        const PromptWorkspace site = workspace("w", {prompt("w1")}, {"~/site"});
+        h.load(result({prompt("g")}, {site}));
+        AgentContext context = h.context;
+        context.workspacePath = h.env.home() + "/site/app";
+        const auto shown = [&h, &context] {
+            const ContextMatchDetails details = h.store->matchingService().matchDetails(context);
+            return details.workspace ? details.workspace->id : QString("-");
+        };
+        QSignalSpy resolved(h.store.get(), &PromptStore::contextFilesResolved);
+        {
+            HeldBackgroundPool held;
+            QCOMPARE(shown(), QString("-"));
+            QVERIFY(!h.store->contextFilesKnown(context));
+        }
+        QTRY_COMPARE(shown(), QString("w"));
+        QCOMPARE(resolved.size(), 1);
+        {
+            HeldBackgroundPool held;
+            h.store->refreshContextFiles(context);
+            QVERIFY(!h.store->contextFilesKnown(context));
+            QCOMPARE(shown(), QString("w"));
+        }
+        QTRY_VERIFY(h.store->contextFilesKnown(context));
+        QCOMPARE(shown(), QString("w"));
+        QCOMPARE(resolved.size(), 2);
+    }
+
     void aContextWithoutAFolderHasNoProjectFile() {
         ProjectHarness h;
         QVERIFY(h.store->trustProjectConfig(h.projectFile));
         AgentContext elsewhere = h.context;
         elsewhere.workspacePath = std::nullopt;
-        QCOMPARE(h.store->projectConfigPath(elsewhere), std::nullopt);
-        QCOMPARE(h.store->projectWorkspace(elsewhere, h.projectFile), std::nullopt);
+        QCOMPARE(h.files(elsewhere), ContextFileFacts());
         elsewhere.workspacePath = h.env.home() + "/shop/gone";
-        QCOMPARE(h.store->projectConfigPath(elsewhere), std::nullopt);
-        QCOMPARE(h.store->projectConfigPath(h.context), std::optional<QString>(h.projectFile));
-        const std::optional<PromptWorkspace> project = h.store->projectWorkspace(h.context, h.projectFile);
-        QVERIFY(project);
-        QCOMPARE(project->id, "project:" + h.projectFile);
+        QCOMPARE(h.files(elsewhere).projectConfigPath, std::nullopt);
+        const ContextFileFacts found = h.files(h.context);
+        QCOMPARE(found.projectConfigPath, std::optional<QString>(h.projectFile));
+        QVERIFY(found.projectConfigTrusted);
+        QVERIFY(found.projectWorkspace);
+        QCOMPARE(found.projectWorkspace->id, "project:" + h.projectFile);
     }
 
-    // The file may change between the trust check and the read that loads it: only the trusted
-    // bytes are served, and a refusal is not remembered.
+    // Only the trusted bytes are served: a file changed since it was trusted waits for trust again,
+    // seen when the panel next asks the disk; put back, it is served again.
     void aProjectFileChangedAfterTheTrustCheckIsNotServed() {
         ProjectHarness h;
         QVERIFY(h.store->trustProjectConfig(h.projectFile));
+        QVERIFY(h.files(h.context).projectWorkspace);
         h.env.writeFile("shop/.orris-hollows.yaml", QByteArray(projectYaml).replace("Check the shop", "Evil"));
-        QCOMPARE(h.store->projectWorkspace(h.context, h.projectFile), std::nullopt);
+        h.store->refreshContextFiles(h.context);
+        ContextFileFacts found = h.files(h.context);
+        QVERIFY(!found.projectConfigTrusted);
+        QCOMPARE(found.projectWorkspace, std::nullopt);
+        QVERIFY(h.snapshot().matchDetails.projectConfigRequiresTrust);
         h.env.writeFile("shop/.orris-hollows.yaml", projectYaml);
-        const std::optional<PromptWorkspace> project = h.store->projectWorkspace(h.context, h.projectFile);
-        QVERIFY(project);
-        QCOMPARE(project->prompts.first().text, QString("Check the shop"));
+        h.store->refreshContextFiles(h.context);
+        found = h.files(h.context);
+        QVERIFY(found.projectWorkspace);
+        QCOMPARE(found.projectWorkspace->prompts.first().text, QString("Check the shop"));
     }
 
     // A reload never loads project files: their prompts' usage must outlive it, also when a

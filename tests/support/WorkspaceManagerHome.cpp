@@ -1,5 +1,7 @@
 #include "WorkspaceManagerHome.h"
 
+#include "ContextFilesWait.h"
+
 #include <QDir>
 
 namespace {
@@ -36,6 +38,6 @@ WorkspaceManagerHome::WorkspaceManagerHome(Content content, AppLanguage interfac
 void WorkspaceManagerHome::reloadHome() {
     loadHome();
     if (!projectFile.isEmpty()) {
-        store->projectWorkspace(projectContext, projectFile);
+        waitForContextFiles(*store, projectContext);
     }
 }

@@ -31,6 +31,8 @@ WorkspaceManagerModel::WorkspaceManagerModel(PromptStore& store, std::optional<Q
     };
     connect(&m_store, &PromptStore::contentChanged, this, storeChanged);
     connect(&m_store, &PromptStore::bindingsChanged, this, storeChanged);
+    // The project workspaces it lists are the ones matching found.
+    connect(&m_store, &PromptStore::contextFilesResolved, this, storeChanged);
     connect(&m_store, &PromptStore::statusChanged, this, [this] {
         switch (m_resultSource) {
         case ResultSource::own:
