@@ -173,13 +173,27 @@ point_at_capsule() {
     xdotool mousemove --window "$capsule" $((width / 2)) $((height / 2))
 }
 
+# Variables (NAME=VALUE) that start_app sets for the app alone, not for the script's tools.
+app_environment=()
+
+# preload_into_app BINARY LIBRARY: the app starts with the library preloaded (app_environment),
+# after the sanitizer runtime where the binary links one, which must come first.
+preload_into_app() {
+    local runtime
+    runtime=$(ldd "$1" 2>/dev/null | awk '$1 ~ /^libasan\.so/ {print $3}')
+    app_environment+=("LD_PRELOAD=${runtime:+$runtime }$2")
+}
+
 # start_app BINARY [ARGS...]: starts the app in the background (in a fresh home unless make_home
-# ran); sets app_pid.
+# ran), with app_environment; sets app_pid.
 start_app() {
     [ -n "${app_home:-}" ] || make_home
-    # Not through run_in_home: $! must be the app itself, for the signals the scripts send.
+    local launcher=()
+    [ ${#app_environment[@]} -gt 0 ] && launcher=(env "${app_environment[@]}")
+    # Not through run_in_home: $! must be the app itself, for the signals the scripts send (env
+    # becomes the app).
     HOME="$app_home" XDG_CONFIG_HOME="$app_home/.config" XDG_DATA_HOME="$app_home/.local/share" \
-        "$@" >>"$app_log" 2>&1 &
+        "${launcher[@]}" "$@" >>"$app_log" 2>&1 &
     app_pid=$!
 }
 
