@@ -79,8 +79,8 @@ trap 'exit 130' INT
 # show, whatever command the script waits for meanwhile; the script goes on, and a script that
 # still passes removes them.
 watchdog() {
-    local sleeper left
-    trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+    local sleeper="" left
+    trap '[ -n "$sleeper" ] && kill "$sleeper" 2>/dev/null; exit 0' TERM
     left=$((ORRIS_E2E_STARTED_MS + (ORRIS_E2E_TIME_LIMIT - 10) * 1000 - $(date +%s%3N)))
     if [ "$left" -gt 0 ]; then
         # Not holding the output that ctest reads, which stays open until every holder has ended.
