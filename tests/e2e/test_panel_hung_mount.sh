@@ -77,7 +77,7 @@ copies_until "$remote_text"
 xdotool key ctrl+a BackSpace
 close_panel
 answering=$(opening_ms 10000) || fail "the hot key did not open the panel while the mount answered"
-wait_painted "$panel"
+wait_geometry_settled "$panel"
 close_panel
 
 # The mount stops answering; each opening looks the folder up again.
@@ -97,7 +97,7 @@ poll_10s file_matches '^waits ' "$held" || fail "nothing the app did waited on t
 xdotool type --delay 20 "beta"
 xdotool key ctrl+1
 wait_clipboard "$beta_text" || fail "the panel did not copy while the mount hung: $(clipboard)"
-wait_painted "$panel"
+wait_geometry_settled "$panel"
 screenshot panel-hung-mount-2-answers-keys
 file_lacks '^goes on ' "$held" || fail "a call on the mount went on before it answered: $(held_lines)"
 is_mapped "$panel" || fail "the panel closed while the mount hung"
@@ -107,7 +107,7 @@ rm -f "$stall"
 xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "ship"
 copies_until "$remote_text"
-wait_painted "$panel"
+wait_geometry_settled "$panel"
 screenshot panel-hung-mount-3-answered
 file_matches '^goes on ' "$held" || fail "no call on the mount went on: $(held_lines)"
 echo "PASS"
