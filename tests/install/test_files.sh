@@ -230,8 +230,10 @@ hardening_losses() {
     grep -q '^ *GNU_RELRO ' <<<"$program" || losses+=(RELRO)
     grep -qE '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) .*[ :]NOW( |$)' <<<"$dynamic" || losses+=(BIND_NOW)
     grep -qx '__stack_chk_fail' <<<"$imports" || losses+=("stack protector")
+    # Never 'list | grep -q' here: grep -q leaves at the first match, the list's later writes then
+    # fail (SIGPIPE), and under pipefail that reads as no match at all.
     if grep -qxF -f <(printf '%s\n' "$checked") <<<"$imports" &&
-        ! grep -v '^__stack_chk_fail$' <<<"$imports" | grep -qE '^__.+_chk$'; then
+        ! grep -qE '^__.+_chk$' <<<"$(grep -v '^__stack_chk_fail$' <<<"$imports")"; then
         losses+=(FORTIFY)
     fi
     local joined
